@@ -1,0 +1,36 @@
+# tegn: make run starts the editor, make test builds and runs every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SECONDS ?= 60
+KEYS ?= 100000
+SEED ?= 1
+
+.PHONY: all deps build build-asan test run fuzz soak bench clean
+
+all: build
+
+deps:
+	@sh tools/deps.sh
+
+build: deps
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS)
+
+build-asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build build-asan -j $(JOBS)
+
+# Every test, once in the normal build and once under ASan + UBSan.
+test: build build-asan
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The editor in work/, seeded with the shipped fonts on the first run.
+run: build
+	@mkdir -p work
+	@[ -e work/8x8font.SET ] || cp build/fonts/8x8font.SET work/
+	@[ -e work/normal.set ] || cp build/fonts/normal.set work/
+	./build/tegn --dir work
+
+clean:
+	rm -rf build build-asan build-fuzz

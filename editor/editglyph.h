@@ -1,0 +1,8 @@
+// The glyph editing loop.
+#pragma once
+
+namespace editor {
+
+void EditGlyph();
+
+}  // namespace editor

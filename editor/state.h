@@ -1,0 +1,47 @@
+// The editor's state: all global, alive for the whole run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "graf/types.h"
+#include "machine/text.h"
+
+namespace editor {
+
+using machine::Str;
+using machine::Text;
+
+constexpr int GridSize = 36;
+// The glyph grid: column x (1..36, left to right), row y (1..36, bottom to
+// top); the cell (x, y) at byte (x - 1) * 36 + (y - 1).
+using Grid = std::array<uint8_t, GridSize * GridSize>;
+constexpr std::size_t CellIndex(int x, int y) {
+  return static_cast<std::size_t>((x - 1) * GridSize + (y - 1));
+}
+
+struct EditorState {
+  Str FontName;
+  Str SampleText;
+  Text<1> TypedChar;
+  int16_t TypedCode = 0;
+  int16_t CurrentCode = 0;
+  int16_t EditFirst = 0, EditLast = 0;
+  int16_t EditWidth = 0, EditHeight = 0;
+  int16_t CursorX = 0, CursorY = 0;
+  Grid GlyphGrid{};
+  Grid Clipboard{};
+  Str DialogFontName;
+  int16_t DialogWidth = 0, DialogHeight = 0, DialogFirst = 0, DialogLast = 0;
+  bool SaveFailed = false;
+  graf::WindowRef GridWindow, PreviewWindow, SampleWindow, InfoWindow, PromptWindow;
+  int16_t CursorPixelX = 0, CursorPixelY = 0;  // cursor memory
+  uint8_t CursorValue = 0;
+  graf::FarPtr CellFontGlyphs;  // the built-in cell font's 16 bytes
+};
+
+extern EditorState E;
+
+uint8_t& Cell(int x, int y);  // of the GlyphGrid
+
+}  // namespace editor

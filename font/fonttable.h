@@ -1,0 +1,68 @@
+// The font table of eleven slots, selection of the current font, and loading
+// and saving of font files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "graf/types.h"
+#include "machine/text.h"
+
+namespace font {
+
+using graf::FarPtr;
+using graf::FontHeader;
+
+struct FontSlot {
+  FontHeader header;  // in-memory form: byte 2 is the last code
+  FarPtr GlyphBlock;  // Nil: the slot is empty
+};
+
+// A GlyphOffsets entry for a code that has no glyph to draw (outside the
+// font's range while code 32 is outside it too): DrawGlyph draws nothing.
+constexpr uint16_t NoGlyph = 0xFFFF;
+
+struct CurrentFontState {
+  uint8_t last = 0, first = 0, width = 0, height = 0, bytesPerGlyph = 0;
+  FarPtr glyphBlock;
+  uint8_t BytesPerRow = 0;
+  std::array<uint16_t, 256> GlyphOffsets{};
+  uint8_t direction = 2;  // CharMapping direction
+  int16_t slot = 0;
+};
+
+struct FontState {
+  std::array<FontSlot, 11> FontTable{};
+  CurrentFontState CurrentFont;
+};
+
+extern FontState F;
+
+// Which rule of a sound font a header breaks.
+enum class FontProblem : uint8_t {
+  None,
+  ZeroWidth,
+  ZeroHeight,
+  TooWide,         // width above 36
+  TooHigh,         // height above 36
+  BytesPerGlyph,   // not height x BytesPerRow, or above 255
+  FirstAboveLast,  // in memory form
+  Size,            // not (last - first + 1) x bytes per glyph + 7
+};
+// Checks a header in its in-memory form (byte 2 the last code).
+FontProblem CheckFont(const FontHeader& h);
+const char* FontProblemText(FontProblem p);
+
+void InitFontTable();
+void SelectFont(int16_t n);
+// Loads a font file into slot n (1..10). failed is true when the file could
+// not be opened or read whole, or breaks the rules of a sound font: the slot
+// is then unchanged. A block the slot held before is released when the new
+// font replaces it.
+void LoadFont(int16_t n, machine::Str name, bool& failed);
+// The problem of the last LoadFont that failed on the file's content.
+FontProblem LastLoadProblem();
+void SaveFont(int16_t n, machine::Str name, bool& failed);
+machine::Str FontFileName(machine::Str name);
+
+}  // namespace font

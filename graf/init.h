@@ -1,0 +1,8 @@
+// graf initialisation.
+#pragma once
+
+namespace graf {
+
+void InitGraf();
+
+}  // namespace graf

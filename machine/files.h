@@ -1,0 +1,34 @@
+// Record files of 128 bytes over the host's files. Names are code page 865,
+// relative to the program's current directory; where no file has the exact
+// name, one whose name differs only in letter case is used, as the machine's
+// file system does. A file created for writing replaces the old one only when
+// it is closed after every record was written: until then, and after any
+// failure, the old file stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace machine {
+
+constexpr uint16_t RecordSize = 128;
+
+struct RecordFile {
+  int32_t id = -1;  // -1 while closed
+};
+
+// Each returns an error number, 0 for success (2 file not found, 3 path not
+// found, 5 access denied, 100 disk read error, 101 disk write error, 103 file
+// not open).
+uint16_t OpenRead(RecordFile& f, std::string_view name);
+uint16_t Create(RecordFile& f, std::string_view name);
+// Reads the next record into buf; *count is how many records came (0 at the end).
+uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count);
+uint16_t WriteRecord(RecordFile& f, const uint8_t* buf);
+uint16_t Close(RecordFile& f);
+
+struct Machine;
+// Closes every file the program left open; unfinished writes are dropped.
+void CloseAll(Machine& m);
+
+}  // namespace machine

@@ -1,0 +1,129 @@
+#include "machine/machine.h"
+
+#include <algorithm>
+
+#include "machine/files.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
+
+namespace machine {
+namespace {
+
+Machine* current = nullptr;
+
+// The default Ctrl-Break routine of the machine: returns at once.
+void NoBreak() {}
+
+}  // namespace
+
+Machine& M() { return *current; }
+void Select(Machine& m) { current = &m; }
+
+void Reset(Machine& m, const Config& config) {
+  CloseAll(m);
+  m = Machine{};
+  m.config = config;
+  std::fill(m.memory.begin(), m.memory.end(), uint8_t{0});
+  m.colourTable = config.colourTable;
+  m.textAttr = config.startAttr;
+  m.cursorCol = config.startCol;
+  m.cursorRow = config.startRow;
+
+  // The video service's tables.
+  uint8_t* info = &m.memory[(InfoSegment << 4) + DisplayInfoOffset];
+  info[18] = static_cast<uint8_t>((config.greyMapping ? 1 : 0) | (config.largeScreen ? 2 : 0));
+  uint8_t* graphics = &m.memory[(InfoSegment << 4) + GraphicsInfoOffset];
+  graphics[53] = config.frameAtD000 ? 1 : 0;
+  uint8_t* lines = &m.memory[(InfoSegment << 4) + TextLinesOffset];
+  for (int i = 0; i < 25; ++i) {
+    auto off = static_cast<uint16_t>(i * config.textLineStride);
+    lines[2 * i] = static_cast<uint8_t>(off);
+    lines[2 * i + 1] = static_cast<uint8_t>(off >> 8);
+  }
+  // The text screen starts blank in the start-up attribute.
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col) {
+      uint32_t a = config.vpcQueue ? (VpcTextSegment << 4) + static_cast<uint32_t>(row * 160 + col * 2)
+                                   : (static_cast<uint32_t>(config.textSegment) << 4) +
+                                         static_cast<uint32_t>(row * config.textLineStride + col * 2);
+      m.memory[a] = ' ';
+      m.memory[a + 1] = config.vpcQueue ? 0x07 : config.startAttr;
+    }
+
+  // Heap.
+  uint32_t size = std::min<uint32_t>(config.heapSize, HeapLimit - HeapStart) & ~7u;
+  m.heapEnd = HeapStart + size;
+  if (size > 0) m.freeList.push_back({HeapStart, size});
+
+  // Vectors: every one points at the machine's own do-nothing routine.
+  m.handlers.push_back(&NoBreak);
+  m.vectors.fill(FarPtr{CodeSegment, 0});
+}
+
+int16_t ScreenWidth(const Machine& m) { return m.config.largeScreen ? 720 : 560; }
+int16_t ScreenHeight(const Machine& m) { return m.config.largeScreen ? 344 : 256; }
+uint16_t FrameSegmentOf(const Machine& m) { return m.config.frameAtD000 ? 0xD000 : 0xF000; }
+
+bool FramePixel(const Machine& m, int x, int y) {
+  int w = ScreenWidth(m), h = ScreenHeight(m);
+  if (x < 0 || y < 0 || x >= w || y >= h) return false;
+  // Vertical strips of 16 pixels; a row is a word, the top row first; the
+  // left 8 pixels of a strip row in its second byte.
+  uint32_t strip = m.config.largeScreen ? 704 : 512;
+  uint32_t off = static_cast<uint32_t>(x / 16) * strip + 1 - static_cast<uint32_t>((x / 8) % 2) +
+                 2 * static_cast<uint32_t>(h - 1 - y);
+  uint8_t b = m.memory[(static_cast<uint32_t>(FrameSegmentOf(m)) << 4) + off];
+  return (b & (0x80 >> (x % 8))) != 0;
+}
+
+Cell TextCell(const Machine& m, int col, int row) {
+  if (col < 0 || col >= 80 || row < 0 || row >= 25) return {' ', 0, 0, false};
+  if (m.config.vpcQueue) {
+    uint32_t a = (VpcTextSegment << 4) + static_cast<uint32_t>(row * 160 + col * 2);
+    uint8_t at = m.memory[a + 1];
+    return {m.memory[a], static_cast<uint8_t>(at & 0x0F), static_cast<uint8_t>((at >> 4) & 7),
+            (at & 0x80) != 0};
+  }
+  const uint8_t* lines = &m.memory[(InfoSegment << 4) + TextLinesOffset];
+  auto off = static_cast<uint16_t>(lines[2 * row] | (lines[2 * row + 1] << 8));
+  uint32_t a = (static_cast<uint32_t>(m.config.textSegment) << 4) + off + static_cast<uint32_t>(col * 2);
+  uint8_t at = m.memory[a + 1];
+  // Machine form: bits 3..6 the colour-table entry, bit 2 blink. An entry
+  // holds the foreground in its high four bits, the background in its low three.
+  uint8_t e = m.colourTable[(at >> 3) & 15];
+  return {m.memory[a], static_cast<uint8_t>(e >> 4), static_cast<uint8_t>(e & 7), (at & 4) != 0};
+}
+
+void PushKey(Machine& m, uint8_t ch, uint8_t scan) { m.keys.push_back({ch, scan}); }
+
+void PressCtrlBreak(Machine& m) {
+  FarPtr v = m.vectors[0x1B];
+  if (v.seg == CodeSegment && v.off < m.handlers.size()) {
+    Machine* saved = current;
+    current = &m;
+    m.handlers[v.off]();
+    current = saved;
+  }
+  m.keys.push_back({0, 0});
+}
+
+void Stop(int status) { throw Stopped{status}; }
+
+RunResult Run(Machine& m, const std::function<void()>& program) {
+  Select(m);
+  RunResult r;
+  try {
+    program();
+    Halt(0);
+  } catch (const Halted& h) {
+    r.ended = true;
+    r.status = h.code;
+  } catch (const Stopped& s) {
+    r.ended = false;
+    r.status = s.status;
+  }
+  CloseAll(m);
+  return r;
+}
+
+}  // namespace machine

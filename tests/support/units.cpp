@@ -1,0 +1,29 @@
+// The program's start-up as the run-time performs it.
+#include "graf/error.h"
+#include "graf/init.h"
+#include "menu/resources.h"
+#include "screen/console.h"
+#include "tests/support/rig.h"
+
+namespace testsupport {
+
+void Rig::StartUnits() {
+  machine::Select(m);
+  screen::InitConsole();
+  graf::UnitStart();
+  menu::UnitStart();
+}
+
+machine::RunResult Rig::Run(const std::function<void()>& body, bool startUnits) {
+  return machine::Run(m, [&] {
+    if (startUnits) StartUnits();
+    body();
+  });
+}
+
+void Rig::StartGraf() {
+  StartUnits();
+  graf::InitGraf();
+}
+
+}  // namespace testsupport
