@@ -12,5 +12,7 @@ void RedrawEditor();
 void DrawGridCells();
 void DrawCell(int16_t x, int16_t y, uint8_t code);
 void MoveCellCursor(int16_t x, int16_t y, uint8_t v, bool draw);
+// The current code at its real size in the preview window.
+void ShowPreview();
 
 }  // namespace editor

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graf/types.h"
+#include "menu/resources.h"
 #include "machine/text.h"
 
 namespace editor {
@@ -19,6 +20,18 @@ using Grid = std::array<uint8_t, GridSize * GridSize>;
 constexpr std::size_t CellIndex(int x, int y) {
   return static_cast<std::size_t>((x - 1) * GridSize + (y - 1));
 }
+
+// The menu's item tables and the dialog's text blocks; menu completes the
+// items in place, so they live as long as the program.
+struct EditorMenus {
+  std::array<menu::ResourceItem, 6> Bar;
+  std::array<menu::ResourceItem, 5> File;
+  std::array<menu::ResourceItem, 3> Edit;
+  std::array<menu::ResourceItem, 2> Sample;
+  std::array<menu::ResourceItem, 2> Type;
+  std::array<uint8_t, 9 * 41> DialogLines;  // 9 lines of width 40
+  std::array<uint8_t, 3> OkLine;             // 1 line of width 2
+};
 
 struct EditorState {
   Str FontName;
@@ -38,6 +51,7 @@ struct EditorState {
   int16_t CursorPixelX = 0, CursorPixelY = 0;  // cursor memory
   uint8_t CursorValue = 0;
   graf::FarPtr CellFontGlyphs;  // the built-in cell font's 16 bytes
+  EditorMenus Menus{};
 };
 
 extern EditorState E;

@@ -22,22 +22,6 @@ struct FontSlot {
 // font's range while code 32 is outside it too): DrawGlyph draws nothing.
 constexpr uint16_t NoGlyph = 0xFFFF;
 
-struct CurrentFontState {
-  uint8_t last = 0, first = 0, width = 0, height = 0, bytesPerGlyph = 0;
-  FarPtr glyphBlock;
-  uint8_t BytesPerRow = 0;
-  std::array<uint16_t, 256> GlyphOffsets{};
-  uint8_t direction = 2;  // CharMapping direction
-  int16_t slot = 0;
-};
-
-struct FontState {
-  std::array<FontSlot, 11> FontTable{};
-  CurrentFontState CurrentFont;
-};
-
-extern FontState F;
-
 // Which rule of a sound font a header breaks.
 enum class FontProblem : uint8_t {
   None,
@@ -48,7 +32,32 @@ enum class FontProblem : uint8_t {
   BytesPerGlyph,   // not height x BytesPerRow, or above 255
   FirstAboveLast,  // in memory form
   Size,            // not (last - first + 1) x bytes per glyph + 7
+  ShortFile,       // the file ends before its size word's count, or a read failed
 };
+
+// The largest glyph width and height of a sound font (the editor's grid).
+constexpr uint8_t MaxGlyphSide = 36;
+
+struct CurrentFontState {
+  uint8_t last = 0, first = 0, width = 0, height = 0, bytesPerGlyph = 0;
+  FarPtr glyphBlock;
+  uint8_t BytesPerRow = 0;
+  std::array<uint16_t, 256> GlyphOffsets{};
+  // The glyph bytes of codes first..last: every glyph DrawGlyph draws lies
+  // within them.
+  uint16_t glyphBytes = 0;
+  uint8_t direction = 2;  // CharMapping direction
+  int16_t slot = 0;
+};
+
+struct FontState {
+  std::array<FontSlot, 11> FontTable{};
+  CurrentFontState CurrentFont;
+  FontProblem lastLoadProblem = FontProblem::None;
+};
+
+extern FontState F;
+
 // Checks a header in its in-memory form (byte 2 the last code).
 FontProblem CheckFont(const FontHeader& h);
 const char* FontProblemText(FontProblem p);
@@ -62,6 +71,9 @@ void SelectFont(int16_t n);
 void LoadFont(int16_t n, machine::Str name, bool& failed);
 // The problem of the last LoadFont that failed on the file's content.
 FontProblem LastLoadProblem();
+// Writes slot n (a sound font) to the file FontFileName(name). failed is true
+// when the slot is empty or not sound, or the file could not be created or
+// written whole: the old file then stays as it was.
 void SaveFont(int16_t n, machine::Str name, bool& failed);
 machine::Str FontFileName(machine::Str name);
 

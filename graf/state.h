@@ -21,6 +21,8 @@ struct GrafState {
   int16_t MaxCol = 79, MaxRow = 24;
   uint8_t TextMode = 1;  // 1 at program start
   FarPtr GraphicsBuffer;
+  FarPtr GraphicsParams;     // the 3-byte block handed to ShowGraphicsScreen
+  uint8_t OffScreenByte = 0; // what FrameByte gives for a pixel off the screen
 
   // Drawing.
   uint16_t LinePattern = 0;

@@ -74,4 +74,16 @@ bool IsHeapBlock(FarPtr p) {
   return it != m.allocated.end() && it->start == b.start;
 }
 
+uint32_t MaxAvailAfterFree(FarPtr p, uint16_t size) {
+  const Machine& m = M();
+  uint32_t best = MaxAvail();
+  HeapBlock b{p.Linear(), Granule(size)};
+  auto it = std::lower_bound(m.allocated.begin(), m.allocated.end(), b, ByStart);
+  if (size == 0 || it == m.allocated.end() || it->start != b.start || it->size != b.size) return best;
+  uint32_t merged = b.size;
+  for (const auto& f : m.freeList)
+    if (f.start + f.size == b.start || b.start + b.size == f.start) merged += f.size;
+  return std::max(best, merged);
+}
+
 }  // namespace machine

@@ -18,5 +18,8 @@ void FreeMem(FarPtr p, uint16_t size); // Nil with size 0 does nothing
 uint32_t MaxAvail();                   // the largest free block, in bytes
 uint32_t MemAvail();                   // all free bytes
 bool IsHeapBlock(FarPtr p);            // p is the start of an allocated heap block
+// The largest free block there would be if the block at p of that size were
+// released (p must be an allocated block; otherwise MaxAvail()).
+uint32_t MaxAvailAfterFree(FarPtr p, uint16_t size);
 
 }  // namespace machine

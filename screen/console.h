@@ -41,6 +41,7 @@ struct ConsoleState {
   machine::Handler SavedExitProc = nullptr;
   machine::FarPtr SavedBreakVector{};
   machine::RegisterBlock Regs{};  // the driver's own register block
+  machine::FarPtr DataBlock{};    // the driver's blocks in the data segment that the services read and fill
 };
 
 extern ConsoleState C;

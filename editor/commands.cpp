@@ -1,0 +1,143 @@
+#include "editor/commands.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "editor/grid.h"
+#include "editor/main.h"
+#include "editor/screen.h"
+#include "editor/state.h"
+#include "font/fonttable.h"
+#include "font/glyph.h"
+#include "graf/keys.h"
+#include "graf/state.h"
+#include "graf/text.h"
+#include "graf/windows.h"
+#include "machine/heap.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
+#include "menu/state.h"
+
+namespace editor {
+namespace {
+
+using graf::G;
+
+void Bell() { machine::Write(machine::Output(), "\x07"); }
+
+// A short message in PromptWindow until a key is pressed. The window keeps
+// its last picture, so the message fills its one row.
+void Tell(std::string_view message) {
+  Bell();
+  machine::Str line = message;
+  while (line.size() < 14) line.push_back(' ');
+  graf::OpenWindow(E.PromptWindow);
+  graf::WriteText(0, 0, line);
+  graf::ReadKeyCode();
+  graf::CloseWindow(E.PromptWindow);
+}
+
+// clang-format off
+constexpr std::string_view BadValues = "Ugyldige tal";    // the dialog's numbers do not make a font
+constexpr std::string_view NoMemory  = "For lidt lager";  // the new font does not fit in memory
+// clang-format on
+
+}  // namespace
+
+bool NewFontFromDialog() {
+  font::SelectFont(1);
+  font::FontSlot& slot = font::F.FontTable[1];
+  // The values are tested before anything is released or cut to 8 bits.
+  const int w = E.DialogWidth, h = E.DialogHeight, first = E.DialogFirst, last = E.DialogLast;
+  if (w < 1 || w > 36 || h < 1 || h > 36 || first < 0 || first > 255 || last < 0 || last > 255 ||
+      first > last || h * ((w + 7) / 8) > 255) {
+    Tell(BadValues);
+    return false;
+  }
+  const int bytesPerGlyph = h * ((w + 7) / 8);
+  const auto size = static_cast<uint16_t>((last - first + 1) * bytesPerGlyph + 7);
+  const bool fromHeap = machine::IsHeapBlock(slot.GlyphBlock);
+  const uint32_t room = fromHeap ? machine::MaxAvailAfterFree(slot.GlyphBlock, slot.header.size)
+                                 : machine::MaxAvail();
+  if (size >= room) {
+    Tell(NoMemory);
+    return false;
+  }
+
+  E.FontName = E.DialogFontName;
+  if (fromHeap) machine::FreeMem(slot.GlyphBlock, slot.header.size);
+  slot.header.width = static_cast<uint8_t>(w);
+  slot.header.height = static_cast<uint8_t>(h);
+  slot.header.first = static_cast<uint8_t>(first);
+  slot.header.last = static_cast<uint8_t>(last);
+  slot.header.bytesPerGlyph = static_cast<uint8_t>(bytesPerGlyph);
+  slot.header.size = size;
+  // Every glyph blank: the block comes cleared from the heap.
+  slot.GlyphBlock = machine::GetMem(size);
+  std::fill_n(machine::Ptr(slot.GlyphBlock), size - 7, uint8_t{0});
+  OpenEditedFont(false);
+  return true;
+}
+
+void SaveEditedFont() {
+  font::SaveFont(1, E.FontName, E.SaveFailed);
+  // A save that failed must not look like success.
+  if (E.SaveFailed) Bell();
+}
+
+void CopyGlyph() { E.Clipboard = E.GlyphGrid; }
+
+void PasteGlyph() {
+  E.GlyphGrid = E.Clipboard;
+  PackGlyph(E.CurrentCode);
+  RedrawEditor();
+}
+
+void NextCode() {
+  if (E.CurrentCode + 1 <= E.EditLast) {
+    ++E.CurrentCode;
+    RedrawEditor();
+  }
+}
+
+void PreviousCode() {
+  if (E.CurrentCode - 1 >= E.EditFirst) {
+    --E.CurrentCode;
+    RedrawEditor();
+  }
+}
+
+void ShowSample() {
+  font::SelectFont(1);
+  graf::OpenWindow(E.SampleWindow);
+  font::DrawStringAt(8, 8, E.SampleText);
+  do {
+    graf::ReadKeyCode();
+  } while (G.LastKey != 13 && G.LastKey != 27);
+  graf::CloseWindow(E.SampleWindow);
+}
+
+namespace {
+
+void GoToTyped(int c) {
+  font::SelectFont(1);
+  if (G.LastKey == 27 || c < E.EditFirst || c > E.EditLast) return;
+  E.CurrentCode = static_cast<int16_t>(c);
+  RedrawEditor();
+  menu::Mn.MenuDone = true;
+}
+
+}  // namespace
+
+void OnTypedChar() {
+  // An empty text names no character.
+  if (E.TypedChar.empty()) {
+    font::SelectFont(1);
+    return;
+  }
+  GoToTyped(E.TypedChar[0]);
+}
+
+void OnTypedCode() { GoToTyped(E.TypedCode); }
+
+}  // namespace editor

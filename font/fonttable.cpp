@@ -1,0 +1,102 @@
+// The font table: eleven slots, the selected font and its glyph positions.
+#include "font/fonttable.h"
+
+#include "graf/error.h"
+#include "graf/state.h"
+#include "machine/word.h"
+
+namespace font {
+
+FontState F;
+
+namespace {
+
+constexpr uint8_t NoFontError = 6;
+constexpr uint8_t SpaceCode = 32;
+
+uint8_t BytesPerRowOf(uint8_t width) { return static_cast<uint8_t>((width + 7) / 8); }
+
+}  // namespace
+
+FontProblem CheckFont(const FontHeader& h) {
+  if (h.width == 0) return FontProblem::ZeroWidth;
+  if (h.height == 0) return FontProblem::ZeroHeight;
+  if (h.width > MaxGlyphSide) return FontProblem::TooWide;
+  if (h.height > MaxGlyphSide) return FontProblem::TooHigh;
+  uint32_t rowBytes = static_cast<uint32_t>(h.height) * BytesPerRowOf(h.width);
+  if (h.bytesPerGlyph != rowBytes || rowBytes > 255) return FontProblem::BytesPerGlyph;
+  if (h.first > h.last) return FontProblem::FirstAboveLast;
+  uint32_t size = static_cast<uint32_t>(h.last - h.first + 1) * h.bytesPerGlyph + graf::FontHeaderSize;
+  if (h.size != size) return FontProblem::Size;
+  return FontProblem::None;
+}
+
+const char* FontProblemText(FontProblem p) {
+  switch (p) {
+    case FontProblem::None: return "sound";
+    case FontProblem::ZeroWidth: return "width 0";
+    case FontProblem::ZeroHeight: return "height 0";
+    case FontProblem::TooWide: return "width above 36";
+    case FontProblem::TooHigh: return "height above 36";
+    case FontProblem::BytesPerGlyph: return "bytes per glyph not height x bytes per row";
+    case FontProblem::FirstAboveLast: return "first code above last code";
+    case FontProblem::Size: return "size word does not match the codes and the glyph size";
+    case FontProblem::ShortFile: return "file shorter than its size word";
+  }
+  return "unknown";
+}
+
+void InitFontTable() {
+  F = FontState{};
+  const FontHeader& sys = graf::G.SystemFontHeader;
+  FontSlot& s0 = F.FontTable[0];
+  // The system font's stored byte 2 is already its last code (first is 0);
+  // the size word stays 0.
+  s0.header.last = sys.last;
+  s0.header.first = sys.first;
+  s0.header.width = sys.width;
+  s0.header.height = sys.height;
+  s0.header.bytesPerGlyph = sys.bytesPerGlyph;
+  s0.GlyphBlock = graf::G.SystemGlyphs;
+  SelectFont(0);
+}
+
+void SelectFont(int16_t n) {
+  if (n < 0 || n > 10) graf::GrafError(NoFontError);
+  const FontSlot& s = F.FontTable[static_cast<std::size_t>(n)];
+  if (s.GlyphBlock.IsNil()) graf::GrafError(NoFontError);
+
+  CurrentFontState& c = F.CurrentFont;
+  const FontHeader& h = s.header;
+  c.last = h.last;
+  c.first = h.first;
+  c.width = h.width;
+  c.height = h.height;
+  c.bytesPerGlyph = h.bytesPerGlyph;
+  c.glyphBlock = s.GlyphBlock;
+  c.BytesPerRow = BytesPerRowOf(h.width);
+  uint32_t codes = h.first <= h.last ? static_cast<uint32_t>(h.last - h.first + 1) : 0;
+  c.glyphBytes = machine::Word(static_cast<int32_t>(codes * h.bytesPerGlyph));
+
+  // Codes outside the font take the space's glyph; when the space is missing
+  // too they have none, rather than a position outside the block.
+  bool spaceInFont = h.first <= SpaceCode && SpaceCode <= h.last;
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t code = i;
+    if (code < h.first || code > h.last) {
+      if (!spaceInFont) {
+        c.GlyphOffsets[i] = NoGlyph;
+        continue;
+      }
+      code = SpaceCode;
+    }
+    c.GlyphOffsets[i] = machine::Word(static_cast<int32_t>((code - h.first) * h.bytesPerGlyph));
+  }
+
+  c.direction = n == 0 ? 2 : 1;
+  c.slot = n;
+}
+
+FontProblem LastLoadProblem() { return F.lastLoadProblem; }
+
+}  // namespace font

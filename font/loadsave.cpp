@@ -1,0 +1,119 @@
+// Font files: loading into and saving from the font table, and the name rule.
+#include <array>
+
+#include "font/fonttable.h"
+#include "graf/error.h"
+#include "graf/fontfile.h"
+#include "machine/heap.h"
+#include "machine/memory.h"
+#include "machine/word.h"
+
+namespace font {
+
+namespace {
+
+constexpr uint8_t OutOfMemoryError = 8;
+
+using HeaderBytes = std::array<uint8_t, graf::FontHeaderSize>;
+
+bool LoadableSlot(int16_t n) { return n >= 1 && n <= 10; }
+
+// The header as the file stores it: byte 2 is last - first.
+FontHeader FromFile(const HeaderBytes& b) {
+  FontHeader h;
+  h.size = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  h.first = b[3];
+  h.last = machine::Lo8(b[2] + b[3]);
+  h.width = b[4];
+  h.height = b[5];
+  h.bytesPerGlyph = b[6];
+  return h;
+}
+
+HeaderBytes ToFile(const FontHeader& h) {
+  return {machine::Lo8(h.size), machine::Hi8(h.size), machine::Lo8(h.last - h.first),
+          h.first, h.width, h.height, h.bytesPerGlyph};
+}
+
+// Releases a slot's block when it came from the heap: the system font's glyphs
+// and built-in tables live in fixed data and stay.
+void ReleaseBlock(FontSlot& s) {
+  if (!s.GlyphBlock.IsNil() && machine::IsHeapBlock(s.GlyphBlock))
+    machine::FreeMem(s.GlyphBlock, s.header.size);
+  s.GlyphBlock = machine::Nil;
+}
+
+}  // namespace
+
+void LoadFont(int16_t n, machine::Str name, bool& failed) {
+  failed = true;
+  F.lastLoadProblem = FontProblem::None;
+  if (!LoadableSlot(n)) return;
+
+  graf::OpenFontFile(name, false, failed);
+  if (failed) return;
+
+  HeaderBytes raw{};
+  graf::ReadFontBytes(graf::FontHeaderSize, raw.data());
+  FontHeader h = FromFile(raw);
+  // A header that breaks the rules is refused before its size is trusted for
+  // anything, the memory test included.
+  FontProblem problem = CheckFont(h);
+  if (problem != FontProblem::None) {
+    graf::CloseFontFile(false);
+    F.lastLoadProblem = problem;
+    failed = true;
+    return;
+  }
+
+  if (h.size >= machine::MaxAvail()) {
+    graf::CloseFontFile(false);
+    graf::GrafError(OutOfMemoryError);
+  }
+  machine::FarPtr block = machine::GetMem(h.size);
+  graf::ReadFontBytes(static_cast<uint16_t>(h.size - graf::FontHeaderSize), machine::Ptr(block));
+  if (!graf::CloseFontFile(false)) {
+    // Fewer bytes than the size word promises: the slot keeps its font.
+    machine::FreeMem(block, h.size);
+    F.lastLoadProblem = FontProblem::ShortFile;
+    failed = true;
+    return;
+  }
+
+  FontSlot& s = F.FontTable[static_cast<std::size_t>(n)];
+  bool wasSelected = F.CurrentFont.slot == n && !s.GlyphBlock.IsNil() &&
+                     F.CurrentFont.glyphBlock == s.GlyphBlock;
+  ReleaseBlock(s);
+  s.header = h;
+  s.GlyphBlock = block;
+  // The selected font must never refer to a released block.
+  if (wasSelected) SelectFont(n);
+  failed = false;
+}
+
+void SaveFont(int16_t n, machine::Str name, bool& failed) {
+  failed = true;
+  if (n < 0 || n > 10) return;
+  const FontSlot& s = F.FontTable[static_cast<std::size_t>(n)];
+  // Only a sound font has a size word that tells how many glyph bytes to write.
+  if (s.GlyphBlock.IsNil() || CheckFont(s.header) != FontProblem::None) return;
+
+  graf::OpenFontFile(FontFileName(name), true, failed);
+  if (failed) return;
+  HeaderBytes raw = ToFile(s.header);
+  graf::WriteFontBytes(graf::FontHeaderSize, raw.data());
+  graf::WriteFontBytes(static_cast<uint16_t>(s.header.size - graf::FontHeaderSize),
+                       machine::Ptr(s.GlyphBlock));
+  // A record that could not be written, or a failed close, leaves the old
+  // file in place.
+  failed = !graf::CloseFontFile(true);
+}
+
+machine::Str FontFileName(machine::Str name) {
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (name[i] == '.') return name;
+  name.append(".set");
+  return name;
+}
+
+}  // namespace font

@@ -1,0 +1,7 @@
+#include "graf/state.h"
+
+namespace graf {
+
+GrafState G;
+
+}  // namespace graf

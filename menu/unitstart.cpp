@@ -1,0 +1,9 @@
+#include "menu/state.h"
+
+namespace menu {
+
+MenuState Mn;
+
+void UnitStart() { Mn = MenuState{}; }
+
+}  // namespace menu

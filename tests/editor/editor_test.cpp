@@ -1,0 +1,428 @@
+// The whole editor run with keys on the machine, checked on its screen, its
+// files and its exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/main.h"
+#include "editor/state.h"
+#include "font/fonttable.h"
+#include "graf/state.h"
+#include "graf/windows.h"
+#include "menu/state.h"
+#include "tests/support/rig.h"
+#include "tests/support/screenread.h"
+
+namespace {
+
+using testsupport::MakeFontFile;
+using testsupport::ReadFile;
+using testsupport::Rig;
+using testsupport::WriteFile;
+
+constexpr uint8_t CtrlY = 25;
+
+// A glyph pattern that differs for every code: row r of code c.
+uint8_t PatternRow(int c, int r) { return static_cast<uint8_t>((c * 7 + r * 37 + 1) & 0xFF); }
+bool Pattern(int c, int x, int y) { return (PatternRow(c, y) & (0x80 >> (x % 8))) != 0; }
+bool Blank(int, int, int) { return false; }
+
+struct EditorRig : Rig {
+  explicit EditorRig(machine::Config c = {}) : Rig(c, true) {}
+  void Font(const std::string& name, int w, int h, int first, int last,
+            bool (*pixel)(int, int, int) = Blank) {
+    WriteFile(Path(name), MakeFontFile(w, h, first, last, pixel));
+  }
+  machine::RunResult RunEditor() { return Run(&editor::Program, false); }
+  void CtrlKey(uint8_t code) { Event(code, machine::LetterScans[code - 1]); }
+};
+
+TEST(EditorStartUp, WithoutNormalSetEndsWithGrafError6) {
+  EditorRig rig;
+  std::filesystem::remove(rig.Path("normal.set"));
+  auto r = rig.RunEditor();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(rig.m.textShown);
+  EXPECT_EQ(rig.TextRow(0).substr(0, 34), "Fejl ved anvendelsen af KAV-graf :");
+  EXPECT_EQ(rig.TextRow(1).substr(0, 47), "KAV-font: Fonten findes ikke i aktive bibliotek");
+}
+
+TEST(EditorStartUp, WithoutSystemFontEndsWithGrafError1) {
+  EditorRig rig;
+  std::filesystem::remove(rig.Path("8x8font.SET"));
+  auto r = rig.RunEditor();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(rig.m.transcript.find("KAV-graf: Systemfonten findes ikke i aktive bibliotek"),
+            std::string::npos);
+}
+
+TEST(EditorStartUp, AfslutEndsWithExitCodeZeroOnTheTextScreen) {
+  EditorRig rig;
+  rig.Type("fa");
+  auto r = rig.RunEditor();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(rig.m.textShown);
+  EXPECT_EQ(graf::G.TextMode, 1);
+}
+
+struct Geometry {
+  int w, h;
+  int gridMaxX, gridMaxY, previewX, previewMaxX, previewMaxY, sampleMaxY;
+};
+
+class EditorLayout : public testing::TestWithParam<Geometry> {};
+
+TEST_P(EditorLayout, WindowsFollowTheFontSize) {
+  const Geometry g = GetParam();
+  EditorRig rig;
+  rig.Font("normal.set", g.w, g.h, 32, 127);
+  auto r = rig.RunEditor();
+  EXPECT_FALSE(r.ended);  // waiting at the menu when the keys ran out
+  const auto& grid = graf::Rec(editor::E.GridWindow).Bounds;
+  EXPECT_EQ(grid.X, 0);
+  EXPECT_EQ(grid.Y, 0);
+  EXPECT_EQ(grid.MaxX, g.gridMaxX);
+  EXPECT_EQ(grid.MaxY, g.gridMaxY);
+  const auto& preview = graf::Rec(editor::E.PreviewWindow).Bounds;
+  EXPECT_EQ(preview.X, g.previewX);
+  EXPECT_EQ(preview.MaxX, g.previewMaxX);
+  EXPECT_EQ(preview.MaxY, g.previewMaxY);
+  const auto& sample = graf::Rec(editor::E.SampleWindow).Bounds;
+  EXPECT_EQ(sample.Y, 100);
+  EXPECT_EQ(sample.MaxY, g.sampleMaxY);
+  EXPECT_EQ(sample.MaxX, graf::G.MaxX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditorLayout,
+                         testing::Values(Geometry{8, 8, 87, 46, 104, 15, 9, 24},
+                                         Geometry{36, 36, 343, 186, 352, 47, 37, 52}));
+
+TEST(EditorScreen, InfoPanelLines) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.RunEditor();
+  // InfoWindow: columns 69..89, rows 30..42 of the large screen; the text
+  // frame leaves the interior from column 70, row 31.
+  EXPECT_EQ(testsupport::GraphicsText(rig, 70, 32, 6, true), "normal");
+  EXPECT_EQ(testsupport::GraphicsText(rig, 70, 33, 16, true), "Bits:    8 x   8");
+  EXPECT_EQ(testsupport::GraphicsText(rig, 70, 34, 10, true), "Ascii:  32");
+  EXPECT_EQ(testsupport::GraphicsText(rig, 70, 35, 16, true), "<F1> g\x86 til tegn");
+  EXPECT_EQ(testsupport::GraphicsText(rig, 70, 40, 14, true), "<ESC> for menu");
+  EXPECT_EQ(testsupport::GraphicsChar(rig, 69, 30, true), 0xC9);  // the frame's corner
+}
+
+TEST(EditorEditing, ReturnTogglesThePixelAndGemFontSavesIt) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("rt");
+  rig.Key("Enter");  // cell (4, 4)
+  rig.Key("Esc");
+  rig.Type("fn");
+  rig.CtrlKey(CtrlY);
+  rig.Type("abc");
+  rig.Key("Enter");
+  rig.Type("g");
+  rig.Type("fa");
+  auto r = rig.RunEditor();
+  EXPECT_EQ(r.status, 0);
+  std::string f = ReadFile(rig.Path("abc.set"));
+  ASSERT_EQ(f.size(), 896u);  // size 775: seven records
+  EXPECT_EQ(static_cast<uint8_t>(f[2]), 95);  // last - first in the file
+  EXPECT_EQ(static_cast<uint8_t>(f[7 + 4]), 0x10);  // row 4 from the top, pixel 4
+  EXPECT_FALSE(editor::E.SaveFailed);
+}
+
+TEST(EditorEditing, ToggledPixelShowsInThePreviewAndTheCursorLook) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("rt");
+  rig.Key("Enter");
+  auto r = rig.RunEditor();
+  EXPECT_FALSE(r.ended);
+  // The preview draws clear pixels on a set background: world x 2 is window
+  // pixel 1 of the framed window (13 / 15 of it), so the glyph starts at 106.
+  EXPECT_FALSE(rig.Pixel(106 + 3, 1 + 7 - 4));
+  EXPECT_TRUE(rig.Pixel(106 + 2, 1 + 7 - 4));
+  // The cursor's cell (4, 4) at (37, 21) shows the cursor look of a set cell.
+  uint8_t rows[4];
+  for (int k = 0; k < 4; ++k) {
+    rows[k] = 0;
+    for (int i = 0; i < 8; ++i)
+      if (rig.Pixel(37 + i, 21 + 3 - k)) rows[k] = static_cast<uint8_t>(rows[k] | (0x80 >> i));
+  }
+  EXPECT_EQ(rows[0], 0xE7);
+  EXPECT_EQ(rows[1], 0x00);
+  EXPECT_EQ(rows[3], 0xE7);
+}
+
+struct CursorCase {
+  const char* what;
+  std::vector<const char*> keys;
+  int x, y;
+};
+
+class EditorCursor : public testing::TestWithParam<CursorCase> {};
+
+TEST_P(EditorCursor, StaysInTheGlyphAndMovesDiagonallyOnlyWhenBothStepsCan) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("rt");
+  for (const char* k : GetParam().keys) {
+    if (std::string_view(k).size() == 1)
+      rig.Type(k);
+    else
+      rig.Key(k);
+  }
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CursorX, GetParam().x);
+  EXPECT_EQ(editor::E.CursorY, GetParam().y);
+}
+
+std::vector<const char*> Repeat(std::vector<const char*> keys, int n, std::vector<const char*> then) {
+  std::vector<const char*> out;
+  for (int i = 0; i < n; ++i) out.insert(out.end(), keys.begin(), keys.end());
+  out.insert(out.end(), then.begin(), then.end());
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, EditorCursor,
+    testing::Values(
+        CursorCase{"top right: up-right and up-left do nothing",
+                   Repeat({"Up", "Right"}, 9, {"PgUp", "Home"}), 8, 8},
+        CursorCase{"top right: down-left", Repeat({"Up", "Right"}, 9, {"End"}), 7, 7},
+        CursorCase{"bottom left: up-right", Repeat({"Down", "Left"}, 9, {"PgUp"}), 2, 2},
+        CursorCase{"bottom left: down-right and down-left do nothing",
+                   Repeat({"Down", "Left"}, 9, {"PgDn", "End"}), 1, 1},
+        CursorCase{"letters act like the keys of their codes", {"H", "M", "K", "K", "P"}, 3, 4}));
+
+TEST(EditorEditing, F1IgnoresEscapeAndTakesKeyCodes) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("rt");
+  rig.Key("F1");
+  rig.Key("Esc");  // 27 lies outside 32..127: ignored
+  rig.Key("Up");   // 72: H
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 72);
+  EditorRig again;
+  again.Font("normal.set", 8, 8, 32, 127);
+  again.Type("rt");
+  again.Key("F1");
+  again.Key("F1");  // 59: ;
+  again.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 59);
+  EXPECT_EQ(testsupport::GraphicsText(again, 70, 34, 10, true), "Ascii:  59");
+}
+
+TEST(EditorEditing, PlusAndMinusStopAtTheEndsOfTheRange) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 65, 66);
+  rig.Type("-");  // the menu's "-1 tegn" on the first code
+  rig.Type("rt++");
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 66);
+}
+
+TEST(EditorEditing, RowShiftsAtTheTopRow) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 65, 65, [](int, int, int y) { return y < 2; });
+  rig.Type("rt");
+  for (int i = 0; i < 4; ++i) rig.Key("Up");  // the top row, 8
+  rig.Key("F3");  // inserting at the top row changes nothing
+  rig.Type("fgfa");
+  rig.RunEditor();
+  std::string f = ReadFile(rig.Path("normal.set"));
+  EXPECT_EQ(static_cast<uint8_t>(f[7]), 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(f[8]), 0xFF);
+  EditorRig del;
+  del.Font("normal.set", 8, 8, 65, 65, [](int, int, int y) { return y < 2; });
+  del.Type("rt");
+  for (int i = 0; i < 4; ++i) del.Key("Up");
+  del.Key("F2");  // deleting the top row clears only it
+  del.Type("fgfa");
+  del.RunEditor();
+  f = ReadFile(del.Path("normal.set"));
+  EXPECT_EQ(static_cast<uint8_t>(f[7]), 0x00);
+  EXPECT_EQ(static_cast<uint8_t>(f[8]), 0xFF);
+}
+
+TEST(EditorEditing, ColumnShiftsAtTheRightColumn) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 65, 65, [](int, int x, int) { return x >= 6; });
+  rig.Type("rt");
+  for (int i = 0; i < 4; ++i) rig.Key("Right");  // column 8
+  rig.Key("F4");  // clears the rightmost column
+  rig.Type("fgfa");
+  rig.RunEditor();
+  std::string f = ReadFile(rig.Path("normal.set"));
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(static_cast<uint8_t>(f[7 + r]), 0x02) << r;
+}
+
+TEST(EditorCommands, CopyAndPasteAcrossFontsOfDifferentSizes) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Font("big.set", 12, 10, 32, 127);
+  rig.Type("rt");
+  for (int i = 0; i < 4; ++i) rig.Key("End");  // to (1, 1)... (4,4) - 3 steps, then stops
+  rig.Key("Enter");
+  for (int i = 0; i < 8; ++i) rig.Key("PgUp");  // to (8, 8)
+  rig.Key("Enter");
+  rig.Key("Esc");
+  rig.Type("rk");  // copy
+  rig.Type("fn");
+  rig.CtrlKey(CtrlY);
+  rig.Type("big");
+  rig.Key("Enter");
+  rig.Type("h");  // load big.set
+  rig.Type("rp");  // paste
+  rig.Type("fgfa");
+  auto r = rig.RunEditor();
+  EXPECT_EQ(r.status, 0);
+  std::string f = ReadFile(rig.Path("big.set"));
+  // 12 x 10: two bytes a row; (1, 1) on the bottom row, (8, 8) on the third row.
+  EXPECT_EQ(static_cast<uint8_t>(f[7 + 9 * 2]), 0x80);
+  EXPECT_EQ(static_cast<uint8_t>(f[7 + 2 * 2]), 0x01);
+  EXPECT_EQ(static_cast<uint8_t>(f[7 + 2 * 2 + 1]), 0x00);
+}
+
+TEST(EditorCommands, NewFontFromTheDialog) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("ff");
+  rig.Key("Enter");  // the name stays
+  rig.CtrlKey(CtrlY);
+  rig.Type("12");
+  rig.Key("Enter");
+  rig.CtrlKey(CtrlY);
+  rig.Type("10");
+  rig.Key("Enter");
+  rig.Key("Enter");  // 32
+  rig.Key("Enter");  // 127
+  rig.Key("Enter");  // OK
+  rig.RunEditor();
+  const auto& slot = font::F.FontTable[1];
+  EXPECT_EQ(slot.header.size, 1927);
+  EXPECT_EQ(slot.header.bytesPerGlyph, 20);
+  EXPECT_EQ(editor::E.CurrentCode, 32);
+  EXPECT_EQ(editor::E.CursorX, 6);
+  EXPECT_EQ(editor::E.CursorY, 5);
+  EXPECT_EQ(graf::Rec(editor::E.GridWindow).Bounds.MaxX, 9 * 12 + 15);
+}
+
+TEST(EditorCommands, RejectedDialogLeavesTheFontAndRingsTheBell) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127, Pattern);
+  rig.Type("ff");
+  rig.Key("Enter");
+  rig.CtrlKey(CtrlY);
+  rig.Type("40");  // wider than the grid
+  rig.Key("Enter");
+  rig.Key("Enter");
+  rig.Key("Enter");
+  rig.Key("Enter");
+  rig.Key("Enter");  // OK
+  auto bellsBefore = rig.m.bells;
+  rig.RunEditor();
+  EXPECT_GT(rig.m.bells, bellsBefore);
+  const auto& slot = font::F.FontTable[1];
+  EXPECT_EQ(slot.header.width, 8);
+  EXPECT_EQ(slot.header.size, 96 * 8 + 7);
+  // The message stands in PromptWindow (columns 35..50, rows 10..12).
+  EXPECT_EQ(testsupport::GraphicsText(rig, 36, 11, 14), "Ugyldige tal  ");
+}
+
+TEST(EditorCommands, SampleDrawsDanishLettersWithTheirSevenBitGlyphs) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127, Pattern);
+  rig.Type("pu");
+  rig.RunEditor();  // the keys run out while the sample is shown
+  // SampleWindow's interior starts at (1, 101); world (8, 8) is window pixel
+  // (7, 7) of the framed window, screen pixel (8, 108).
+  auto glyphAt = [&](int x0, int code) {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (rig.Pixel(x0 + x, 108 + 7 - y) != Pattern(code, x, y)) return false;
+    return true;
+  };
+  EXPECT_TRUE(glyphAt(8 + 16 * 8, 91));   // Æ
+  EXPECT_TRUE(glyphAt(8 + 17 * 8, 123));  // æ
+  EXPECT_TRUE(glyphAt(8, '!'));
+}
+
+TEST(EditorCommands, SampleClosesOnReturnWithTheGridIntact) {
+  auto frame = [](bool sample) {
+    EditorRig rig;
+    rig.Font("normal.set", 36, 36, 32, 127, Pattern);
+    if (sample) {
+      rig.Type("pu");
+      rig.Type("x");  // ignored
+      rig.Key("Enter");
+    }
+    rig.RunEditor();
+    uint32_t base = static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4;
+    return std::vector<uint8_t>(rig.m.memory.begin() + base, rig.m.memory.begin() + base + 31680);
+  };
+  EXPECT_EQ(frame(true), frame(false));
+}
+
+TEST(EditorCommands, TypedCharacterAndCode) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("ttB");
+  rig.Key("Enter");
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 66);
+  EXPECT_EQ(menu::Mn.ChosenCode.size(), 0u);
+
+  EditorRig code;
+  code.Font("normal.set", 8, 8, 32, 127);
+  code.Type("ta300");  // outside the font: nothing changes, the input's pull-down stays
+  code.Key("Enter");
+  code.Type("a");
+  code.CtrlKey(CtrlY);
+  code.Type("100");
+  code.Key("Enter");
+  code.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 100);
+}
+
+TEST(EditorCommands, EscapeInTheTypedCharacterInputChangesNothing) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("ttB");
+  rig.Key("Esc");
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 32);
+}
+
+TEST(EditorCommands, EmptyTypedCharacterChangesNothing) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 0, 255);
+  rig.Type("tt");
+  rig.CtrlKey(CtrlY);
+  rig.Key("Enter");
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 0);
+  EXPECT_TRUE(editor::E.TypedChar.empty());
+}
+
+TEST(EditorCommands, FailedSaveRingsTheBellAndKeepsTheOldFile) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  std::string old = ReadFile(rig.Path("normal.set"));
+  rig.m.faults.failWriteRecord = 2;
+  rig.Type("rt");
+  rig.Key("Enter");
+  rig.Key("Esc");
+  rig.Type("fg");
+  rig.RunEditor();
+  EXPECT_TRUE(editor::E.SaveFailed);
+  EXPECT_GE(rig.m.bells, 1u);
+  EXPECT_EQ(ReadFile(rig.Path("normal.set")), old);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "tests/support/screenread.h"
+
+#include <array>
+#include <vector>
+
+namespace testsupport {
+namespace {
+
+// The system font's glyphs, from the shipped file.
+const std::vector<std::array<uint8_t, 8>>& SystemGlyphs() {
+  static const std::vector<std::array<uint8_t, 8>> glyphs = [] {
+    std::vector<std::array<uint8_t, 8>> g(256);
+    std::string f = ReadFile(FontsDir() / "8x8font.SET");
+    for (int c = 0; c < 256 && f.size() >= 7 + 2048u; ++c)
+      for (int k = 0; k < 8; ++k) g[c][k] = static_cast<uint8_t>(f[7 + 8 * c + k]);
+    return g;
+  }();
+  return glyphs;
+}
+
+}  // namespace
+
+int GraphicsChar(const Rig& rig, int col, int row, bool inverse) {
+  int maxY = machine::ScreenHeight(rig.m) - 1;
+  std::array<uint8_t, 8> cell{};
+  for (int k = 0; k < 8; ++k) {
+    uint8_t b = 0;
+    for (int i = 0; i < 8; ++i)
+      if (rig.Pixel(8 * col + i, maxY - 8 * row - k)) b = static_cast<uint8_t>(b | (0x80 >> i));
+    cell[k] = b;
+  }
+  const auto& glyphs = SystemGlyphs();
+  // Printable characters first: several codes may share a glyph.
+  std::vector<int> order;
+  for (int c = 32; c < 127; ++c) order.push_back(c);
+  for (int c = 128; c < 256; ++c) order.push_back(c);
+  for (int c = 0; c < 32; ++c) order.push_back(c);
+  order.push_back(127);
+  for (int c : order) {
+    bool same = true;
+    for (int k = 0; k < 8 && same; ++k)
+      same = cell[k] == static_cast<uint8_t>(inverse ? ~glyphs[c][k] : glyphs[c][k]);
+    if (same) return c;
+  }
+  return -1;
+}
+
+std::string GraphicsText(const Rig& rig, int col, int row, int n, bool inverse) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    int c = GraphicsChar(rig, col + i, row, inverse);
+    s += c < 0 ? '?' : static_cast<char>(c);
+  }
+  return s;
+}
+
+std::string MakeFontFile(int width, int height, int first, int last,
+                         const std::function<bool(int, int, int)>& pixel) {
+  int bpr = (width + 7) / 8;
+  int bpg = height * bpr;
+  int size = (last - first + 1) * bpg + 7;
+  std::string f;
+  f += static_cast<char>(size & 0xFF);
+  f += static_cast<char>((size >> 8) & 0xFF);
+  f += static_cast<char>(last - first);
+  f += static_cast<char>(first);
+  f += static_cast<char>(width);
+  f += static_cast<char>(height);
+  f += static_cast<char>(bpg);
+  for (int c = first; c <= last; ++c)
+    for (int y = 0; y < height; ++y)
+      for (int b = 0; b < bpr; ++b) {
+        uint8_t v = 0;
+        for (int i = 0; i < 8; ++i) {
+          int x = 8 * b + i;
+          if (x < width && pixel(c, x, y)) v = static_cast<uint8_t>(v | (0x80 >> i));
+        }
+        f += static_cast<char>(v);
+      }
+  while (f.size() % 128) f += '\0';
+  return f;
+}
+
+}  // namespace testsupport
