@@ -60,8 +60,8 @@ void LoadFont(int16_t n, machine::Str name, bool& failed) {
   // anything, the memory test included.
   FontProblem problem = CheckFont(h);
   if (problem != FontProblem::None) {
-    graf::CloseFontFile(false);
-    F.lastLoadProblem = problem;
+    // When not even the header could be read, the file is what is wrong.
+    F.lastLoadProblem = graf::CloseFontFile(false) ? problem : FontProblem::ShortFile;
     failed = true;
     return;
   }

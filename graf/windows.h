@@ -7,8 +7,11 @@
 
 namespace graf {
 
-// The record at a window reference (which must not be Nil).
+// The record at a window reference. Nil holds no window: GrafError 3.
 WindowRec& Rec(WindowRef w);
+// True when w names a defined window: ScreenWindow, or a window in OpenList
+// or ClosedList. A reference to a released record names none.
+bool IsWindow(WindowRef w);
 
 // ---- The window stack.
 void SelectWindow(WindowRef w);

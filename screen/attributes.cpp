@@ -21,7 +21,7 @@ uint8_t GreyAttribute(uint8_t a) {
   uint8_t bg = map[(a & 0x7F) >> 4];
   uint8_t fg = map[a & 0x0F];
   if (fg == bg) {
-    fg = map[(fg + 4) % 16];
+    fg = map[static_cast<uint8_t>(fg + 4) % 16];
     if (fg == bg) bg = 0;
   }
   return static_cast<uint8_t>((a & Blink) + 16 * bg + fg);

@@ -14,6 +14,8 @@ struct MapCase {
   uint8_t attr;      // PC form, as the program asks for it
   uint8_t bg, fg;    // what the cell shows
 };
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
 
 // clang-format off
 const MapCase mapCases[] = {
@@ -56,7 +58,7 @@ TEST_P(Mapping, CellShowsTheMappedPair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, Mapping, ::testing::ValuesIn(mapCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Attributes, StartUpAttributeTakesEntryZeroWithItsBlink) {
   // Machine attribute 0x0C: entry 1 (0x07 there) with blink.
@@ -101,8 +103,8 @@ TEST(Attributes, SeventeenthAttributeGetsTheStartUpEntryWithItsOwnBlink) {
   EXPECT_EQ(C.ColourCount, 16);
   EXPECT_EQ(C.ColourTable, table);
   EXPECT_EQ(con.m().videoCalls, calls);
-  screen::MapAttribute(0x15);  // already there
-  EXPECT_EQ(C.MachineAttr, 8 * 5 + 2);
+  screen::MapAttribute(0x15);  // already there: entry 1 holds 0x10's colours
+  EXPECT_EQ(C.MachineAttr, 8 * 6 + 2);
 }
 
 TEST(Attributes, MachineToPcAttrSwapsBackAndBlinks) {

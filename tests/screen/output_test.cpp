@@ -101,7 +101,7 @@ TEST(Output, ClearConsoleBlanksInConsoleAttr) {
 
 TEST(Output, TextsAreCodePage865Bytes) {
   Console con;
-  const std::string text = "R\x9Bdgr\x91\x64 p\x86 fl\x9B\x64\x65 \x92\x9D\x8F";
+  const std::string text = "R\x9B" "dgr\x91" "d p\x86 fl\x9B" "de \x92\x9D\x8F";
   machine::WriteLn(machine::Output(), text);
   EXPECT_EQ(con.rig.TextRow(0).substr(0, text.size()), text);
   EXPECT_EQ(con.m().transcript, text + "\r\n");
@@ -109,9 +109,8 @@ TEST(Output, TextsAreCodePage865Bytes) {
 
 TEST(Output, AfterConsoleExitOutputIsDiscardedAndTheMachineRestored) {
   Console con;
-  machine::FarPtr machineBreak = con.m().vectors[0x1B];
   machine::Write(machine::Output(), "kept");
-  ASSERT_NE(C.SavedBreakVector, machine::CodeAddress(&screen::BreakHandler));
+  EXPECT_EQ(C.SavedBreakVector, (machine::FarPtr{machine::CodeSegment, 0})) << "the machine's own routine";
   EXPECT_EQ(con.m().vectors[0x1B], machine::CodeAddress(&screen::BreakHandler));
 
   machine::Handler before = machine::ExitProc();
@@ -126,7 +125,6 @@ TEST(Output, AfterConsoleExitOutputIsDiscardedAndTheMachineRestored) {
   EXPECT_EQ(con.rig.TextRow(0), "kept" + Spaces(76));
   EXPECT_EQ(con.rig.TextRow(1), Spaces(80));
   EXPECT_EQ(con.m().transcript, "kept");
-  (void)machineBreak;
 }
 
 }  // namespace

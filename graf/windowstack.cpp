@@ -1,0 +1,297 @@
+// Window records and the stack of shown windows. A shown window keeps in its
+// Image the screen area that it covers; a closed one keeps its own picture
+// there. Every exchange swaps the two, so the screen always shows the stack.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "graf/error.h"
+#include "graf/primitives.h"
+#include "graf/windows.h"
+#include "machine/heap.h"
+#include "machine/memory.h"
+#include "machine/word.h"
+
+namespace graf {
+namespace {
+
+// The screen area that a window's Image holds, in the current display mode:
+// its pixel rectangle in graphics mode, its cell rectangle in text mode, cut
+// to the 80 x 25 text screen there (windows defined in graphics geometry can
+// reach beyond it). w or h below 0: no area.
+struct Area {
+  int16_t x = 0, y = 0, w = -1, h = -1;
+  [[nodiscard]] bool Empty() const { return w < 0 || h < 0; }
+};
+
+Area ScreenArea(const WindowRec& r) {
+  const Rect8& b = r.Bounds;
+  if (G.TextMode == 0) return {b.X, b.Y, b.MaxX, b.MaxY};
+  int32_t col = b.Col, row = b.Row, w = b.MaxCol, h = b.MaxRow;
+  if (col < 0) {
+    w += col;
+    col = 0;
+  }
+  if (row < 0) {
+    h += row;
+    row = 0;
+  }
+  if (col > 79 || row > 24) return {};
+  if (col + w > 79) w = 79 - col;
+  if (row + h > 24) h = 24 - row;
+  return {static_cast<int16_t>(col), static_cast<int16_t>(row), static_cast<int16_t>(w),
+          static_cast<int16_t>(h)};
+}
+
+void SaveArea(FarPtr image, const Area& a) {
+  if (a.Empty()) return;
+  if (G.TextMode != 0)
+    SaveTextArea(image, a.x, a.y, a.w, a.h);
+  else
+    SaveGraphicsArea(image, a.x, a.y, a.w, a.h);
+}
+
+void RestoreArea(FarPtr image, const Area& a) {
+  if (a.Empty()) return;
+  if (G.TextMode != 0)
+    RestoreTextArea(image, a.x, a.y, a.w, a.h);
+  else
+    RestoreGraphicsArea(image, a.x, a.y, a.w, a.h);
+}
+
+// True when the Image was filled in the current display mode: its size and
+// its header (bytes per row, rows - 1) are what this mode makes. An Image of
+// the other mode cannot be put back on this screen.
+bool ImageFitsMode(WindowRef w, const Area& a) {
+  const WindowRec& r = Rec(w);
+  if (r.ImageSize != ImageBytes(w)) return false;
+  if (a.Empty()) return true;
+  uint16_t n = G.TextMode != 0 ? machine::Word(2 * (a.w + 1)) : machine::Word((a.w + 7) / 8);
+  return machine::PeekW(r.Image) == n && machine::PeekW(r.Image + 2) == machine::Word(a.h);
+}
+
+void SelectTopmost() { SelectWindow(!G.OpenList.IsNil() ? G.OpenList : G.ScreenWindow); }
+
+}  // namespace
+
+WindowRec& Rec(WindowRef w) {
+  if (w.IsNil()) GrafError(3);
+  return *std::launder(reinterpret_cast<WindowRec*>(machine::Ptr(w)));
+}
+
+bool IsWindow(WindowRef w) {
+  if (w.IsNil()) return false;
+  return w == G.ScreenWindow || InList(G.OpenList, w) || InList(G.ClosedList, w);
+}
+
+void SelectWindow(WindowRef w) {
+  const WindowRec& r = Rec(w);
+  WinState& v = G.Win;
+  v.X = r.Bounds.X;
+  v.Y = r.Bounds.Y;
+  v.MaxX = r.Bounds.MaxX;
+  v.MaxY = r.Bounds.MaxY;
+  v.Col = r.Bounds.Col;
+  v.Row = r.Bounds.Row;
+  v.MaxCol = r.Bounds.MaxCol;
+  v.MaxRow = r.Bounds.MaxRow;
+  v.WorldX0 = r.WorldX0;
+  v.WorldY0 = r.WorldY0;
+  v.WorldXW = r.WorldXW;
+  v.WorldYW = r.WorldYW;
+  v.Mode = r.Mode;
+  v.Background = r.Background;
+  v.AttrIndex = r.AttrIndex;
+  v.Title = r.Title;  // the first 80 characters
+  G.CurrentWindow = w;
+  v.X = machine::Wrap16(v.X + r.Inset.X);
+  v.Y = machine::Wrap16(v.Y + r.Inset.Y);
+  v.MaxX = machine::Wrap16(v.MaxX + r.Inset.MaxX);
+  v.MaxY = machine::Wrap16(v.MaxY + r.Inset.MaxY);
+  v.Col = machine::Wrap16(v.Col + r.Inset.Col);
+  v.Row = machine::Wrap16(v.Row + r.Inset.Row);
+  v.MaxCol = machine::Wrap16(v.MaxCol + r.Inset.MaxCol);
+  v.MaxRow = machine::Wrap16(v.MaxRow + r.Inset.MaxRow);
+}
+
+uint16_t ImageBytes(WindowRef w) {
+  const Rect8& b = Rec(w).Bounds;
+  if (G.TextMode != 0) return machine::Word((b.MaxRow + 2) * (b.MaxCol + 2) * 2 + 4);
+  return machine::Word((b.MaxY + 1) * ((b.MaxX + 7) / 8 + 1) + 4);
+}
+
+void AllocImage(WindowRef w, uint16_t size) {
+  WindowRec& r = Rec(w);
+  if (!r.Image.IsNil()) {
+    if (size == r.ImageSize) return;
+    machine::FreeMem(r.Image, r.ImageSize);
+    r.Image = machine::Nil;
+    r.ImageSize = 0;
+  }
+  if (machine::MaxAvail() <= size) GrafError(8);
+  r.Image = machine::GetMem(size);
+  r.ImageSize = size;
+}
+
+void FreeImage(WindowRef w) {
+  WindowRec& r = Rec(w);
+  if (!r.Image.IsNil()) machine::FreeMem(r.Image, r.ImageSize);
+  r.ImageSize = 0;
+  r.Image = machine::Nil;
+}
+
+void SaveBackground(WindowRef w) {
+  // An Image of the size this mode needs is kept as it is; one of another
+  // size (made in the other display mode) is replaced, so that the save
+  // never runs past the end of its block.
+  AllocImage(w, ImageBytes(w));
+  SaveArea(Rec(w).Image, ScreenArea(Rec(w)));
+}
+
+void ExchangeImage(WindowRef w) {
+  WindowRec& r = Rec(w);
+  if (r.Image.IsNil()) {
+    SaveBackground(w);
+    SelectWindow(w);
+    ClearWindow();
+    return;
+  }
+  Area a = ScreenArea(r);
+  if (!ImageFitsMode(w, a)) {
+    // The picture was taken in the other display mode: it is dropped, and
+    // the Image takes what this screen shows there now.
+    SaveBackground(w);
+    return;
+  }
+  uint16_t size = ImageBytes(w);
+  if (machine::MaxAvail() <= size) GrafError(8);
+  FarPtr temp = machine::GetMem(size);
+  std::memcpy(machine::Ptr(temp), machine::Ptr(r.Image), size);
+  SaveArea(r.Image, a);
+  RestoreArea(temp, a);
+  machine::FreeMem(temp, size);
+}
+
+bool RectsOverlap(WindowRef a, WindowRef b) {
+  const Rect8& p = Rec(a).Bounds;
+  const Rect8& q = Rec(b).Bounds;
+  auto spans = [](int32_t s1, int32_t w1, int32_t s2, int32_t w2) {
+    if (s1 < s2) return s1 + w1 >= s2;
+    if (s2 < s1) return s2 + w2 >= s1;
+    return true;
+  };
+  return spans(p.X, p.MaxX, q.X, q.MaxX) && spans(p.Y, p.MaxY, q.Y, q.MaxY);
+}
+
+bool InList(WindowRef head, WindowRef w) {
+  for (WindowRef q = head; !q.IsNil(); q = Rec(q).Link)
+    if (q == w) return true;
+  return false;
+}
+
+bool UnlinkWindow(WindowRef& head, WindowRef w, bool lift) {
+  WindowRef prev = machine::Nil;
+  WindowRef q = head;
+  std::vector<WindowRef> lifted;  // grows with however many windows lie above
+  while (!q.IsNil() && q != w) {
+    if (lift && RectsOverlap(w, q)) {
+      ExchangeImage(q);
+      lifted.push_back(q);
+    }
+    prev = q;
+    q = Rec(q).Link;
+  }
+  bool result = !lifted.empty();
+  if (result) {
+    lifted.push_back(w);
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) ExchangeImage(*it);
+  }
+  if (!q.IsNil()) {
+    if (prev.IsNil())
+      head = Rec(q).Link;
+    else
+      Rec(prev).Link = Rec(q).Link;
+  }
+  Rec(w).Link = machine::Nil;
+  return result;
+}
+
+void OpenWindow(WindowRef& ref) {
+  if (ref.IsNil()) GrafError(3);
+  WindowRef w = ref;
+  if (InList(G.OpenList, w)) {
+    if (UnlinkWindow(G.OpenList, w, true)) ExchangeImage(w);
+    SelectWindow(w);
+  } else if (InList(G.ClosedList, w)) {
+    UnlinkWindow(G.ClosedList, w, false);
+    bool first = Rec(w).Image.IsNil();
+    ExchangeImage(w);
+    SelectWindow(w);
+    if (first) {
+      uint8_t options = Rec(w).Options;
+      if (options & Opt(OptFrame)) DrawGraphicsFrame();
+      if (options & Opt(OptTextFrame)) DrawTextFrame();
+      if (options & Opt(OptLines)) DrawWindowLines();
+    }
+  } else {
+    SelectWindow(G.ScreenWindow);
+    return;
+  }
+  Rec(w).Link = G.OpenList;
+  G.OpenList = w;
+}
+
+void CloseWindow(WindowRef& ref) {
+  if (ref.IsNil()) GrafError(3);
+  WindowRef w = ref;
+  if (InList(G.OpenList, w)) {
+    if (!UnlinkWindow(G.OpenList, w, true)) ExchangeImage(w);
+    if (Rec(w).Options & Opt(OptDropImage)) FreeImage(w);
+    Rec(w).Link = G.ClosedList;
+    G.ClosedList = w;
+  }
+  SelectTopmost();
+}
+
+void ReleaseWindow(WindowRef& ref) {
+  if (ref.IsNil()) return;
+  WindowRef w = ref;
+  if (InList(G.OpenList, w)) {
+    if (!UnlinkWindow(G.OpenList, w, true)) ExchangeImage(w);
+  } else if (InList(G.ClosedList, w)) {
+    UnlinkWindow(G.ClosedList, w, false);
+  } else {
+    // No window of the lists: ScreenWindow, which stays, or a stale
+    // reference to a record released before, which is cleared.
+    if (w != G.ScreenWindow) ref = machine::Nil;
+    SelectTopmost();
+    return;
+  }
+  FreeImage(w);
+  machine::FreeMem(w, sizeof(WindowRec));
+  ref = machine::Nil;
+  SelectTopmost();
+}
+
+void SetWindowColours(WindowRef& ref, uint16_t mode, uint16_t background) {
+  if (!IsWindow(ref)) GrafError(3);
+  Rec(ref).Mode = mode;
+  Rec(ref).Background = background;
+}
+
+void SetWindowAttr(WindowRef& ref, uint8_t index) {
+  if (!IsWindow(ref)) GrafError(3);
+  Rec(ref).AttrIndex = index;
+}
+
+void SetWindowTitle(WindowRef& ref, machine::Str text) {
+  if (!IsWindow(ref)) GrafError(3);
+  Rec(ref).Title = text;
+}
+
+void SetAttrEntry(int16_t index, uint8_t foreground, uint8_t background) {
+  if (index < 0 || index > 15) return;
+  G.AttrTable[static_cast<std::size_t>(index)] = machine::Lo8(foreground + 16 * background);
+}
+
+}  // namespace graf

@@ -1,0 +1,80 @@
+// Font loading: any file's bytes loaded into a slot that already holds a
+// font. Afterwards the slot holds the old font unchanged or a sound font,
+// and no heap memory is lost.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "font/fonttable.h"
+#include "graf/init.h"
+#include "graf/error.h"
+#include "machine/heap.h"
+#include "machine/memory.h"
+#include "machine/runtime.h"
+#include "menu/resources.h"
+#include "screen/console.h"
+#include "tests/fuzz/fuzzsupport.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "fuzz_loadfont: %s\n", what);
+  std::abort();
+}
+
+std::vector<uint8_t> SlotBytes(const font::FontSlot& s) {
+  std::vector<uint8_t> v(sizeof(s.header) + 4);
+  std::memcpy(v.data(), &s.header, sizeof(s.header));
+  std::memcpy(v.data() + sizeof(s.header), &s.GlyphBlock, 4);
+  if (!s.GlyphBlock.IsNil()) {
+    const uint8_t* b = machine::Ptr(s.GlyphBlock);
+    v.insert(v.end(), b, b + s.header.size - 7);
+  }
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzsupport::CleanFolder();
+  fuzzsupport::WriteFile(fuzzsupport::Folder() / "f.set",
+                         std::string_view(reinterpret_cast<const char*>(data), size));
+  machine::Machine& m = fuzzsupport::FreshMachine();
+  auto r = machine::Run(m, [] {
+    screen::InitConsole();
+    graf::UnitStart();
+    menu::UnitStart();
+    graf::InitGraf();
+    font::InitFontTable();
+    bool failed = false;
+    font::LoadFont(1, "normal.set", failed);
+    if (failed) Fail("the shipped font does not load");
+    const auto before = SlotBytes(font::F.FontTable[1]);
+    const uint32_t freeBefore = machine::MemAvail();
+    const uint16_t oldSize = font::F.FontTable[1].header.size;
+    font::LoadFont(1, "f.set", failed);
+    const auto& slot = font::F.FontTable[1];
+    if (failed) {
+      if (SlotBytes(slot) != before) Fail("a failed load changed the slot");
+      if (machine::MemAvail() != freeBefore) Fail("a failed load lost memory");
+    } else {
+      if (font::CheckFont(slot.header) != font::FontProblem::None) Fail("an unsound font was loaded");
+      if (!machine::IsHeapBlock(slot.GlyphBlock)) Fail("the glyph block is not a heap block");
+      auto granule = [](uint32_t n) { return (n + 7u) & ~7u; };
+      if (machine::MemAvail() + granule(slot.header.size) != freeBefore + granule(oldSize))
+        Fail("a load lost memory");
+      font::SelectFont(1);
+      for (int c = 0; c < 256; ++c) {
+        uint16_t p = font::F.CurrentFont.GlyphOffsets[c];
+        if (p != font::NoGlyph && p + slot.header.bytesPerGlyph > slot.header.size - 7)
+          Fail("a glyph offset points outside the block");
+      }
+    }
+  });
+  // A sound font that does not fit in memory stops with GrafError 8 (exit 0);
+  // nothing else may end the run.
+  if (r.ended && r.status != 0) Fail("the load ended the program with a run-time error");
+  return 0;
+}

@@ -1,0 +1,78 @@
+#include "tests/fuzz/fuzzsupport.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "font/fonttable.h"
+
+namespace fuzzsupport {
+
+namespace fs = std::filesystem;
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    std::string tmpl = (fs::temp_directory_path() / "tegn-fuzz-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    fs::path p(tmpl);
+    for (const char* name : {"8x8font.SET", "normal.set"})
+      fs::copy_file(fs::path(FONTS_DIR) / name, p / name, fs::copy_options::overwrite_existing);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Folder(), ec);
+    });
+    return p;
+  }();
+  return folder;
+}
+
+void CleanFolder() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Folder(), ec)) {
+    auto name = e.path().filename().string();
+    if (name != "8x8font.SET") fs::remove_all(e.path(), ec);
+  }
+  fs::copy_file(fs::path(FONTS_DIR) / "normal.set", Folder() / "normal.set",
+                fs::copy_options::overwrite_existing, ec);
+}
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+machine::Machine& FreshMachine() {
+  static machine::Machine m;
+  machine::Config c;
+  c.dir = Folder();
+  machine::Reset(m, c);
+  machine::Select(m);
+  return m;
+}
+
+std::string CheckSetFile(std::string_view bytes) {
+  if (bytes.size() < 7) return "shorter than a header";
+  graf::FontHeader h;
+  h.size = static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8));
+  h.first = static_cast<uint8_t>(bytes[3]);
+  h.last = static_cast<uint8_t>(static_cast<uint8_t>(bytes[2]) + h.first);
+  h.width = static_cast<uint8_t>(bytes[4]);
+  h.height = static_cast<uint8_t>(bytes[5]);
+  h.bytesPerGlyph = static_cast<uint8_t>(bytes[6]);
+  if (static_cast<unsigned>(bytes[2] & 0xFF) + h.first > 255) return "last code beyond 255";
+  auto p = font::CheckFont(h);
+  if (p != font::FontProblem::None) return font::FontProblemText(p);
+  if (bytes.size() < h.size) return "shorter than its size word";
+  if (bytes.size() % 128 != 0) return "not whole records";
+  return {};
+}
+
+}  // namespace fuzzsupport
