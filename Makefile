@@ -32,5 +32,20 @@ run: build
 	@[ -e work/normal.set ] || cp build/fonts/normal.set work/
 	./build/tegn --dir work
 
+# Each fuzz target for SECONDS seconds from its seed corpus (clang's libFuzzer).
+fuzz: deps
+	@command -v clang++ >/dev/null || TEGN_EXTRA_PACKAGES="clang libclang-rt-dev" sh tools/deps.sh
+	cmake --preset fuzz >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	sh tools/fuzz.sh build-fuzz $(SECONDS)
+
+# The editor with KEYS pseudo-random keys from SEED, under ASan + UBSan.
+soak: build-asan
+	./build-asan/tegn-soak $(KEYS) $(SEED)
+
+# The benchmarks (release build), with the ratios against their references.
+bench: build
+	sh bench/run.sh build
+
 clean:
 	rm -rf build build-asan build-fuzz

@@ -50,8 +50,6 @@ machine::Machine& Bench() {
   return m;
 }
 
-uint8_t* Frame() { return machine::Ptr({G.FrameSegment, 0}); }
-
 void Glyph(benchmark::State& state, int16_t slot, int16_t x) {
   Bench();
   font::SelectFont(slot);

@@ -90,7 +90,7 @@ void OpenFontFile(machine::Str name, bool forWriting, bool& failed) {
 
 void ReadFontBytes(uint16_t count, uint8_t* destination) {
   if (!IsOpen() || G.FontFile.writing) {
-    std::memset(destination, 0, count);
+    if (count > 0) std::memset(destination, 0, count);
     G.FontFile.error = true;
     return;
   }

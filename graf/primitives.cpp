@@ -135,6 +135,7 @@ void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void ReadRowAt(int32_t x, int32_t y, uint32_t count, uint8_t* destination) {
+  if (count == 0) return;
   const Span s = RowOnScreen(y) ? RowSpan(x, count) : Span{0, -1};
   if (s.first > s.last) {
     std::memset(destination, 0, count);

@@ -152,8 +152,17 @@ void ExchangeImage(WindowRef w) {
   WindowRec& r = Rec(w);
   if (r.Image.IsNil()) {
     SaveBackground(w);
+    // The whole window is cleared, also where a frame drawn before lies
+    // (a window that dropped its Image keeps the Inset of that frame): the
+    // frame drawn anew does not cover all of it (the row between a title
+    // bar's border and the interior), and the picture of what lay beneath
+    // must not show through there.
+    const Rect8 inset = r.Inset;
+    r.Inset = Rect8{};
     SelectWindow(w);
     ClearWindow();
+    r.Inset = inset;
+    SelectWindow(w);
     return;
   }
   Area a = ScreenArea(r);
@@ -180,6 +189,12 @@ bool RectsOverlap(WindowRef a, WindowRef b) {
     if (s2 < s1) return s2 + w2 >= s1;
     return true;
   };
+  // The rectangles of what the Images hold: cells in text mode. The pixels
+  // do not always tell there: on the small screen the text columns 70 to 79
+  // lie beyond the graphics screen, and a window of pixels covers the cells
+  // of its rows rounded.
+  if (G.TextMode != 0)
+    return spans(p.Col, p.MaxCol, q.Col, q.MaxCol) && spans(p.Row, p.MaxRow, q.Row, q.MaxRow);
   return spans(p.X, p.MaxX, q.X, q.MaxX) && spans(p.Y, p.MaxY, q.Y, q.MaxY);
 }
 

@@ -23,6 +23,7 @@ struct Text {
   constexpr Text() = default;
   constexpr Text(std::string_view s) { Assign(s); }  // NOLINT: implicit on purpose
   constexpr Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
+  Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
   template <std::size_t M>
   constexpr Text(const Text<M>& o) {  // NOLINT: a copy into a shorter text is cut
     Assign(o.view());

@@ -233,6 +233,7 @@ TEST(EditorEditing, RowShiftsAtTheTopRow) {
   rig.Type("rt");
   for (int i = 0; i < 4; ++i) rig.Key("Up");  // the top row, 8
   rig.Key("F3");  // inserting at the top row changes nothing
+  rig.Key("Esc");
   rig.Type("fgfa");
   rig.RunEditor();
   std::string f = ReadFile(rig.Path("normal.set"));
@@ -243,6 +244,7 @@ TEST(EditorEditing, RowShiftsAtTheTopRow) {
   del.Type("rt");
   for (int i = 0; i < 4; ++i) del.Key("Up");
   del.Key("F2");  // deleting the top row clears only it
+  del.Key("Esc");
   del.Type("fgfa");
   del.RunEditor();
   f = ReadFile(del.Path("normal.set"));
@@ -256,6 +258,7 @@ TEST(EditorEditing, ColumnShiftsAtTheRightColumn) {
   rig.Type("rt");
   for (int i = 0; i < 4; ++i) rig.Key("Right");  // column 8
   rig.Key("F4");  // clears the rightmost column
+  rig.Key("Esc");
   rig.Type("fgfa");
   rig.RunEditor();
   std::string f = ReadFile(rig.Path("normal.set"));
@@ -310,7 +313,7 @@ TEST(EditorCommands, NewFontFromTheDialog) {
   EXPECT_EQ(editor::E.CurrentCode, 32);
   EXPECT_EQ(editor::E.CursorX, 6);
   EXPECT_EQ(editor::E.CursorY, 5);
-  EXPECT_EQ(graf::Rec(editor::E.GridWindow).Bounds.MaxX, 9 * 12 + 15);
+  EXPECT_EQ(graf::Rec(editor::E.GridWindow).Bounds.MaxX, 127);  // 123 widened to the byte
 }
 
 TEST(EditorCommands, RejectedDialogLeavesTheFontAndRingsTheBell) {

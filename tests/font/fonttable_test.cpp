@@ -255,23 +255,41 @@ TEST_F(FontTable, AMissingFileOrABadSlotChangesNothing) {
   EXPECT_EQ(F.FontTable[0].GlyphBlock, graf::G.SystemGlyphs);
   EXPECT_EQ(machine::MaxAvail(), avail);
   EXPECT_FALSE(std::filesystem::exists(rig.Path("written.set")));
+  // A disk that cannot be read.
+  rig.m.faults.failRead = true;
+  EXPECT_FALSE(Load(1, "good.set"));
+  rig.m.faults.failRead = false;
+  EXPECT_EQ(font::LastLoadProblem(), FontProblem::ShortFile);
+  EXPECT_EQ(F.FontTable[1].GlyphBlock, block);
+  EXPECT_EQ(machine::MaxAvail(), avail);
 }
 
 TEST_F(FontTable, LoadingAgainReleasesTheBlockItReplaces) {
+  // The new block is taken while the old one is still held (a failed read
+  // keeps the old font), so the old one may leave a hole: what is free in all
+  // is the measure of a leak.
   Put("a.set", FontFile({32, 127, 8, 8}, Pattern));
   Put("b.set", FontFile({0, 255, 20, 30}, Pattern));
-  const uint32_t empty = machine::MaxAvail();
+  const uint32_t empty = machine::MemAvail();
   ASSERT_TRUE(Load(1, "a.set"));
-  const uint32_t withA = machine::MaxAvail();
+  const uint32_t withA = machine::MemAvail();
+  EXPECT_EQ(empty - withA, 776u);  // 775 bytes in the heap's 8-byte granules
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(Load(1, "a.set"));
-    EXPECT_EQ(machine::MaxAvail(), withA);
+    EXPECT_EQ(machine::MemAvail(), withA) << i;
   }
   ASSERT_TRUE(Load(1, "b.set"));
   EXPECT_EQ(F.FontTable[1].header.size, 256 * 90 + 7);
+  EXPECT_EQ(empty - machine::MemAvail(), 23048u);
   ASSERT_TRUE(Load(1, "a.set"));
-  EXPECT_EQ(machine::MaxAvail(), withA);
-  EXPECT_LT(withA, empty);
+  EXPECT_EQ(machine::MemAvail(), withA);
+  // With nothing allocated after it, the largest block is whole again.
+  ASSERT_TRUE(Load(1, "a.set"));
+  ASSERT_TRUE(Load(1, "a.set"));
+  const uint32_t largest = machine::MaxAvail();
+  ASSERT_TRUE(Load(1, "a.set"));
+  ASSERT_TRUE(Load(1, "a.set"));
+  EXPECT_EQ(machine::MaxAvail(), largest);
 }
 
 TEST_F(FontTable, LoadingIntoTheSelectedSlotKeepsTheSelectionOnTheNewBlock) {

@@ -202,8 +202,9 @@ TEST_F(Glyphs, WhatLiesOffTheScreenIsDropped) {
 }
 
 TEST_F(Glyphs, SmallScreenEdgesToo) {
-  rig.m.config.largeScreen = false;
-  machine::Reset(rig.m, rig.m.config);
+  machine::Config small = rig.m.config;
+  small.largeScreen = false;
+  machine::Reset(rig.m, small);
   Start();
   ASSERT_EQ(lay.width, 560);
   UseFont({32, 127, 12, 4});
@@ -225,11 +226,9 @@ TEST_F(Glyphs, ACodeWithoutAGlyphDrawsNothing) {
 
   ClearFrame();
   font::DrawString(16, 16, "aA");
-  EXPECT_EQ(SetPixels(), std::popcount(static_cast<unsigned>(0)) + [&] {
-    int n = 0;
-    for (char b : GlyphOf('A')) n += std::popcount(static_cast<uint8_t>(b));
-    return n;
-  }());
+  int pixelsOfA = 0;
+  for (char b : GlyphOf('A')) pixelsOfA += std::popcount(static_cast<uint8_t>(b));
+  EXPECT_EQ(SetPixels(), pixelsOfA);
   EXPECT_TRUE(Shows(24, 16, 'A'));
 }
 
@@ -352,7 +351,7 @@ TEST_F(Strings, WorldPositionsAreTruncatedToPixels) {
   EXPECT_TRUE(Frame() == at);
   // At most the first 100 characters; the window admits far fewer anyway.
   ClearFrame();
-  font::DrawStringAt(0.0, 0.0, std::string(150, 'A'));
+  font::DrawStringAt(0.0, 0.0, machine::Str(std::string(150, 'A')));
   EXPECT_EQ(SetPixels(), 11 * GlyphPixels('A'));  // (95 - 0) div 8
 }
 

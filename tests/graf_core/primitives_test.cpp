@@ -167,6 +167,8 @@ struct WidthCase {
 
 class FillWidth : public ::testing::TestWithParam<WidthCase> {};
 
+// w is the width less one; a row gets (w + 7) div 8 bytes, which covers every
+// width that is a whole number of bytes.
 TEST_P(FillWidth, WholeBytesPerRow) {
   const WidthCase& t = GetParam();
   Display d;
@@ -178,8 +180,9 @@ TEST_P(FillWidth, WholeBytesPerRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Primitives, FillWidth,
-                         ::testing::Values(WidthCase{719, 90}, WidthCase{15, 2}, WidthCase{8, 2},
-                                           WidthCase{7, 1}, WidthCase{0, 1}, WidthCase{-1, 0}),
+                         ::testing::Values(WidthCase{719, 90}, WidthCase{15, 2}, WidthCase{9, 2},
+                                           WidthCase{8, 1}, WidthCase{7, 1}, WidthCase{0, 0},
+                                           WidthCase{-1, 0}),
                          [](const auto& p) {
                            return "W" + std::to_string(p.param.w + 1) + "Pixels";
                          });

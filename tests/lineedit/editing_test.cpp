@@ -42,6 +42,7 @@ struct EditCase {
 };
 
 // The window is 10 columns wide (last column 9).
+// clang-format off
 const std::vector<EditCase> EditCases = {
     {"EndOnceGoesToTheLastColumn", Letters, 0, false, {"End"},
      Letters, 9, false, "abcdefghij"},
@@ -55,14 +56,18 @@ const std::vector<EditCase> EditCases = {
      "#bcdefghijklmnopqrstuvwxyz", 1, true, "#bcdefghij"},
     {"RightAtTheLastColumnScrollsByOne", Letters, 0, false, Times(10, "Right"),
      Letters, 9, false, "bcdefghijk"},
-    {"LeftAtTheFirstColumnScrollsBack", Letters, 0, false, Times(10, "Right") + Keys{"Home", "Left"},
-     Letters, 0, false, "abcdefghij"},
+    {"LeftAtTheFirstColumnScrollsBack", Letters, 0, false,
+     Times(10, "Right") + Keys{"Home", "Left"}, Letters, 0, false, "abcdefghij"},
     {"LeftAtTheTextStartDoesNothing", "abc", 0, false, {"Left", "#"},
      "#bc", 1, true, "#bc       "},
     {"RightStopsJustAfterTheEnd", "ab", 0, false, Times(4, "Right") + Keys{"#"},
      "ab#", 3, true, "ab#       "},
     {"ACursorPastTheEndStartsAtTheEnd", "ab", 7, false, {"#"},
      "ab#", 3, true, "ab#       "},
+    {"ANegativeCursorStartsAtTheFirstColumn", "abc", -3, false, {"#"},
+     "#bc", 1, true, "#bc       "},
+    {"ACursorRightOfTheWindowStartsAtItsLastColumn", Letters, 15, false, {"#"},
+     "abcdefghi#klmnopqrstuvwxyz", 9, true, "bcdefghi#k"},
     {"OverwriteReplaces", "abc", 1, false, {"XY"},
      "aXY", 3, true, "aXY       "},
     {"InsertPushesTheRestRight", "abc", 1, true, {"XY"},
@@ -98,6 +103,7 @@ const std::vector<EditCase> EditCases = {
     {"DanishLettersAreTyped", "", 0, false, {"\x91\x9B\x86"},
      "\x91\x9B\x86", 3, true, "\x91\x9B\x86       "},
 };
+// clang-format on
 
 TEST(LineEditor, EditingKeysInBothModes) {
   for (bool graphics : Modes) {
@@ -105,7 +111,8 @@ TEST(LineEditor, EditingKeysInBothModes) {
       SCOPED_TRACE(std::string(c.name) + (graphics ? " (graphics)" : " (text)"));
       Rig rig;
       Press(rig, c.keys + Keys{"Enter"});
-      auto out = Edit(rig, {.graphics = graphics, .text = c.text, .cursor = c.cursor, .insert = c.insert});
+      auto out =
+          Edit(rig, {.graphics = graphics, .text = c.text, .cursor = c.cursor, .insert = c.insert});
       ASSERT_TRUE(out.returned) << "status " << out.run.status;
       EXPECT_EQ(out.text, c.wantText);
       EXPECT_EQ(out.cursor, c.wantCursor);
@@ -126,10 +133,10 @@ TEST(LineEditor, NothingIsDrawnRightOfTheWindow) {
     Rig rig;
     std::string before;
     Script(rig, {[&] {
-      before = Shown(rig, graphics, WinCol + 10, WinRow, 20);
-      Press(rig, Keys{"End", "End", "Home", "Home"} + Times(12, "Right") +
-                     Keys{"Ins", "XY", "End", "End", "Enter"});
-    }});
+             before = Shown(rig, graphics, WinCol + 10, WinRow, 20);
+             Press(rig, Keys{"End", "End", "Home", "Home"} + Times(12, "Right") +
+                            Keys{"Ins", "XY", "End", "End", "Enter"});
+           }});
     auto out = Edit(rig, {.graphics = graphics, .text = Letters});
     ASSERT_TRUE(out.returned);
     EXPECT_EQ(Shown(rig, graphics, WinCol + 10, WinRow, 20), before);
@@ -145,11 +152,8 @@ struct LimitCase {
 
 TEST(LineEditor, TheLimitIsTheLastPositionThatTakesACharacter) {
   const std::vector<LimitCase> cases = {
-      {1, "abc", "ab", 1},
-      {3, "12345", "1234", 1},
-      {3, "1234567", "1234", 3},
-      {0, "ab", "a", 1},
-      {-1, "a", "", 1},
+      {1, "abc", "ab", 1}, {3, "12345", "1234", 1}, {3, "1234567", "1234", 3},
+      {0, "ab", "a", 1},   {-1, "a", "", 1},
   };
   for (bool graphics : Modes) {
     for (const auto& c : cases) {
@@ -200,8 +204,8 @@ struct EndingCase {
 
 TEST(LineEditor, TerminatorsAndUnhandledSpecialKeysEndTheEditing) {
   const EndingCase cases[] = {
-      {"Up", 72}, {"Down", 80}, {"PgUp", 73}, {"PgDn", 81}, {"F2", 60}, {"^B", 2},
-      {"^E", 72}, {"^C", 81}, {"Tab", 9}, {"Enter", 13}, {"Esc", 27},
+      {"Up", 72}, {"Down", 80}, {"PgUp", 73}, {"PgDn", 81},  {"F2", 60},  {"^B", 2},
+      {"^E", 72}, {"^C", 81},   {"Tab", 9},   {"Enter", 13}, {"Esc", 27},
   };
   for (bool graphics : Modes) {
     for (const auto& c : cases) {
@@ -273,11 +277,26 @@ TEST(LineEditor, TextModeShowsTheConsoleCursorAtTheEditingCursor) {
   std::vector<Seen> seen;
   auto look = [&] { seen.push_back({rig.m.cursorCol, rig.m.cursorRow, rig.m.cursorShape}); };
   Script(rig, {
-                  [&] { look(); Press(rig, {"Right"}); },
-                  [&] { look(); Press(rig, {"End"}); },
-                  [&] { look(); Press(rig, {"End"}); },   // scrolls: the column stays
-                  [&] { look(); Press(rig, {"Home"}); },
-                  [&] { look(); Press(rig, {"Enter"}); },
+                  [&] {
+                    look();
+                    Press(rig, {"Right"});
+                  },
+                  [&] {
+                    look();
+                    Press(rig, {"End"});
+                  },
+                  [&] {
+                    look();
+                    Press(rig, {"End"});
+                  },  // scrolls: the column stays
+                  [&] {
+                    look();
+                    Press(rig, {"Home"});
+                  },
+                  [&] {
+                    look();
+                    Press(rig, {"Enter"});
+                  },
               });
   auto out = Edit(rig, {.text = Letters.substr(0, 15)});
   ASSERT_TRUE(out.returned);
@@ -321,11 +340,21 @@ TEST(LineEditor, GraphicsBlockCursorIsDrawnAndRemoved) {
       seen.push_back(s);
     };
     Script(rig, {
-                    [&] { look(); Press(rig, {"Right"}); },
-                    [&] { look(); Press(rig, {"Right"}); },
-                    [&] { look(); Press(rig, {"Enter"}); },
+                    [&] {
+                      look();
+                      Press(rig, {"Right"});
+                    },
+                    [&] {
+                      look();
+                      Press(rig, {"Right"});
+                    },
+                    [&] {
+                      look();
+                      Press(rig, {"Enter"});
+                    },
                 });
-    auto out = Edit(rig, {.graphics = true, .text = "ab", .mode = c.mode, .background = c.background});
+    auto out =
+        Edit(rig, {.graphics = true, .text = "ab", .mode = c.mode, .background = c.background});
     ASSERT_TRUE(out.returned);
     // Past the end the cursor is a space so drawn.
     EXPECT_EQ(seen, (std::vector<std::string>{"C...", ".C..", "..C."}));
@@ -340,11 +369,11 @@ TEST(LineEditor, GraphicsModeLeavesTheConsoleCursorAlone) {
   uint8_t col = 0, row = 0;
   uint16_t shape = 0;
   Script(rig, {[&] {
-    col = rig.m.cursorCol;
-    row = rig.m.cursorRow;
-    shape = rig.m.cursorShape;
-    Press(rig, {"Right", "Right", "Enter"});
-  }});
+           col = rig.m.cursorCol;
+           row = rig.m.cursorRow;
+           shape = rig.m.cursorShape;
+           Press(rig, {"Right", "Right", "Enter"});
+         }});
   uint8_t colBefore = 0, rowBefore = 0;
   uint16_t shapeBefore = 0;
   auto r = rig.Run([&] {

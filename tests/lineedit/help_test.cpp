@@ -2,9 +2,14 @@
 // until any key, in both display modes and on both screen sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "graf/display.h"
+#include "graf/init.h"
+#include "graf/lineedit.h"
+#include "graf/windows.h"
 #include "tests/lineedit/session.h"
 
 namespace lineedit_test {
@@ -45,15 +50,15 @@ const Screen Screens[] = {
 // columns (37..79) would hold it, then cut where the window is cut.
 std::vector<std::string> ExpectedHelp(const Screen& s) {
   std::vector<std::string> rows;
-  rows.push_back(std::string(1, static_cast<char>(TopLeft)) + std::string(41, static_cast<char>(Horizontal)) +
-                 static_cast<char>(TopRight));
+  rows.push_back(std::string(1, static_cast<char>(TopLeft)) +
+                 std::string(41, static_cast<char>(Horizontal)) + static_cast<char>(TopRight));
   for (const auto& line : HelpLines) {
     std::string row = std::string(1, static_cast<char>(Vertical)) + line;
     row += std::string(42 - row.size(), ' ');
     rows.push_back(row + static_cast<char>(Vertical));
   }
-  rows.push_back(std::string(1, static_cast<char>(BottomLeft)) + std::string(41, static_cast<char>(Horizontal)) +
-                 static_cast<char>(BottomRight));
+  rows.push_back(std::string(1, static_cast<char>(BottomLeft)) +
+                 std::string(41, static_cast<char>(Horizontal)) + static_cast<char>(BottomRight));
   if (s.graphics && !s.largeScreen) {
     // The window stops at the screen's last pixel column 559 (column 69): the
     // frame lines keep 33 cells, the interior 31, and column 69 of the
@@ -99,9 +104,18 @@ TEST(LineEditorHelp, F1ShowsTheHelpLinesUntilAnyKey) {
     Rig rig(machine::Config{.largeScreen = s.largeScreen});
     std::vector<std::string> before, during, after;
     Script(rig, {
-                    [&] { before = Snapshot(rig, s); Press(rig, {"F1"}); },
-                    [&] { during = HelpArea(rig, s); Press(rig, {"x"}); },
-                    [&] { after = Snapshot(rig, s); Press(rig, {"y", "Enter"}); },
+                    [&] {
+                      before = Snapshot(rig, s);
+                      Press(rig, {"F1"});
+                    },
+                    [&] {
+                      during = HelpArea(rig, s);
+                      Press(rig, {"x"});
+                    },
+                    [&] {
+                      after = Snapshot(rig, s);
+                      Press(rig, {"y", "Enter"});
+                    },
                 });
     auto out = Edit(rig, {.graphics = s.graphics, .text = "abc", .cursor = 3});
     ASSERT_TRUE(out.returned) << "status " << out.run.status;
@@ -167,6 +181,40 @@ TEST(LineEditorHelp, EditingGoesOnInAWindowTheHelpCovered) {
     ASSERT_TRUE(out.returned);
     EXPECT_EQ(out.text, "yabc");
     EXPECT_EQ(Shown(rig, graphics, 40, WinRow, 10), "yabc      ");
+  }
+}
+
+// Closing the help selects the topmost shown window; when the edited window
+// is another one, editing still goes on in the edited window.
+TEST(LineEditorHelp, EditingGoesOnInTheEditedWindowWhenAnotherIsOnTop) {
+  for (bool graphics : {false, true}) {
+    SCOPED_TRACE(graphics ? "graphics" : "text");
+    Rig rig;
+    Press(rig, {"F1", "x", "y", "Enter"});
+    std::string otherBefore;
+    std::string text;
+    auto r = rig.Run([&] {
+      graf::InitGraf();
+      if (graphics) graf::EnterGraphics();
+      graf::WindowRef edited, other;
+      graf::DefineTextWindow(edited, WinCol, WinCol + 9, WinRow, WinRow);
+      graf::OpenWindow(edited);
+      graf::DefineTextWindow(other, 0, 5, 20, 20);
+      graf::OpenWindow(other);
+      graf::SelectWindow(edited);
+      otherBefore = Shown(rig, graphics, 0, 20, 6);
+      machine::Str t("abc");
+      graf::KeySet terminators;
+      terminators.set(13);
+      int16_t cursor = 3;
+      bool changed = false, insert = false;
+      graf::EditLine(t, terminators, cursor, 0, 0, 99, changed, insert);
+      text = t.str();
+    });
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(text, "abcy");
+    EXPECT_EQ(Shown(rig, graphics, WinCol, WinRow, 10), "abcy      ");
+    EXPECT_EQ(Shown(rig, graphics, 0, 20, 6), otherBefore);
   }
 }
 

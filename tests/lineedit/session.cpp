@@ -94,7 +94,8 @@ bool CellIs(const Rig& rig, int col, int row, uint8_t c, bool inverse) {
 }
 
 std::string Shown(const Rig& rig, bool graphics, int col, int row, int n, bool inverse) {
-  if (!graphics) return rig.TextRow(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(n));
+  if (!graphics)
+    return rig.TextRow(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(n));
   std::string s;
   for (int i = 0; i < n; ++i) {
     char found = '?';

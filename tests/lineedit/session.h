@@ -25,8 +25,8 @@ struct Setup {
   int16_t limit = 99;
   bool insert = false;
   bool changed = false;
-  int16_t left = WinCol;  // the window's first screen column
-  int16_t width = 10;     // window columns
+  int16_t left = WinCol;                // the window's first screen column
+  int16_t width = 10;                   // window columns
   uint16_t mode = 255, background = 0;  // the window's colours
 };
 

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,7 @@ struct EditorTable {
   Str dialogFontName = "normal";
   int16_t dialogWidth = 8, dialogHeight = 8, dialogFirst = 32, dialogLast = 126;
 
+  Str title;  // of the bar
   menu::ResourceRoot* root = nullptr;
 
   EditorTable();
@@ -61,6 +65,10 @@ struct ActionLog {
 extern ActionLog Actions;
 void OnTypedChar();
 void OnTypedCode();
+
+// Keys for the run: a named key ("Enter", "Up", ...), a control key ("^Y"),
+// an extended code ("@F": the code of F with no character), or characters typed (code page 865).
+void Press(testsupport::Rig& rig, std::initializer_list<std::string_view> keys);
 
 // Runs the menu; false when the keys ran out before it ended (the levels then
 // stay open on the screen as they were).

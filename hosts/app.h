@@ -1,0 +1,29 @@
+// tegn as a whole: the command line, the choice of host, the run, the exit status.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/headless.h"
+
+namespace hosts {
+
+// Opens an interactive host's device for a session, or says why it cannot.
+using DeviceOpener = std::function<std::optional<Device>(Session& s, std::string& why)>;
+
+struct Hosts {
+  DeviceOpener window;    // empty when tegn is built without the window host
+  DeviceOpener terminal;
+};
+
+// True when the environment names a display for the window host.
+bool DisplayAvailable();
+
+// Runs tegn with the arguments after its name and the program to run;
+// returns the exit status.
+int Main(const std::vector<std::string>& args, const std::function<void()>& program, const Hosts& hosts,
+         HostIo io = StandardIo());
+
+}  // namespace hosts

@@ -1,0 +1,146 @@
+#include "hosts/dumps.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "hosts/options.h"
+#include "machine/codepage.h"
+
+namespace hosts {
+namespace {
+
+// The frame buffer as packed rows, top row first, 8 pixels a byte, the
+// leftmost in bit 7; `set` is the bit value of a set pixel.
+std::vector<uint8_t> PackedRows(const machine::Machine& m, bool set, std::size_t& rowBytes) {
+  int w = machine::ScreenWidth(m), h = machine::ScreenHeight(m);
+  rowBytes = static_cast<std::size_t>(w + 7) / 8;
+  std::vector<uint8_t> rows(rowBytes * static_cast<std::size_t>(h), set ? 0x00 : 0xFF);
+  for (int r = 0; r < h; ++r) {
+    uint8_t* row = &rows[static_cast<std::size_t>(r) * rowBytes];
+    int y = h - 1 - r;
+    for (int x = 0; x < w; ++x) {
+      if (!machine::FramePixel(m, x, y)) continue;
+      auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
+      if (set) row[x / 8] |= mask;
+      else row[x / 8] &= static_cast<uint8_t>(~mask);
+    }
+  }
+  return rows;
+}
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void NoFlush(png_structp) {}
+
+// libpng reports errors by longjmp; nothing between the setjmp and the end
+// of this function owns anything that needs unwinding.
+bool EncodePng(int w, int h, std::vector<png_bytep>& rowPointers, std::string& out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 1, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rowPointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::string TextDump(const machine::Machine& m) {
+  std::string out;
+  for (int row = 0; row < 25; ++row) {
+    std::string line;
+    std::size_t keep = 0;
+    for (int col = 0; col < 80; ++col) {
+      char32_t u = machine::Cp865ToUnicode(machine::TextCell(m, col, row).ch, true);
+      machine::AppendUtf8(line, u);
+      if (u != U' ') keep = line.size();
+    }
+    line.resize(keep);
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string PbmDump(const machine::Machine& m) {
+  std::size_t rowBytes = 0;
+  std::vector<uint8_t> rows = PackedRows(m, true, rowBytes);
+  std::string out = "P4\n" + std::to_string(machine::ScreenWidth(m)) + " " +
+                    std::to_string(machine::ScreenHeight(m)) + "\n";
+  out.append(reinterpret_cast<const char*>(rows.data()), rows.size());
+  return out;
+}
+
+std::string PngDump(const machine::Machine& m) {
+  std::size_t rowBytes = 0;
+  // Grey, one bit: 0 is black, so a set pixel is a 0 bit.
+  std::vector<uint8_t> rows = PackedRows(m, false, rowBytes);
+  int h = machine::ScreenHeight(m);
+  std::vector<png_bytep> pointers(static_cast<std::size_t>(h));
+  for (int r = 0; r < h; ++r) pointers[static_cast<std::size_t>(r)] = &rows[static_cast<std::size_t>(r) * rowBytes];
+  std::string out;
+  if (!EncodePng(machine::ScreenWidth(m), h, pointers, out)) return {};
+  return out;
+}
+
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  fs::path temp = target;
+  temp += ".tegn-part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return "cannot write " + path + ": " + std::strerror(errno);
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  int err = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  std::error_code ec;
+  if (ok) {
+    fs::rename(temp, target, ec);
+    if (!ec) return "";
+    std::string why = ec.message();
+    fs::remove(temp, ec);
+    return "cannot write " + path + ": " + why;
+  }
+  fs::remove(temp, ec);
+  return "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+}
+
+std::string WriteTextDump(const machine::Machine& m, const std::string& path) {
+  return WriteFileAtomically(path, TextDump(m));
+}
+
+std::string WriteGraphicsDump(const machine::Machine& m, const std::string& path) {
+  auto png = GraphicsDumpIsPng(path);
+  if (!png) return "cannot write " + path + ": a graphics dump ends in .pbm or .png";
+  if (!*png) return WriteFileAtomically(path, PbmDump(m));
+  std::string bytes = PngDump(m);
+  if (bytes.empty()) return "cannot write " + path + ": the PNG encoder failed";
+  return WriteFileAtomically(path, bytes);
+}
+
+}  // namespace hosts

@@ -1,0 +1,28 @@
+// Dumps of what the machine shows: the text screen as UTF-8, the frame buffer
+// as PBM (P4) or PNG.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "machine/machine.h"
+
+namespace hosts {
+
+// The 25 lines of the text screen as the machine shows it: code page 865 as
+// UTF-8 (the bytes 0 to 31 and 127 as the code page's graphic characters),
+// trailing spaces removed, each line ended by a line feed.
+std::string TextDump(const machine::Machine& m);
+// The frame buffer, top row first, a set pixel as 1 (PBM) or black on white (PNG).
+std::string PbmDump(const machine::Machine& m);
+std::string PngDump(const machine::Machine& m);  // empty if libpng failed
+
+// Writes the file whole or not at all: through a temporary file beside it,
+// renamed over it at the end. Returns an error text, or "" when written.
+std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The dumps into their files (PNG or PBM by the name); error text or "".
+std::string WriteTextDump(const machine::Machine& m, const std::string& path);
+std::string WriteGraphicsDump(const machine::Machine& m, const std::string& path);
+
+}  // namespace hosts

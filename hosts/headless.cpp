@@ -1,0 +1,148 @@
+#include "hosts/headless.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "hosts/dumps.h"
+#include "hosts/report.h"
+#include "machine/codepage.h"
+
+namespace hosts {
+namespace {
+
+void Emit(Session& s, uint8_t c) {
+  // The console ends its lines with CR LF; the host's output uses LF alone.
+  if (c == '\r') return;
+  machine::AppendUtf8(s.line, machine::Cp865ToUnicode(c, false));
+  if (c != '\n') return;
+  if (s.holdOutput) s.held += s.line;
+  else if (s.io.out) s.io.out(s.line);
+  s.line.clear();
+}
+
+void FlushOutput(Session& s) {
+  s.held += s.line;
+  s.line.clear();
+  if (!s.held.empty() && s.io.out) s.io.out(s.held);
+  s.held.clear();
+}
+
+void Check(Session& s, const std::string& error) {
+  if (error.empty()) return;
+  s.writeFailed = true;
+  if (s.io.err) s.io.err("tegn: " + error + "\n");
+}
+
+// Hands the program the script's next key event, carrying out the
+// directives before it; false when the script is used up.
+bool FeedScript(Session& s, machine::Machine& m) {
+  while (s.next < s.script.size()) {
+    const ScriptItem& item = s.script[s.next++];
+    switch (item.kind) {
+      case ScriptItemKind::DumpText:
+        Check(s, WriteTextDump(m, item.file));
+        break;
+      case ScriptItemKind::DumpGraphics:
+        Check(s, WriteGraphicsDump(m, item.file));
+        break;
+      case ScriptItemKind::Key:
+        machine::PushKey(m, item.ch, item.scan);
+        return true;
+      case ScriptItemKind::CtrlBreak:
+        machine::PressCtrlBreak(m);
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+HostIo StandardIo() {
+  return HostIo{
+      [](std::string_view t) {
+        std::fwrite(t.data(), 1, t.size(), stdout);
+        std::fflush(stdout);
+      },
+      [](std::string_view t) {
+        std::fwrite(t.data(), 1, t.size(), stderr);
+        std::fflush(stderr);
+      }};
+}
+
+machine::Config ConfigFrom(const Options& o) {
+  machine::Config c;
+  c.largeScreen = o.largeScreen;
+  c.vpcQueue = o.vpc;
+  c.heapSize = o.heap;
+  std::error_code ec;
+  auto dir = std::filesystem::absolute(o.dir, ec);
+  c.dir = ec ? std::filesystem::path(o.dir) : dir;
+  return c;
+}
+
+// The program asks for keys in two ways: "is a key waiting?" and "take a
+// key", and it asks the first also when it only wants to throw away what was
+// typed ahead (after Ctrl-Break). A program that waits for a key finds the
+// keyboard empty again and again; so the host hands over the next key, or
+// waits for the user, only when the program finds the keyboard empty a
+// second time in a row. The first time it only looks at what the user has
+// typed already, as a real keyboard would have it.
+void Poll(Session& s, machine::Machine& m, Device* device) {
+  ++s.emptyPolls;
+  if (device && device->peek) device->peek(m);
+  if (!m.keys.empty()) {
+    s.emptyPolls = 0;
+    return;
+  }
+  if (s.emptyPolls < 2) return;
+  if (FeedScript(s, m)) {
+    s.emptyPolls = 0;
+    return;
+  }
+  if (!device) machine::Stop(ExitKeysExhausted);
+  device->wait(m);
+  s.emptyPolls = 0;
+}
+
+int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device) {
+  machine::Reset(m, ConfigFrom(s.options));
+  s.next = 0;
+  s.emptyPolls = 0;
+  s.writeFailed = false;
+  s.holdOutput = device && device->holdOutput;
+  m.onTranscript = [&s](uint8_t c) { Emit(s, c); };
+  m.poll = [&s, device](machine::Machine& mm) { Poll(s, mm, device); };
+
+  machine::RunResult r;
+  try {
+    r = machine::Run(m, program);
+  } catch (...) {
+    if (device && device->close) device->close();
+    FlushOutput(s);
+    throw;
+  }
+  if (device && device->close) device->close();
+  m.poll = nullptr;
+  m.onTranscript = nullptr;
+
+  FlushOutput(s);
+  if (!m.runError.empty() && s.io.err) s.io.err(m.runError + "\n");
+  if (!r.ended && r.status == ExitKeysExhausted && s.io.err) s.io.err("tegn: keys exhausted\n");
+
+  if (s.options.dumpText) Check(s, WriteTextDump(m, *s.options.dumpText));
+  if (s.options.dumpGraphics) Check(s, WriteGraphicsDump(m, *s.options.dumpGraphics));
+  if (s.options.report) {
+    RunSummary sum;
+    sum.ended = r.ended;
+    sum.exitCode = r.status;
+    sum.keysRead = m.keysRead;
+    sum.keysLeft = CountKeyEvents(s.script, s.next) + m.keys.size();
+    sum.textMode = m.textShown;
+    sum.bells = m.bells;
+    Check(s, WriteFileAtomically(*s.options.report, ReportJson(sum)));
+  }
+  return s.writeFailed ? ExitIoError : r.status;
+}
+
+}  // namespace hosts

@@ -1,0 +1,66 @@
+// Running a program on the machine for a host: keys from the script, one at a
+// time, each when the program waits for a key; the program's console output
+// copied to the host's standard output; the dumps and the report at the end.
+// Without a device this is the headless host; the window and terminal hosts
+// add a device that shows the screen and reads the user's keyboard.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/keyscript.h"
+#include "hosts/options.h"
+#include "machine/machine.h"
+
+namespace hosts {
+
+// Where the host's own messages and the program's output go.
+struct HostIo {
+  std::function<void(std::string_view)> out;  // standard output
+  std::function<void(std::string_view)> err;  // standard error
+};
+HostIo StandardIo();
+
+// An interactive host's screen and keyboard.
+struct Device {
+  // The program found the keyboard empty: take what the user has typed so
+  // far without waiting, and show the screen if it changed.
+  std::function<void(machine::Machine&)> peek;
+  // The program waits for a key: show the screen and wait until the user's
+  // input has put an event into the keyboard (or stop the machine).
+  std::function<void(machine::Machine&)> wait;
+  // The run is over, however it ended: give the screen back before the
+  // host writes its messages.
+  std::function<void()> close;
+  // The program's output is held until close (the device shows itself on
+  // the host's standard output).
+  bool holdOutput = false;
+};
+
+struct Session {
+  Options options;
+  std::vector<ScriptItem> script;
+  std::size_t next = 0;     // the next item of the script
+  uint32_t emptyPolls = 0;  // times the program found the keyboard empty since the last event
+  HostIo io;
+  std::string line;         // program output (UTF-8) of the line not yet ended
+  std::string held;         // program output held for the end
+  bool holdOutput = false;
+  bool writeFailed = false; // a dump or the report could not be written
+};
+
+machine::Config ConfigFrom(const Options& o);
+
+// Runs the program on a machine reset for the session's options, with the
+// device when there is one (nullptr: headless). Returns the host's exit
+// status: the program's exit code, the status the host stopped the machine
+// with (124: keys exhausted), or 74 when a dump or the report failed.
+int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device);
+
+// The machine's keyboard hook of a session (what RunSession installs as m.poll).
+void Poll(Session& s, machine::Machine& m, Device* device);
+
+}  // namespace hosts

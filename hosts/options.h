@@ -1,0 +1,53 @@
+// tegn's command line: what it configures on the machine and in the host.
+// The program itself takes no arguments; everything here is the host's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace hosts {
+
+enum class HostKind : uint8_t { Auto, Window, Terminal, Headless };
+
+struct Options {
+  HostKind host = HostKind::Auto;
+  std::string dir = ".";          // the program's current directory
+  bool largeScreen = true;        // 720 x 344, else 560 x 256
+  std::optional<std::string> keys;          // key script, "-" for standard input
+  std::optional<std::string> dumpText;      // text screen as UTF-8
+  std::optional<std::string> dumpGraphics;  // frame buffer, .pbm or .png
+  std::optional<std::string> report;        // JSON
+  uint32_t heap = machine::DefaultHeapSize;  // bytes; large enough for the editor
+  bool vpc = false;               // the machine offers the queue "VPC     "
+  int scale = 0;                  // window scale, 0: fitted to the display
+  bool help = false;
+};
+
+// The largest heap the machine has room for (below its text memory).
+constexpr uint32_t MaxHeap = machine::HeapLimit - machine::HeapStart;
+constexpr int MaxScale = 16;
+
+// Exit statuses of the host itself (the program's own exit code otherwise).
+constexpr int ExitUsage = 64;        // bad options, missing directory, unreadable or bad key script
+constexpr int ExitUnavailable = 69;  // the chosen host cannot run here (no display, no terminal)
+constexpr int ExitIoError = 74;      // a dump or the report could not be written
+constexpr int ExitKeysExhausted = 124;
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+// Parses the arguments after the program name. Pure: touches no files.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// True when a graphics dump's name says PNG (else PBM); nullopt when it says neither.
+std::optional<bool> GraphicsDumpIsPng(const std::string& file);
+
+std::string UsageText();
+
+}  // namespace hosts

@@ -1,0 +1,23 @@
+// The terminal's keyboard: the bytes and escape sequences a terminal sends,
+// turned into the PC's key events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hosts {
+
+struct TermKey {
+  bool ctrlBreak = false;  // Ctrl+\ (and Ctrl+F12): the break key
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+};
+
+// Decodes the bytes in `pending`, removing what it used. An escape sequence
+// or UTF-8 character cut off at the end stays in `pending` for the next
+// bytes, unless `flush` (no more bytes came in time): then a lone ESC is the
+// Esc key and a broken character is dropped.
+std::vector<TermKey> DecodeTerminalInput(std::string& pending, bool flush);
+
+}  // namespace hosts

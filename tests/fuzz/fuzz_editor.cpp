@@ -1,0 +1,64 @@
+// The whole editor: the input's bytes become keys (through the soak's key
+// table, a byte a key) run on a fresh machine in a folder holding the shipped
+// fonts. The program may end only by "Afslut" or Ctrl-Break, and every file
+// it saved loads again as a sound font.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor/main.h"
+#include "machine/machine.h"
+#include "tests/fuzz/fuzzsupport.h"
+#include "tests/support/keytable.h"
+
+namespace {
+
+const uint8_t* input;
+size_t inputSize;
+size_t next;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz_editor: %s\n", what.c_str());
+  std::abort();
+}
+
+void Poll(machine::Machine& m) {
+  if (next >= inputSize) machine::Stop(0);
+  uint8_t b = input[next++];
+  if (b == 0xFF) {
+    machine::PressCtrlBreak(m);
+    return;
+  }
+  // Two bytes a key would halve the reach; one byte picks by weight.
+  const auto& k = testsupport::PickKey(static_cast<uint32_t>(b) * 2654435761u >> 8);
+  machine::PushKey(m, k.ch, k.scan);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzsupport::CleanFolder();
+  input = data;
+  inputSize = size;
+  next = 0;
+  machine::Machine& m = fuzzsupport::FreshMachine();
+  m.poll = Poll;
+  auto r = machine::Run(m, &editor::Program);
+  if (r.ended) {
+    if (r.status != 0 && r.status != 255)
+      Fail("the editor ended with exit code " + std::to_string(r.status) + " " + m.runError);
+    if (m.transcript.find("Fejl ved anvendelsen") != std::string::npos)
+      Fail("the editor stopped on an error: " + m.transcript);
+  }
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(fuzzsupport::Folder(), ec)) {
+    std::string name = e.path().filename().string();
+    if (name == "8x8font.SET") continue;
+    if (name[0] == '.') Fail("a temporary file was left behind: " + name);
+    std::string problem = fuzzsupport::CheckSetFile(fuzzsupport::ReadFile(e.path()));
+    if (!problem.empty()) Fail("the saved file " + name + " does not load: " + problem);
+  }
+  return 0;
+}

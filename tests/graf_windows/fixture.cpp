@@ -1,0 +1,104 @@
+#include "tests/graf_windows/fixture.h"
+
+#include <algorithm>
+
+#include "graf/display.h"
+#include "graf/init.h"
+#include "machine/heap.h"
+#include "machine/memory.h"
+
+namespace gw {
+
+machine::Config Cfg(bool large, uint32_t heapSize) {
+  machine::Config c;
+  c.largeScreen = large;
+  c.heapSize = heapSize;
+  return c;
+}
+
+Screen::Screen(bool graphicsMode, bool large) : rig(Cfg(large)), graphics(graphicsMode) {
+  rig.StartGraf();
+  if (graphics) graf::EnterGraphics();
+}
+
+uint32_t Screen::ByteAddr(int bx, int y) const {
+  const uint32_t strip = rig.m.config.largeScreen ? 704 : 512;
+  const auto x = static_cast<uint32_t>(8 * bx);
+  return (static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4) + (x / 16) * strip + 1 -
+         (x / 8) % 2 + 2 * static_cast<uint32_t>(Height() - 1 - y);
+}
+
+std::vector<uint8_t> Screen::Frame() const {
+  std::vector<uint8_t> v;
+  v.reserve(static_cast<size_t>(ByteCols() * Height()));
+  for (int y = 0; y < Height(); ++y)
+    for (int bx = 0; bx < ByteCols(); ++bx) v.push_back(ByteAt(bx, y));
+  return v;
+}
+
+bool Screen::IsScreenByte(uint32_t linear) const {
+  const uint32_t base = static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4;
+  const uint32_t strip = rig.m.config.largeScreen ? 704 : 512;
+  const uint32_t strips = static_cast<uint32_t>(Width() / 16);
+  if (linear < base || linear >= base + strips * strip) return false;
+  return (linear - base) % strip < static_cast<uint32_t>(2 * Height());
+}
+
+uint32_t Screen::CellAddr(int col, int row) const {
+  return (static_cast<uint32_t>(rig.m.config.textSegment) << 4) +
+         static_cast<uint32_t>(row * rig.m.config.textLineStride + 2 * col);
+}
+
+std::vector<uint8_t> Screen::TextMem() const {
+  std::vector<uint8_t> v;
+  for (int row = 0; row < 25; ++row)
+    for (int i = 0; i < 160; ++i) v.push_back(rig.m.memory[CellAddr(0, row) + static_cast<uint32_t>(i)]);
+  return v;
+}
+
+bool Screen::IsTextByte(uint32_t linear) const {
+  for (int row = 0; row < 25; ++row) {
+    const uint32_t start = CellAddr(0, row);
+    if (linear >= start && linear < start + 160) return true;
+  }
+  return false;
+}
+
+uint8_t Screen::Glyph(uint8_t c, int k) const {
+  return rig.m.memory[graf::G.SystemGlyphs.Linear() + 8u * c + static_cast<uint32_t>(k)];
+}
+
+size_t ChangedOutside(const std::vector<uint8_t>& before, const machine::Machine& m,
+                      const std::function<bool(uint32_t)>& allowed) {
+  size_t n = 0;
+  for (uint32_t i = 0; i < before.size(); ++i)
+    if (before[i] != m.memory[i] && !allowed(i)) ++n;
+  return n;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool ShowsGrafError(const testsupport::Rig& rig, std::string_view message) {
+  // In text mode the heading starts at the console cursor, wherever the
+  // program left it; the message starts a line.
+  constexpr std::string_view heading = "Fejl ved anvendelsen af KAV-graf :";
+  for (int row = 0; row < 24; ++row) {
+    const std::string line = Trimmed(rig.TextRow(row));
+    if (line.size() >= heading.size() && line.substr(line.size() - heading.size()) == heading &&
+        Trimmed(rig.TextRow(row + 1)) == message)
+      return true;
+  }
+  return false;
+}
+
+void LeaveLargestFree(uint32_t n) {
+  while (machine::MaxAvail() > n) {
+    uint32_t take = std::min<uint32_t>(machine::MaxAvail() - n, 65528);
+    machine::GetMem(static_cast<uint16_t>(take));
+  }
+}
+
+}  // namespace gw

@@ -1,0 +1,76 @@
+// The conversions of typed numbers: integers (decimal or "$" hexadecimal,
+// 31 bits, the low 16 kept) and real numbers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "menu/run.h"
+
+namespace {
+
+struct NumberCase {
+  const char* text;
+  int16_t value;
+  int16_t error;
+};
+
+class NumberConversion : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberConversion, GivesTheValueOrZeroAndThePositionOfTheFailure) {
+  int16_t error = -1;
+  const int16_t v = menu::ConvertNumber(GetParam().text, error);
+  EXPECT_EQ(v, GetParam().value);
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, NumberConversion,
+    ::testing::Values(NumberCase{"0", 0, 0}, NumberCase{"8", 8, 0}, NumberCase{"126", 126, 0},
+                      NumberCase{"  12", 12, 0}, NumberCase{"-12", -12, 0}, NumberCase{"+7", 7, 0},
+                      NumberCase{"$41", 65, 0}, NumberCase{"$ff", 255, 0},
+                      NumberCase{"$FFFF", -1, 0}, NumberCase{"-$10", -16, 0},
+                      NumberCase{"1234", 1234, 0}, NumberCase{"32767", 32767, 0},
+                      NumberCase{"32768", -32768, 0}, NumberCase{"65535", -1, 0},
+                      NumberCase{"40000", -25536, 0}, NumberCase{"65601", 65, 0},
+                      NumberCase{"2147483647", -1, 0}, NumberCase{"-2147483647", 1, 0},
+                      NumberCase{"$7FFFFFFF", -1, 0},
+                      // More than 31 bits.
+                      NumberCase{"2147483648", 0, 10}, NumberCase{"-2147483648", 0, 11},
+                      NumberCase{"99999999999", 0, 10}, NumberCase{"$80000000", 0, 9},
+                      // Nothing to convert, or something after the number.
+                      NumberCase{"", 0, 1}, NumberCase{"   ", 0, 4}, NumberCase{"-", 0, 2},
+                      NumberCase{"$", 0, 2}, NumberCase{"12a", 0, 3}, NumberCase{"a", 0, 1},
+                      NumberCase{"1 2", 0, 2}, NumberCase{"12 ", 0, 3}, NumberCase{"+-1", 0, 2},
+                      NumberCase{"$g", 0, 2}, NumberCase{"1.5", 0, 2}, NumberCase{"$-1", 0, 2},
+                      NumberCase{"\x9B", 0, 1}));
+
+struct RealCase {
+  const char* text;
+  double value;
+  int16_t error;
+};
+
+class RealConversion : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(RealConversion, GivesTheValueOrZeroAndThePositionOfTheFailure) {
+  int16_t error = -1;
+  const double v = menu::ConvertReal(GetParam().text, error);
+  EXPECT_DOUBLE_EQ(v, GetParam().value);
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, RealConversion,
+    ::testing::Values(RealCase{"1.5", 1.5, 0}, RealCase{"  -0.25", -0.25, 0},
+                      RealCase{"+2", 2.0, 0}, RealCase{"1e3", 1000.0, 0},
+                      RealCase{"2.5E-1", 0.25, 0}, RealCase{".5", 0.5, 0}, RealCase{"5.", 5.0, 0},
+                      RealCase{"007", 7.0, 0}, RealCase{"-1e+2", -100.0, 0},
+                      RealCase{"", 0.0, 1}, RealCase{"  ", 0.0, 3}, RealCase{"abc", 0.0, 1},
+                      RealCase{"-", 0.0, 1}, RealCase{".", 0.0, 1}, RealCase{"1.5x", 0.0, 4},
+                      RealCase{"1e", 0.0, 2}, RealCase{"1e+", 0.0, 2}, RealCase{"1,5", 0.0, 2},
+                      RealCase{" 3 ", 0.0, 3}, RealCase{"1.2.3", 0.0, 4},
+                      RealCase{"inf", 0.0, 1}, RealCase{"nan", 0.0, 1},
+                      RealCase{"0x10", 0.0, 2}, RealCase{"1e999", 0.0, 1},
+                      RealCase{"--1", 0.0, 1}));
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The menu run over the editor's table: the bar and its pull-downs, chosen by
+// letters and cursor keys, the inputs below them and the bound actions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "graf/state.h"
+#include "tests/menu/menu_fixture.h"
+
+namespace {
+
+using menu::Mn;
+using menutest::EditorTable;
+using menutest::Menu;
+using menutest::Press;
+using testsupport::Rig;
+
+std::vector<std::string> Screen(const Rig& rig) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 25; ++r) rows.push_back(rig.TextRow(r));
+  return rows;
+}
+
+struct Choice {
+  const char* name;
+  std::initializer_list<std::string_view> keys;
+  const char* code;
+};
+
+const Choice choices[] = {
+    {"LowerCaseLettersOpenAndChoose", {"f", "h"}, "FH"},
+    {"UpperCaseLettersOpenAndChoose", {"F", "H"}, "FH"},
+    {"LettersOfAnotherPullDown", {"r", "k"}, "RK"},
+    {"CommandOnTheBar", {"+"}, "+"},
+    {"OtherCommandOnTheBar", {"-"}, "-"},
+    {"ReturnOpensTheFirstItem", {"Enter", "Enter"}, "PU"},
+    {"UnknownLettersDoNothing", {"x", "Z", "f", "q", "Q", "g"}, "FG"},
+    {"ExtendedCodeOfALetterIsNoLetter", {"@F", "r", "t"}, "RT"},
+    {"RightAndDownOnTheBarMoveRight", {"Right", "Down", "Enter", "t"}, "RT"},
+    {"LeftOnTheFirstBarItemWrapsToTheLast", {"Left", "Enter"}, "-"},
+    {"UpOnTheBarMovesLeft", {"Up", "Up", "Enter"}, "+"},
+    {"RightOnTheLastBarItemWrapsToTheFirst", {"Left", "Right", "Enter", "u"}, "PU"},
+    {"UpOnTheFirstPullDownItemWrapsToTheLast", {"f", "Up", "Enter"}, "FA"},
+    {"DownOnTheLastPullDownItemWrapsToTheFirst", {"f", "Up", "Down", "Down", "Down", "Enter"}, "FH"},
+    {"RightOpensTheNextPullDown", {"f", "Right", "k"}, "RK"},
+    {"LeftOpensThePreviousPullDown", {"f", "Left", "u"}, "PU"},
+    {"RightOntoACommandEndsTheRun", {"t", "Right"}, "+"},
+    {"LeftFromTheFirstPullDownOntoACommand", {"p", "Left"}, "-"},
+    {"RightThenCursorKeysInTheNewPullDown", {"f", "Right", "Down", "Down", "Enter"}, "RP"},
+    {"EscapeOnTheBar", {"Esc"}, ""},
+    {"EscapeClosesThePullDownOnly", {"f", "Esc", "Esc"}, ""},
+    {"EscapeThenAnotherPullDown", {"f", "Esc", "r", "p"}, "RP"},
+};
+
+class MenuChoice : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(MenuChoice, EndsWithTheChosenCodeAndPutsTheScreenBack) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  Press(rig, GetParam().keys);
+  const auto before = Screen(rig);
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(GetParam().code));
+  EXPECT_TRUE(rig.m.keys.empty());
+  // Every level's window is gone and what it covered is back.
+  EXPECT_TRUE(graf::G.OpenList.IsNil());
+  EXPECT_EQ(Screen(rig), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuChoice, ::testing::ValuesIn(choices),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuRun, EscapeOnTheBarLeavesLastKey27AndTheRunCanBeRepeated) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  Press(rig, {"f", "h"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("FH"));
+  Press(rig, {"Esc"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+  EXPECT_EQ(graf::G.LastKey, 27);
+  Press(rig, {"r", "t"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("RT"));
+}
+
+// ---- Inputs below pull-down items.
+
+TEST(MenuRun, AnInputLeavesItsPullDownOpen) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::string_view> keys;
+    const char* fontName;
+  };
+  const Case cases[] = {
+      {"ReturnStores", {"f", "n", "^Y", "abc", "Enter", "h"}, "abc"},
+      {"EscapeKeeps", {"f", "n", "^Y", "abc", "Esc", "h"}, "normal"},
+      {"TabKeeps", {"f", "n", "^Y", "abc", "Tab", "h"}, "normal"},
+      {"TypingOverwritesFromTheStart", {"f", "n", "xy", "Enter", "h"}, "xyrmal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.StartGraf();
+    EditorTable t;
+    t.Define();
+    Press(rig, c.keys);
+    ASSERT_TRUE(Menu());
+    // The pull-down was still open: h chose "Hent font" in it.
+    EXPECT_EQ(Mn.ChosenCode, std::string_view("FH"));
+    EXPECT_EQ(t.fontName, std::string_view(c.fontName));
+    EXPECT_EQ(t.sampleText, std::string_view("Hej"));  // only the bound text changes
+  }
+}
+
+TEST(MenuRun, AfterAnInputItsItemStaysHighlightedInThePullDown) {
+  Rig rig(machine::Config{.vpcQueue = true});
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  Press(rig, {"f", "n", "^Y", "abc", "Enter"});
+  EXPECT_FALSE(Menu());  // waiting in the pull-down
+  EXPECT_EQ(t.fontName, std::string_view("abc"));
+  // The "Filer  " pull-down (columns 8..28, rows 2..8) with "fontNavn" inverted.
+  EXPECT_EQ(menutest::Cells(rig, 9, 4, 8), "fontNavn");
+  for (int c = 9; c < 17; ++c) EXPECT_EQ(menutest::PcAttr(rig, c, 4), 0x07) << c;
+  EXPECT_EQ(menutest::PcAttr(rig, 17, 4), 0x70);
+  EXPECT_EQ(menutest::Cells(rig, 9, 3, 7), "ny Font");
+  EXPECT_EQ(menutest::PcAttr(rig, 9, 3), 0x70);
+  // No input window is left over the pull-down.
+  EXPECT_EQ(menutest::Cells(rig, 11, 5, 9), "Hent font");
+}
+
+TEST(MenuRun, TheTypedCharacterInputStoresOnlyWhatItsVariableHolds) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  Press(rig, {"t", "t", "^Y", "xy", "Enter"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(t.typedChar, std::string_view("x"));
+  // The action ended the run: an empty code, as Escape on the bar gives.
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+  EXPECT_EQ(menutest::Actions.typedChar, 1);
+  EXPECT_EQ(menutest::Actions.keyAtTypedChar, 13);
+  EXPECT_EQ(graf::G.LastKey, 13);
+}
+
+TEST(MenuRun, AnActionThatDoesNotEndTheRunLeavesThePullDownOpen) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  Press(rig, {"t", "t", "q", "Esc", "a", "^Y", "$41", "Enter"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(menutest::Actions.typedChar, 1);  // called after Escape too
+  EXPECT_EQ(menutest::Actions.keyAtTypedChar, 27);
+  EXPECT_EQ(t.typedChar, std::string_view("A"));
+  EXPECT_EQ(menutest::Actions.typedCode, 1);
+  EXPECT_EQ(t.typedCode, 65);
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+}
+
+TEST(MenuRun, TheCodeInputTakesFourDigitsAndStaysOnAFailedNumber) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::string_view> keys;
+    int16_t value;
+    int16_t error;
+    int actions;
+  };
+  const Case cases[] = {
+      {"FourDigits", {"t", "a", "^Y", "1234", "Enter"}, 1234, 0, 1},
+      {"FifthDigitRefused", {"t", "a", "^Y", "12345", "Enter"}, 1234, 0, 1},
+      {"Hexadecimal", {"t", "a", "^Y", "$41", "Enter"}, 65, 0, 1},
+      // 12a gives 0 and the typed text is edited again: Down does not leave,
+      // the Backspace removes the a, Return then stores 12.
+      {"FailedThenMended", {"t", "a", "^Y", "12a", "Enter", "Down", "Backspace", "Enter"}, 12, 0, 1},
+      {"FailedThenEscape", {"t", "a", "^Y", "12a", "Enter", "Esc", "Esc", "Esc"}, 0, 3, 1},
+      // Tab leaves the failed field; the action takes it for no cancel.
+      {"EmptyFails", {"t", "a", "^Y", "Enter", "Tab"}, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.StartGraf();
+    EditorTable t;
+    t.Define();
+    Press(rig, c.keys);
+    ASSERT_TRUE(Menu());
+    EXPECT_EQ(t.typedCode, c.value);
+    EXPECT_EQ(Mn.ConversionError, c.error);
+    EXPECT_EQ(menutest::Actions.typedCode, c.actions);
+    EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+    EXPECT_TRUE(rig.m.keys.empty());
+  }
+}
+
+// ---- Actions.
+
+int calls = 0;
+void Count() { ++calls; }
+void CountAndEnd() {
+  ++calls;
+  Mn.MenuDone = true;
+}
+
+TEST(MenuRun, AnActionOnACommandIsNeverCalled) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  menu::BindAction(Count, "FH");
+  menu::BindAction(Count, "+");
+  calls = 0;
+  Press(rig, {"f", "h"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("FH"));
+  Press(rig, {"+"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("+"));
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(MenuRun, AnActionOnAPullDownRunsWhenItEndsButNotAfterEscape) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  menu::BindAction(Count, "R");
+  calls = 0;
+  Press(rig, {"r", "Esc", "Esc"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(calls, 0);
+  Press(rig, {"r", "t"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("RT"));
+  EXPECT_EQ(Mn.PendingAction, &Count);
+}
+
+TEST(MenuRun, AnActionSettingMenuDoneEndsTheRunWithAnEmptyCode) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define(false);
+  menu::BindAction(CountAndEnd, "FN");
+  calls = 0;
+  Press(rig, {"f", "n", "Esc"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+  EXPECT_TRUE(graf::G.OpenList.IsNil());
+}
+
+// ---- Titles and limits.
+
+TEST(MenuRun, TheTitleIsShownOnlyOnTheBar) {
+  Rig rig(machine::Config{.vpcQueue = true});
+  rig.StartGraf();
+  EditorTable t;
+  t.title = "Titel";
+  t.Define();
+  Press(rig, {"f"});
+  EXPECT_FALSE(Menu());
+  // The bar's top edge, 80 columns: the title from position 39.
+  EXPECT_EQ(menutest::Cells(rig, 38, 0, 5), "Titel");
+  EXPECT_EQ(menutest::Cells(rig, 0, 0, 1), "\xC9");
+  // The pull-down's top edge lies on the bar's bottom row without a title.
+  EXPECT_EQ(menutest::Cells(rig, 8, 2, 21), "\xC9" + std::string(19, '\xCD') + "\xBB");
+  EXPECT_EQ(rig.TextRow(0).find("Titel"), 38u);
+  for (int r = 1; r < 25; ++r) EXPECT_EQ(rig.TextRow(r).find("Titel"), std::string::npos) << r;
+}
+
+struct Chain {
+  std::array<std::array<menu::ResourceItem, 1>, 9> menus{};
+  // A bar and pull-downs at codes of 1 to levels - 1 letters, one item each.
+  void Define(int levels) {
+    menu::ResourceRoot* root = nullptr;
+    menu::InitResources(root, 0, 0, "");
+    for (auto& m : menus) m[0] = menu::ResourceItem{'A', "Aaa"};
+    menu::DefineMenu(1, menus[0].data(), "", menu::KindMenuBar);
+    std::string code;
+    for (int d = 1; d < levels; ++d) {
+      code += 'A';
+      menu::DefineMenu(1, menus[static_cast<std::size_t>(d)].data(), code, menu::KindPullDown);
+    }
+  }
+};
+
+TEST(MenuRun, ACommandOnTheEighthLevelIsChosen) {
+  Rig rig;
+  rig.StartGraf();
+  Chain c;
+  c.Define(8);
+  Press(rig, {"aaaaaaaa"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("AAAAAAAA"));
+  EXPECT_TRUE(graf::G.OpenList.IsNil());
+}
+
+TEST(MenuRun, ALevelBelowTheEighthIsNotEntered) {
+  Rig rig;
+  rig.StartGraf();
+  Chain c;
+  c.Define(9);  // the pull-down at 8 letters holds a ninth-level item
+  Press(rig, {"aaaaaaaaa", "Enter", "a"});
+  EXPECT_FALSE(Menu());  // still waiting in the eighth pull-down
+  EXPECT_EQ(Mn.MenuDepth, 8);
+  EXPECT_FALSE(Mn.MenuDone);
+  EXPECT_EQ(Mn.Run.chosenDepth, 0);
+  for (int d = 1; d <= 8; ++d) EXPECT_EQ(Mn.Run.path[static_cast<std::size_t>(d)], 'A');
+}
+
+TEST(MenuRun, ALevelBelowTheEighthIsNotEnteredAndEscapeLeavesEveryLevel) {
+  Rig rig;
+  rig.StartGraf();
+  Chain c;
+  c.Define(9);
+  Press(rig, {"aaaaaaaaa"});
+  for (int i = 0; i < 9; ++i) Press(rig, {"Esc"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+  EXPECT_TRUE(graf::G.OpenList.IsNil());
+}
+
+}  // namespace
