@@ -1,18 +1,43 @@
 #!/usr/bin/env python3
 """Prints each benchmark X beside its reference X_ref as a ratio of their
-times. Reads Google Benchmark's JSON (--benchmark_format=json) on stdin."""
+times, with X's rate counters (such as keys per second). Reads Google
+Benchmark's JSON (--benchmark_format=json) on stdin."""
 import json
 import sys
 
+NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
 data = json.load(sys.stdin)
-times = {b["name"]: b["real_time"] for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
-unit = {b["name"]: b["time_unit"] for b in data["benchmarks"]}
+runs = [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+by_name = {b["name"]: b for b in runs}
+
+
+def rates(b):
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
+            "error_occurred", "error_message", "aggregate_name", "aggregate_unit", "label"}
+    out = []
+    for k, v in b.items():
+        if k in skip or not isinstance(v, (int, float)):
+            continue
+        out.append(f"{k}/s={v / 1e3:.1f}k" if v >= 1e3 else f"{k}/s={v:.1f}")
+    return " ".join(out)
+
+
 print(f"{'benchmark':34} {'time':>12} {'reference':>12} {'ratio':>7}")
-for name, t in times.items():
+for b in runs:
+    name = b["name"]
     if name.endswith("_ref"):
         continue
-    ref = times.get(name + "_ref")
-    if ref is None:
-        print(f"{name:34} {t:10.1f}{unit[name]:>2}")
+    if b.get("error_occurred"):
+        print(f"{name:34} ERROR: {b.get('error_message', '')}")
         continue
-    print(f"{name:34} {t:10.1f}{unit[name]:>2} {ref:10.1f}{unit[name]:>2} {t / ref:7.2f}")
+    unit = b["time_unit"]
+    t = b["real_time"] * NS[unit]
+    ref = by_name.get(name + "_ref")
+    extra = rates(b)
+    if ref is None or ref.get("error_occurred"):
+        print(f"{name:34} {t / NS[unit]:10.1f}{unit:>2} {'':>12} {'':>7} {extra}")
+        continue
+    r = ref["real_time"] * NS[ref["time_unit"]]
+    print(f"{name:34} {t / NS[unit]:10.1f}{unit:>2} {r / NS[unit]:10.1f}{unit:>2} {t / r:7.2f} {extra}".rstrip())

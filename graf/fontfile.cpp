@@ -37,11 +37,13 @@ void PutRecord() {
 // failed read, the buffer holds zeros and the error is kept.
 void GetRecord() {
   machine::RecordFile f = Handle();
-  uint16_t records = 0;
-  if (machine::ReadRecord(f, G.FontFile.buffer, &records) != 0 || records == 0) {
+  uint16_t records = 0, bytes = 0;
+  if (machine::ReadRecord(f, G.FontFile.buffer, &records, &bytes) != 0 || records == 0) {
     G.FontFile.error = true;
     std::memset(G.FontFile.buffer, 0, BufferSize);
+    bytes = 0;
   }
+  G.FontFile.valid = bytes;
   G.FontFile.position = 0;
 }
 
@@ -98,6 +100,9 @@ void ReadFontBytes(uint16_t count, uint8_t* destination) {
     if (G.FontFile.position >= BufferSize) GetRecord();
     const auto n = std::min<uint16_t>(count, static_cast<uint16_t>(BufferSize - G.FontFile.position));
     std::memcpy(destination, G.FontFile.buffer + G.FontFile.position, n);
+    // Bytes the file did not hold (a file cut short inside its last record)
+    // read as zeros and count as a read error.
+    if (G.FontFile.position + n > G.FontFile.valid) G.FontFile.error = true;
     destination += n;
     count = static_cast<uint16_t>(count - n);
     G.FontFile.position = static_cast<uint16_t>(G.FontFile.position + n);

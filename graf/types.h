@@ -74,6 +74,7 @@ struct FontFileState {
   uint16_t position = 0;
   bool writing = false;
   bool error = false;  // a record read or write failed since the open
+  uint16_t valid = 0;  // bytes of the buffer that the file held (reading)
 };
 
 }  // namespace graf

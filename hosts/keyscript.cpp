@@ -224,7 +224,8 @@ struct Parser {
 }  // namespace
 
 KeyScript ParseKeyScript(std::string_view text) {
-  Parser p{text};
+  Parser p;
+  p.text = text;
   p.Run();
   return std::move(p.out);
 }

@@ -309,7 +309,8 @@ std::optional<Device> OpenTerminal(Session& s, std::string& why) {
   ::cfmakeraw(&saved.raw);
   saved.raw.c_cc[VMIN] = 1;
   saved.raw.c_cc[VTIME] = 0;
-  saved.resized = saved.continued = 0;
+  saved.resized = 0;
+  saved.continued = 0;
   InstallHandlers();
   TakeOver();
 

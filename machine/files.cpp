@@ -167,8 +167,9 @@ uint16_t Create(RecordFile& f, std::string_view name) {
   return 0;
 }
 
-uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count) {
+uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* bytes) {
   *count = 0;
+  if (bytes) *bytes = 0;
   OpenFile* of = Get(f);
   if (!of || of->writing) return NotOpen;
   if (M().faults.failRead) return DiskRead;
@@ -182,6 +183,7 @@ uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  if (bytes) *bytes = static_cast<uint16_t>(got);
   if (got == 0) return 0;
   // A short last record reads as a whole one with the rest zero.
   for (std::size_t i = got; i < RecordSize; ++i) buf[i] = 0;

@@ -22,8 +22,10 @@ struct RecordFile {
 // not open).
 uint16_t OpenRead(RecordFile& f, std::string_view name);
 uint16_t Create(RecordFile& f, std::string_view name);
-// Reads the next record into buf; *count is how many records came (0 at the end).
-uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count);
+// Reads the next record into buf; *count is how many records came (0 at the
+// end). A short last record counts as one, the rest of buf zeros; *bytes (when
+// asked for) tells how many bytes of it the file held.
+uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* bytes = nullptr);
 uint16_t WriteRecord(RecordFile& f, const uint8_t* buf);
 uint16_t Close(RecordFile& f);
 

@@ -95,8 +95,8 @@ void BiosVideo(Machine& m, RegisterBlock& r) {
 
 void Keyboard(Machine& m, RegisterBlock& r) {
   switch (r.AH()) {
-    case 0x01:  // is a key waiting?
-      if (m.keys.empty() && m.poll) m.poll(m);
+    case 0x01:  // is a key waiting? Only what is already queued counts: a
+                // program that drains the keyboard must not pull in new keys.
       if (m.keys.empty()) {
         r.Flags |= ZeroFlag;
       } else {

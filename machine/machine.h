@@ -100,7 +100,9 @@ struct Machine {
   std::deque<KeyEvent> keys;
   std::array<FarPtr, 256> vectors{};
   std::vector<Handler> handlers;  // code addresses CodeSegment:index
-  std::function<void(Machine&)> poll;  // the host: called when the program finds the keyboard empty
+  // The host: called when the program waits for a key and the keyboard is
+  // empty; it queues events or blocks until the user gives some.
+  std::function<void(Machine&)> poll;
   uint32_t keysRead = 0;
 
   // Heap and fixed data.

@@ -217,6 +217,8 @@ TEST_F(FontTable, MalformedFilesAreRefusedAndTheSlotKeepsItsFont) {
       {"shorter than its size word", RawHeader(7 + 96 * 8, 95, 32, 8, 8, 8) + body(200),
        FontProblem::ShortFile},
       {"one record short", FontFile(good, Pattern).substr(0, 768), FontProblem::ShortFile},
+      {"cut inside its last record", RawHeader(7 + 96 * 8, 95, 32, 8, 8, 8) + body(767),
+       FontProblem::ShortFile},
       {"empty file", std::string(), FontProblem::ShortFile},
   };
   const uint32_t avail = machine::MaxAvail();

@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P(SystemFont, BadSystemFont, ::testing::Values(
     BadFont{"HeaderOnly",    Header(2055, 255, 0, 8, 8, 8), true},
     BadFont{"Short",         SystemFontFile(1000), true},
     BadFont{"RecordsShort",  SystemFontFile(1913), true},
+    BadFont{"CutInLastRecord", SystemFontFile(2047), true},
     BadFont{"SizeTooLarge",  SystemFontFile(2048, Header(2056, 255, 0, 8, 8, 8)), true},
     BadFont{"Huge",          SystemFontFile(46080, Header(46087, 255, 0, 36, 36, 180)), true},
     BadFont{"LastNot255",    SystemFontFile(2048, Header(2055, 254, 0, 8, 8, 8)), true},

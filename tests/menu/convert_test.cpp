@@ -13,6 +13,7 @@ struct NumberCase {
   int16_t value;
   int16_t error;
 };
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class NumberConversion : public ::testing::TestWithParam<NumberCase> {};
 
@@ -49,6 +50,7 @@ struct RealCase {
   double value;
   int16_t error;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class RealConversion : public ::testing::TestWithParam<RealCase> {};
 

@@ -66,6 +66,7 @@ const FormCase formCases[] = {
     {"OtherKeysOnOkWait", {"f", "f", "Up", "h", "x", "Left", "Esc"}, "FF6", 27, {"normal", 8, 8, 32, 126}},
     {"TabOnOkStaysThere", {"f", "f", "Up", "Tab", "Enter"}, "FF6", 13, {"normal", 8, 8, 32, 126}},
 };
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.title; }
 
 class NewFontForm : public ::testing::TestWithParam<FormCase> {};
 
@@ -89,7 +90,7 @@ TEST_P(NewFontForm, EndsWithThePathOfTheLastElementAndItsKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, NewFontForm, ::testing::ValuesIn(formCases),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         [](const auto& p) { return std::string(p.param.title); });
 
 // The form at column 15, row 8: its interior from column 16, row 9; the
 // fields' values at column 31 of rows 11 to 15.
@@ -183,29 +184,35 @@ TEST(MenuForm, ElementsWithoutDataArePassedOverInTheDirectionOfTheMove) {
     const char* name;
     std::initializer_list<std::string_view> keys;
     const char* code;
-    int16_t number;
+    int16_t a, b;
   };
-  // D0 the label, D1 without data, D2 a number field, D3 without data.
+  // D0 the label, D1 without data, D2 the field a, D3 without data, D4 the
+  // field b.
   const Case cases[] = {
       // Entered with the letter d, which gives no direction: forward to D2.
-      {"EntryStepsForward", {"d", "Esc"}, "D2", 7},
-      {"ReturnWrapsOverTheGapsBackToTheField", {"d", "^Y", "5", "Enter", "Esc"}, "D2", 5},
-      {"UpWrapsBackwardsToTheField", {"d", "Up", "Up", "Esc"}, "D2", 7},
-      {"TabStays", {"d", "Tab", "Tab", "^Y", "3", "Enter", "Esc"}, "D2", 3},
+      {"EntryStepsForward", {"d", "Esc"}, "D2", 7, 9},
+      {"ReturnStepsOverD3", {"d", "^Y", "5", "Enter", "Esc"}, "D4", 5, 9},
+      {"UpStepsBackOverD3", {"d", "Enter", "Up", "Esc"}, "D2", 7, 9},
+      {"UpStepsBackOverD1AndWraps", {"d", "Up", "Esc"}, "D4", 7, 9},
+      {"DownWrapsAndStepsOverD1", {"d", "Down", "^Y", "4", "Enter", "Esc"}, "D2", 7, 4},
+      {"TabStays", {"d", "Tab", "Tab", "Esc"}, "D2", 7, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
     rig.StartGraf();
     SmallForm f;
-    f.Begin(4);
+    int16_t a = 7, b = 9;
+    f.Begin(5);
     menu::DefineTextBlock(0, 0, 10, 2, f.label, "D0");
-    menu::DefineNumberField(2, 2, 3, f.number, "D2");
+    menu::DefineNumberField(0, 2, 3, a, "D2");
+    menu::DefineNumberField(5, 2, 3, b, "D4");
     Press(rig, c.keys);
     ASSERT_TRUE(Menu());
     EXPECT_TRUE(rig.m.keys.empty());
     EXPECT_EQ(Mn.ChosenCode, std::string_view(c.code));
-    EXPECT_EQ(f.number, c.number);
+    EXPECT_EQ(a, c.a);
+    EXPECT_EQ(b, c.b);
   }
 }
 

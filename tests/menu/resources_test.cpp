@@ -294,6 +294,7 @@ const std::array<Refusal, 16> refusals = {{
        menu::DefineForm(15, 8, 2000, "FF");
      }},
 }};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
 
@@ -316,7 +317,7 @@ TEST_P(Refused, StopsWithItsGrafErrorAndLeavesTheItemsAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuTable, Refused, ::testing::ValuesIn(refusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- The depth of the tree: eight levels of letters at most.
 

@@ -53,6 +53,7 @@ const Choice choices[] = {
     {"EscapeClosesThePullDownOnly", {"f", "Esc", "Esc"}, ""},
     {"EscapeThenAnotherPullDown", {"f", "Esc", "r", "p"}, "RP"},
 };
+void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
 
 class MenuChoice : public ::testing::TestWithParam<Choice> {};
 
@@ -72,7 +73,7 @@ TEST_P(MenuChoice, EndsWithTheChosenCodeAndPutsTheScreenBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, MenuChoice, ::testing::ValuesIn(choices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MenuRun, EscapeOnTheBarLeavesLastKey27AndTheRunCanBeRepeated) {
   Rig rig;
@@ -134,8 +135,11 @@ TEST(MenuRun, AfterAnInputItsItemStaysHighlightedInThePullDown) {
   EXPECT_EQ(menutest::PcAttr(rig, 17, 4), 0x70);
   EXPECT_EQ(menutest::Cells(rig, 9, 3, 7), "ny Font");
   EXPECT_EQ(menutest::PcAttr(rig, 9, 3), 0x70);
-  // No input window is left over the pull-down.
-  EXPECT_EQ(menutest::Cells(rig, 11, 5, 9), "Hent font");
+  // No input window (columns 11..73, rows 5..7) is left over the pull-down.
+  EXPECT_EQ(menutest::Cells(rig, 8, 5, 21), "\xBAHent font          \xBA");
+  EXPECT_EQ(menutest::Cells(rig, 8, 6, 21), "\xBAGem font           \xBA");
+  EXPECT_EQ(menutest::Cells(rig, 73, 5, 1), " ");
+  EXPECT_EQ(menutest::Cells(rig, 73, 7, 1), " ");
 }
 
 TEST(MenuRun, TheTypedCharacterInputStoresOnlyWhatItsVariableHolds) {

@@ -53,7 +53,7 @@ TEST(KilledWhileSaving, TheFileIsAlwaysTheWholeOldOrTheWholeNewFont) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) SaveForEver(rig);
-    usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(100, 4000)(random)));
+    usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(1000, 30000)(random)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -100,6 +100,8 @@ void QueueMacro() {
   static const char* names[] = {"a", "b", "normal", "c.fnt", "d"};
   uint32_t r = soak.random() % 10;
   const std::string name = names[soak.random() % 5];
+  // Back to the menu bar first, from wherever the keys have led.
+  for (int i = 0; i < 3; ++i) Queue(27, 0x01, "Esc");
   if (r < 4) {  // the new-font dialog with random values
     QueueText("ff");
     Queue(13, 0x1C, "Enter");
@@ -164,6 +166,9 @@ int main(int argc, char** argv) {
     soak.script.clear();
     ++soak.runs;
     auto r = machine::Run(m, &editor::Program);
+    if (std::getenv("TEGN_SOAK_DEBUG"))
+      std::fprintf(stderr, "run %llu: ended %d status %d after %zu keys\n",
+                   static_cast<unsigned long long>(soak.runs), r.ended, r.status, soak.script.size());
     if (!r.ended) break;  // the soak's own stop
     if (r.status == 255) {
       ++soak.breaks;

@@ -1,0 +1,221 @@
+// The whole editor on the machine, driven by keys as the headless host drives
+// it: keys per second in the glyph editing loop, and the start-up to the menu.
+// Each figure X has a reference X_ref measured in the same run (a full-screen
+// memcpy for a key, an empty process start for the start-up); bench/ratios.py
+// prints the ratios.
+//
+// A key is timed from the moment the program takes it until the program asks
+// for the next one: by then the key is handled and its frame is complete in
+// the frame buffer.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/main.h"
+#include "editor/state.h"
+#include "graf/state.h"
+#include "machine/keynames.h"
+#include "machine/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bytes of the frame buffer a full-screen redraw rewrites.
+constexpr std::size_t ScreenBytes = 31680;
+
+// A folder for the program's files, removed when the benchmark ends.
+struct Folder {
+  fs::path path;
+  explicit Folder(std::string_view what) {
+    std::string tmpl = (fs::temp_directory_path() / ("tegn-bench-" + std::string(what) + "-XXXXXX")).string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path = tmpl;
+    for (const char* f : {"8x8font.SET", "normal.set"}) fs::copy_file(fs::path(FONTS_DIR) / f, path / f);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+};
+
+// A 36 x 36 font of all 256 codes in which about half the pixels are set, as
+// normal.set: the largest grid the editor draws, full of cells.
+void WriteLargeFont(const fs::path& file) {
+  constexpr int bytesPerGlyph = 36 * 5;
+  constexpr int size = 256 * bytesPerGlyph + 7;
+  std::vector<uint8_t> bytes = {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), 255, 0, 36,
+                                36, bytesPerGlyph};
+  std::minstd_rand random(1);
+  for (int code = 0; code < 256; ++code)
+    for (int row = 0; row < 36; ++row)
+      for (int b = 0; b < 5; ++b)
+        bytes.push_back(static_cast<uint8_t>(b == 4 ? random() & 0xF0 : random() & 0xFF));
+  bytes.resize((bytes.size() + 127) / 128 * 128, 0);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The program's folder: the shipped fonts, or the shipped system font with the
+// large font as normal.set.
+const fs::path& FontDir(bool large) {
+  struct Large {
+    Folder folder{"large"};
+    Large() { WriteLargeFont(folder.path / "normal.set"); }
+  };
+  static Folder shipped("shipped");
+  static Large big;
+  return large ? big.folder.path : shipped.path;
+}
+
+machine::KeyEvent Named(std::string_view name) {
+  auto k = machine::FindNamedKey(name);
+  if (!k) std::abort();
+  return {k->ch, k->scan};
+}
+machine::KeyEvent Char(char c) {
+  auto u = static_cast<uint8_t>(c);
+  return {u, machine::ScanForChar(u)};
+}
+
+// Runs the editor with the start keys, then feeds the cycle of keys round and
+// round, one key for each benchmark iteration, until the benchmark has enough.
+void RunKeys(benchmark::State& state, bool large, const std::vector<machine::KeyEvent>& start,
+             const std::vector<machine::KeyEvent>& cycle) {
+  machine::Config c;
+  c.dir = FontDir(large);
+  machine::Machine m;
+  machine::Reset(m, c);
+  std::size_t started = 0, next = 0;
+  int64_t keys = 0;
+  m.poll = [&](machine::Machine& mm) {
+    if (started < start.size()) {
+      const auto k = start[started++];
+      machine::PushKey(mm, k.ch, k.scan);
+      return;
+    }
+    if (!state.KeepRunning()) machine::Stop(0);
+    const auto k = cycle[next];
+    next = (next + 1) % cycle.size();
+    machine::PushKey(mm, k.ch, k.scan);
+    ++keys;
+  };
+  const machine::RunResult r = machine::Run(m, &editor::Program);
+  if (r.ended || r.status != 0) {
+    state.SkipWithError("the editor ended before the keys did");
+    return;
+  }
+  // The keys went to the glyph editing loop and changed what they should.
+  if (editor::E.EditWidth != (large ? 36 : 8)) state.SkipWithError("the editor did not edit the expected font");
+  state.counters["keys"] = benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate);
+}
+
+// "r", "t": "rediger Tegn", the glyph editing loop.
+const std::vector<machine::KeyEvent>& EditLoop() {
+  static const std::vector<machine::KeyEvent> k = {Char('r'), Char('t')};
+  return k;
+}
+
+void Cursor(benchmark::State& s, bool large) {
+  RunKeys(s, large, EditLoop(), {Named("Up"), Named("Down"), Named("Left"), Named("Right")});
+}
+void Toggle(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("Enter")}); }
+void Rows(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("F2"), Named("F3")}); }
+void Columns(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("F4"), Named("F5")}); }
+void NextPrevious(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Char('+'), Char('-')}); }
+
+// What a key is measured against: copying one full screen.
+void ScreenCopy(benchmark::State& state) {
+  std::vector<uint8_t> a(ScreenBytes, 1), b(ScreenBytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), ScreenBytes);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void KeyCursor8x12(benchmark::State& s) { Cursor(s, false); }
+void KeyCursor36x36(benchmark::State& s) { Cursor(s, true); }
+void KeyToggle8x12(benchmark::State& s) { Toggle(s, false); }
+void KeyToggle36x36(benchmark::State& s) { Toggle(s, true); }
+void KeyRowsF2F3_8x12(benchmark::State& s) { Rows(s, false); }
+void KeyRowsF2F3_36x36(benchmark::State& s) { Rows(s, true); }
+void KeyColumnsF4F5_8x12(benchmark::State& s) { Columns(s, false); }
+void KeyColumnsF4F5_36x36(benchmark::State& s) { Columns(s, true); }
+void KeyPlusMinus8x12(benchmark::State& s) { NextPrevious(s, false); }
+void KeyPlusMinus36x36(benchmark::State& s) { NextPrevious(s, true); }
+
+// From a machine switched on to the menu waiting for its first key: the
+// machine is built and reset, the units start, the fonts are read and the
+// editor's screen and menu bar are drawn.
+void StartUpToMenu(benchmark::State& state) {
+  const fs::path& dir = FontDir(false);
+  for (auto _ : state) {
+    machine::Config c;
+    c.dir = dir;
+    machine::Machine m;
+    machine::Reset(m, c);
+    m.poll = [](machine::Machine&) { machine::Stop(0); };
+    const machine::RunResult r = machine::Run(m, &editor::Program);
+    if (r.ended || m.keysRead != 0 || graf::G.TextMode != 0) {
+      state.SkipWithError("the editor did not reach its menu");
+      break;
+    }
+    benchmark::DoNotOptimize(m.memory.data());
+  }
+}
+
+// An empty process started and waited for.
+void StartUpToMenu_ref(benchmark::State& state) {
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid < 0) {
+      state.SkipWithError("fork failed");
+      break;
+    }
+    if (pid == 0) {
+      execl("/bin/true", "true", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("/bin/true did not run");
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+#define KEY_BENCHMARK(name)                                          \
+  BENCHMARK(name)->Unit(benchmark::kMicrosecond);                    \
+  BENCHMARK(ScreenCopy)->Name(#name "_ref")->Unit(benchmark::kMicrosecond)
+
+KEY_BENCHMARK(KeyCursor8x12);
+KEY_BENCHMARK(KeyCursor36x36);
+KEY_BENCHMARK(KeyToggle8x12);
+KEY_BENCHMARK(KeyToggle36x36);
+KEY_BENCHMARK(KeyRowsF2F3_8x12);
+KEY_BENCHMARK(KeyRowsF2F3_36x36);
+KEY_BENCHMARK(KeyColumnsF4F5_8x12);
+KEY_BENCHMARK(KeyColumnsF4F5_36x36);
+KEY_BENCHMARK(KeyPlusMinus8x12);
+KEY_BENCHMARK(KeyPlusMinus36x36);
+BENCHMARK(StartUpToMenu)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartUpToMenu_ref)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,20 @@
+// tegn: the font editor on the emulated machine, shown by one of the hosts.
+#include <string>
+#include <vector>
+
+#include "editor/main.h"
+#include "hosts/app.h"
+#include "hosts/terminal.h"
+#ifdef TEGN_WINDOW_HOST
+#include "hosts/window.h"
+#endif
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  hosts::Hosts hosts;
+  hosts.terminal = hosts::OpenTerminal;
+#ifdef TEGN_WINDOW_HOST
+  hosts.window = hosts::OpenWindow;
+#endif
+  return hosts::Main(args, editor::Program, hosts);
+}

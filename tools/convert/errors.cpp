@@ -1,0 +1,36 @@
+#include "tools/convert/errors.h"
+
+namespace convert {
+
+void Fail(int status, const std::string& message) { throw Failure{status, message}; }
+
+void FailAtLine(const Source& src, std::size_t line, const std::string& what) {
+  Fail(ExitData, src.name + ":" + std::to_string(line) + ": " + what);
+}
+
+void FailAtByte(const Source& src, std::uint64_t offset, const std::string& what) {
+  Fail(ExitData, src.name + ": byte " + std::to_string(offset) +
+                     (src.unpacked ? " of the unpacked data: " : ": ") + what);
+}
+
+void FailFont(const std::string& file, const std::string& what) { Fail(ExitData, file + ": " + what); }
+
+std::string Shown(std::string_view text) {
+  constexpr std::size_t MaxShown = 40;
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < MaxShown; ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);
+    } else {
+      out += "\\x";
+      out += Hex[byte >> 4];
+      out += Hex[byte & 0x0F];
+    }
+  }
+  if (text.size() > MaxShown) out += "...";
+  return out;
+}
+
+}  // namespace convert

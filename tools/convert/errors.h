@@ -1,0 +1,42 @@
+// How tegn-convert fails: every failure carries the exit status and the one
+// line that names the file, the place in it and what was wrong.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace convert {
+
+// Exit statuses, those of the BSD sysexits convention.
+constexpr int ExitOk = 0;
+constexpr int ExitUsage = 64;       // a wrong command line
+constexpr int ExitData = 65;        // bad input, or a font the output format cannot hold
+constexpr int ExitNoInput = 66;     // the input cannot be opened
+constexpr int ExitCantCreate = 73;  // the output cannot be created
+constexpr int ExitIo = 74;          // a read or write failed
+
+struct Failure {
+  int status = ExitData;
+  std::string message;
+};
+
+// The bytes of one input file, as the readers see them.
+struct Source {
+  std::string name;            // as given on the command line
+  std::string bytes;           // unpacked when the file was gzip data
+  bool unpacked = false;       // offsets then count in the unpacked data
+};
+
+[[noreturn]] void Fail(int status, const std::string& message);
+// Bad data in a text format: "FILE:LINE: what".
+[[noreturn]] void FailAtLine(const Source& src, std::size_t line, const std::string& what);
+// Bad data in a binary format: "FILE: byte N: what".
+[[noreturn]] void FailAtByte(const Source& src, std::uint64_t offset, const std::string& what);
+// A font that the output cannot hold, or an option that does not fit it.
+[[noreturn]] void FailFont(const std::string& file, const std::string& what);
+
+// A text quoted for a message: printable ASCII as it is, any other byte as
+// \xNN, cut after 40 characters.
+std::string Shown(std::string_view text);
+
+}  // namespace convert
