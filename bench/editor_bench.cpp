@@ -200,6 +200,49 @@ void StartUpToMenu_ref(benchmark::State& state) {
   }
 }
 
+// What bench/compare.sh times with the headless host (bench/make36.keys),
+// run in this process: start-up, a new 36 x 36 font of codes 0 to 255 made in
+// the dialog, a few pixels set, "Gem font" and "Afslut". Without the process
+// start, this is the editor's own share of that figure.
+void MakeAndSave36x36(benchmark::State& state) {
+  static Folder folder("make");
+  std::vector<machine::KeyEvent> keys = {Char('f'), Char('f')};
+  auto type = [&keys](std::string_view text) {
+    for (char ch : text) keys.push_back(Char(ch));
+  };
+  const machine::KeyEvent ctrlY{25, machine::LetterScans['y' - 'a']};
+  for (std::string_view field : {"big", "36", "36", "0", "255"}) {
+    keys.push_back(ctrlY);
+    type(field);
+    keys.push_back(Named("Enter"));
+  }
+  keys.push_back(Named("Enter"));
+  type("rt");
+  for (const char* k : {"Enter", "Right", "Enter", "Up", "Enter", "Left", "Enter"}) keys.push_back(Named(k));
+  type("+");
+  for (const char* k : {"Enter", "Down", "Enter", "Esc"}) keys.push_back(Named(k));
+  type("fgfa");
+  for (auto _ : state) {
+    machine::Config c;
+    c.dir = folder.path;
+    machine::Machine m;
+    machine::Reset(m, c);
+    std::size_t next = 0;
+    m.poll = [&](machine::Machine& mm) {
+      if (next == keys.size()) machine::Stop(124);
+      machine::PushKey(mm, keys[next].ch, keys[next].scan);
+      ++next;
+    };
+    const machine::RunResult r = machine::Run(m, &editor::Program);
+    std::error_code ec;
+    if (!r.ended || r.status != 0 || fs::file_size(folder.path / "big.set", ec) != 46208) {
+      state.SkipWithError("the editor did not save the font and end");
+      break;
+    }
+    fs::remove(folder.path / "big.set", ec);
+  }
+}
+
 }  // namespace
 
 #define KEY_BENCHMARK(name)                                          \
@@ -218,4 +261,5 @@ KEY_BENCHMARK(KeyPlusMinus8x12);
 KEY_BENCHMARK(KeyPlusMinus36x36);
 BENCHMARK(StartUpToMenu)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartUpToMenu_ref)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MakeAndSave36x36)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

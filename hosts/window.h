@@ -25,5 +25,7 @@ std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height);
 int WindowScale(const WindowHost& w);
 // Makes the window the one that gets the keyboard.
 void FocusWindow(WindowHost& w);
+// As if the user closed the window.
+void RequestClose(WindowHost& w);
 
 }  // namespace hosts

@@ -429,3 +429,81 @@ TEST(EditorCommands, FailedSaveRingsTheBellAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCommands, ANameWithADotIsUsedUnchanged) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("fn");
+  rig.CtrlKey(CtrlY);
+  rig.Type("abc.fnt");
+  rig.Key("Enter");
+  rig.Type("g");
+  rig.Type("fa");
+  EXPECT_EQ(rig.RunEditor().status, 0);
+  EXPECT_TRUE(std::filesystem::exists(rig.Path("abc.fnt")));
+  EXPECT_FALSE(std::filesystem::exists(rig.Path("abc.fnt.set")));
+}
+
+TEST(EditorScreen, GridShowsTheCodeItselfWherePreviewMapsIt) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 0, 255, Pattern);
+  rig.Type("ta");
+  rig.CtrlKey(CtrlY);
+  rig.Type("145");  // æ
+  rig.Key("Enter");
+  rig.RunEditor();
+  ASSERT_EQ(editor::E.CurrentCode, 145);
+  // The grid: cell (x, y) as an 8 x 4 block at (9x + 1, 5y + 1), set when the
+  // glyph of 145 has the pixel (glyph rows from the top: y = 8 is row 0).
+  for (int x = 1; x <= 8; ++x)
+    for (int y = 1; y <= 8; ++y)
+      EXPECT_EQ(rig.Pixel(9 * x + 1 + 4, 5 * y + 1), Pattern(145, x - 1, 8 - y)) << x << "," << y;
+  // The preview (clear pixels on a set background at (106, 1)) shows 123.
+  for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(!rig.Pixel(106 + x, 1 + 7 - y), Pattern(123, x, y));
+}
+
+TEST(EditorCommands, TypedCharacterOutsideTheFontChangesNothing) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 65, 90);
+  rig.Type("tt1");
+  rig.Key("Enter");
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 65);
+  EXPECT_FALSE(menu::Mn.MenuDone);  // the run goes on in the pull-down
+}
+
+TEST(EditorEditing, F1InAFontOfCodeZeroAloneEndsOnEscape) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 0, 0);
+  rig.Type("rt");
+  rig.Key("F1");
+  rig.Key("Esc");  // ends the prompt: no key could ever read as code 0
+  rig.Key("Up");   // moves the cursor in the editing loop again
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 0);
+  EXPECT_EQ(editor::E.CursorY, 5);
+}
+
+TEST(EditorCommands, HentFontOfAMissingFileKeepsTheFontAndResetsTheEditor) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, 32, 127);
+  rig.Type("rt");
+  rig.Key("Up");
+  rig.Key("Esc");
+  rig.Type("+");
+  rig.Type("fn");
+  rig.CtrlKey(CtrlY);
+  rig.Type("missing");
+  rig.Key("Enter");
+  rig.Type("h");
+  rig.RunEditor();
+  EXPECT_EQ(editor::E.CurrentCode, 32);
+  EXPECT_EQ(editor::E.CursorY, 4);
+  EXPECT_EQ(editor::E.FontName, std::string_view("missing"));
+  EXPECT_EQ(font::F.FontTable[1].header.width, 8);
+}
+
+}  // namespace

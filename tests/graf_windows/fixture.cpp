@@ -70,9 +70,16 @@ uint8_t Screen::Glyph(uint8_t c, int k) const {
 
 size_t ChangedOutside(const std::vector<uint8_t>& before, const machine::Machine& m,
                       const std::function<bool(uint32_t)>& allowed) {
+  const uint32_t data = static_cast<uint32_t>(machine::DataSegment) << 4;
+  const uint32_t glyphs = graf::G.SystemGlyphs.Linear();
   size_t n = 0;
-  for (uint32_t i = 0; i < before.size(); ++i)
-    if (before[i] != m.memory[i] && !allowed(i)) ++n;
+  for (uint32_t i = 0; i < before.size(); ++i) {
+    const bool heap = i >= machine::HeapStart && i < m.heapEnd;
+    // The units' working blocks in the data segment (the console's colour
+    // table for the machine); the system font is no working block.
+    const bool work = i >= data && i < data + 0x10000 && !(i >= glyphs && i < glyphs + 2048);
+    if (before[i] != m.memory[i] && !heap && !work && !allowed(i)) ++n;
+  }
   return n;
 }
 

@@ -25,6 +25,7 @@ struct Screen {
   explicit Screen(bool graphicsMode = true, bool large = true);
 
   machine::Machine& m() { return rig.m; }
+  const machine::Machine& m() const { return rig.m; }
   int Width() const { return machine::ScreenWidth(rig.m); }
   int Height() const { return machine::ScreenHeight(rig.m); }
   int ByteCols() const { return Width() / 8; }
@@ -50,7 +51,9 @@ struct Screen {
   uint8_t Glyph(uint8_t c, int k) const;
 };
 
-// Bytes of the machine's memory that changed and are not allowed to.
+// Bytes of the machine's memory that changed and are not allowed to. The
+// heap (window records and images) and the units' working blocks in the
+// data segment may change.
 size_t ChangedOutside(const std::vector<uint8_t>& before, const machine::Machine& m,
                       const std::function<bool(uint32_t)>& allowed);
 

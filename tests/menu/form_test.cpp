@@ -251,3 +251,22 @@ TEST(MenuForm, AFormAsTheTopResourceEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+void EndTheRun() { menu::Mn.MenuDone = true; }
+
+TEST(MenuForm, AnElementsActionThatSetsMenuDoneEndsTheForm) {
+  Rig rig;
+  rig.StartGraf();
+  EditorTable t;
+  t.Define();
+  menu::BindAction(EndTheRun, "FF1");
+  Press(rig, {"f", "f", "^Y", "abc", "Enter"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(Mn.ChosenCode, std::string_view("FF1"));
+  EXPECT_EQ(t.dialogFontName, std::string_view("abc"));
+  EXPECT_TRUE(graf::G.OpenList.IsNil());
+}
+
+}  // namespace

@@ -336,3 +336,24 @@ TEST(MenuRun, ALevelBelowTheEighthIsNotEnteredAndEscapeLeavesEveryLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuRun, AMenuWithoutItemsWaitsForEscape) {
+  for (int16_t size : {0, -3}) {
+    SCOPED_TRACE(size);
+    Rig rig;
+    rig.StartGraf();
+    std::array<menu::ResourceItem, 1> items = {{{'A', "Aaa"}}};
+    menu::ResourceRoot* root = nullptr;
+    menu::InitResources(root, 2, 3, "");
+    menu::DefineMenu(size, items.data(), "", menu::KindPullDown);
+    Press(rig, {"Enter", "a", "Down", "Up", "Esc"});
+    ASSERT_TRUE(Menu());
+    EXPECT_TRUE(rig.m.keys.empty());
+    EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
+    EXPECT_EQ(items[0].Letter, 'A');
+  }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#!/bin/sh
+# Creating and saving a 36 x 36 font of 256 glyphs (codes 0 to 255, a few
+# pixels set), timed in the same run with this editor's headless host
+# (bench/make36.keys) and with FontForge's scripting (a new font of 256
+# glyphs, a 36-pixel bitmap strike, a BDF generated). Each is run RUNS times,
+# alternately, each time in a fresh folder; the medians and their ratio are
+# printed, with an empty process start for scale.
+# Usage: bench/compare.sh [BUILD] [RUNS]    (defaults: build, 7)
+set -e
+build=${1:-build}
+runs=${2:-7}
+here=$(cd "$(dirname "$0")" && pwd)
+tegn="$build/tegn"
+[ -x "$tegn" ] || { echo "compare: $tegn not built" >&2; exit 1; }
+
+if ! command -v fontforge >/dev/null 2>&1; then
+  if [ "$(id -u)" = 0 ]; then
+    echo "compare: installing fontforge-nox"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq fontforge-nox >/dev/null
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    echo "compare: installing fontforge-nox"
+    sudo -n apt-get update -qq && DEBIAN_FRONTEND=noninteractive sudo -n apt-get install -y -qq fontforge-nox >/dev/null
+  else
+    echo "compare: FontForge is not installed (sudo apt-get install fontforge-nox); comparison skipped"
+    exit 0
+  fi
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tegn-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# FontForge's own scripting language: 256 glyphs, three squares imported into
+# codes 0 and 1 as outlines, the 36-pixel strike rasterised from them.
+cat >"$work/dots.svg" <<'EOF'
+<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="1000" viewBox="0 0 1000 1000">
+<path d="M100 100 H200 V200 H100 Z M300 100 H400 V200 H300 Z M100 300 H200 V400 H100 Z"/>
+</svg>
+EOF
+cat >"$work/make36.pe" <<'EOF'
+New()
+Reencode("iso8859-1")
+SetFontNames("big", "big", "big")
+i = 0
+while (i < 256)
+  Select(i)
+  SetWidth(1000)
+  i++
+endloop
+Select(0)
+Import($1)
+Select(1)
+Import($1)
+BitmapsAvail([36])
+Generate($2 + "/big.", "bdf")
+EOF
+
+python3 - "$tegn" "$here/make36.keys" "$build/fonts" "$work" "$runs" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+
+tegn, keys, fonts, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+
+
+def fresh(name):
+    d = os.path.join(work, name)
+    shutil.rmtree(d, ignore_errors=True)
+    os.mkdir(d)
+    return d
+
+
+def timed(cmd, check):
+    start = time.perf_counter()
+    r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    t = time.perf_counter() - start
+    why = check(r)
+    if why:
+        sys.exit(f"compare: {' '.join(cmd[:1])} failed: {why}\n{r.stderr.decode(errors='replace')}")
+    return t
+
+
+def editor():
+    d = fresh("tegn")
+    for f in ("8x8font.SET", "normal.set"):
+        shutil.copy(os.path.join(fonts, f), d)
+
+    def check(r):
+        p = os.path.join(d, "big.set")
+        if r.returncode != 0:
+            return f"exit status {r.returncode}"
+        if not os.path.exists(p) or os.path.getsize(p) != 46208:  # 256 x 180 + 7 in 361 records
+            return "big.set missing or not 256 glyphs of 36 x 36"
+        with open(p, "rb") as f:
+            if f.read(7) != bytes([0x07, 0xB4, 255, 0, 36, 36, 180]):
+                return "big.set has the wrong header"
+        return None
+    return timed([tegn, "--keys", keys, "--dir", d], check)
+
+
+def fontforge():
+    d = fresh("ff")
+
+    def check(r):
+        p = os.path.join(d, "big-36.bdf")
+        if r.returncode != 0:
+            return f"exit status {r.returncode}"
+        if not os.path.exists(p):
+            return "big-36.bdf missing"
+        text = open(p, encoding="latin-1").read()
+        if "\nCHARS 256\n" not in text or "\nPIXEL_SIZE 36\n" not in text:
+            return "big-36.bdf is not 256 glyphs of a 36-pixel strike"
+        return None
+    return timed(["fontforge", "-lang=ff", "-script", os.path.join(work, "make36.pe"),
+                  os.path.join(work, "dots.svg"), d], check)
+
+
+def empty():
+    return timed(["/bin/true"], lambda r: None if r.returncode == 0 else "failed")
+
+
+editor(), fontforge(), empty()  # warm the caches
+e, f, z = [], [], []
+for _ in range(runs):
+    e.append(editor())
+    f.append(fontforge())
+    z.append(empty())
+me, mf, mz = statistics.median(e), statistics.median(f), statistics.median(z)
+print(f"36 x 36 font of 256 glyphs created and saved, median of {runs} runs:")
+print(f"  tegn (headless host)       {me * 1e3:8.2f} ms   (fastest {min(e) * 1e3:.2f} ms)")
+print(f"  FontForge script           {mf * 1e3:8.2f} ms   (fastest {min(f) * 1e3:.2f} ms)")
+print(f"  empty process (/bin/true)  {mz * 1e3:8.2f} ms")
+print(f"  ratio FontForge / tegn     {mf / me:8.1f}x  (goal: 50x or more)")
+PY

@@ -1,0 +1,158 @@
+// The headless host through tegn's own entry: options, key script, the run,
+// the exit status, the dumps and the report, with the test programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hosts/app.h"
+#include "hosts/dumps.h"
+#include "tests/hosts/programs.h"
+#include "tests/support/rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// The start of a file's text, as long as the expected part.
+std::string Head(const std::string& text, const std::string& expected) { return text.substr(0, expected.size()); }
+const std::string Klar = "klar \xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x96\x88\n";
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Tegn(std::vector<std::string> args, const std::function<void()>& program = hoststest::EchoProgram) {
+  Outcome o{};
+  hosts::HostIo io{[&](std::string_view t) { o.out += t; }, [&](std::string_view t) { o.err += t; }};
+  o.status = hosts::Main(args, program, hosts::Hosts{}, io);
+  return o;
+}
+
+struct Headless : ::testing::Test {
+  TempDir dir;
+  std::string Path(const std::string& name) { return (dir.path / name).string(); }
+  // Runs the echo program with a script, a dump of the text screen and a report.
+  Outcome Run(const std::string& script) {
+    WriteFile(Path("keys"), script);
+    return Tegn({"--dir", dir.path.string(), "--keys", Path("keys"), "--dump-text", Path("screen.txt"), "--report",
+                 Path("report.json")});
+  }
+  std::string Report() { return ReadFile(Path("report.json")); }
+};
+
+TEST_F(Headless, KeysComeOneAtATimeUntilTheScriptRunsOut) {
+  Outcome o = Run("\"a\xC3\xA6\" Up Ctrl-C  # Ctrl+C is an ordinary key\n");
+  EXPECT_EQ(o.status, 124);
+  EXPECT_EQ(o.err, "tegn: keys exhausted\n");
+  EXPECT_EQ(hoststest::echoed, (std::vector<uint8_t>{'a', 145, 0, 0x48, 3}));
+  // The program has taken every key before the next one is put in.
+  EXPECT_EQ(hoststest::waiting, std::vector<std::size_t>(5, 0));
+  EXPECT_EQ(Report(), "{\"ended\": false, \"exit_code\": null, \"keys_read\": 4, \"keys_left\": 0, "
+                      "\"text_mode\": true, \"bells\": 0}\n");
+  std::string screen = ReadFile(Path("screen.txt"));
+  EXPECT_EQ(screen, Klar + "97 145 0 72 3\n" + std::string(23, '\n'));
+  // The program's console output reaches the host's standard output in UTF-8.
+  EXPECT_EQ(o.out, Klar + "97 145 0 72 3 ");
+}
+
+TEST_F(Headless, ExitStatusIsTheProgramsExitCode) {
+  Outcome o = Run("\"xq\" \"left over\" Enter");
+  EXPECT_EQ(o.status, 7);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(Report(), "{\"ended\": true, \"exit_code\": 7, \"keys_read\": 2, \"keys_left\": 10, "
+                      "\"text_mode\": true, \"bells\": 0}\n");
+}
+
+TEST_F(Headless, RunTimeErrorReportGoesToStandardError) {
+  Outcome o = Run("\"e\"");
+  EXPECT_EQ(o.status, 201);
+  EXPECT_EQ(o.err, "Runtime error 201 in EchoProgram.\n");
+}
+
+TEST_F(Headless, CtrlBreakEndsTheProgramWith255) {
+  Outcome o = Run("\"a\" Ctrl-Break \"b\" \"c\"");
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "");
+  // The break ends the read that takes its event; what was typed after it
+  // never reaches the program.
+  EXPECT_EQ(hoststest::echoed, (std::vector<uint8_t>{'a'}));
+  EXPECT_NE(o.out.find("97 ^C\n"), std::string::npos) << o.out;
+  EXPECT_NE(Report().find("\"ended\": true, \"exit_code\": 255, \"keys_read\": 2, \"keys_left\": 2"), std::string::npos)
+      << Report();
+}
+
+TEST_F(Headless, DirectivesDumpTheScreenWhenTheProgramAsksForTheNextKey) {
+  WriteFile(Path("keys"), "\"a\" !text " + Path("one.txt") + " \"g\" !graphics \"" + Path("two.pbm") + "\" \"t\"\n!text " +
+                              Path("three.txt"));
+  Outcome o = Tegn({"--dir", dir.path.string(), "--keys", Path("keys"), "--dump-graphics", Path("end.png"),
+                    "--report", Path("report.json")});
+  EXPECT_EQ(o.status, 124);
+  EXPECT_EQ(Head(ReadFile(Path("one.txt")), Klar + "97\n"), Klar + "97\n");
+  EXPECT_EQ(Head(ReadFile(Path("three.txt")), Klar + "97 103 116\n"), Klar + "97 103 116\n");
+  // The graphics dump shows the pattern the program drew after "g".
+  std::string pbm = ReadFile(Path("two.pbm"));
+  ASSERT_EQ(pbm.size(), 11 + 90u * 344);
+  EXPECT_EQ(pbm.substr(0, 11), "P4\n720 344\n");
+  int lone = 11 + (343 - hoststest::LoneY) * 90 + hoststest::LoneX / 8;
+  EXPECT_EQ(static_cast<uint8_t>(pbm[static_cast<std::size_t>(lone)]), 0x80 >> (hoststest::LoneX % 8));
+  EXPECT_TRUE(fs::exists(Path("end.png")));
+  EXPECT_NE(Report().find("\"keys_left\": 0, \"text_mode\": true"), std::string::npos) << Report();
+}
+
+TEST_F(Headless, BadCommandLinesExitWith64AndOneLine) {
+  WriteFile(Path("bad.keys"), "Enter\n  Entr\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"file.set"}, "unexpected argument 'file.set'"},
+      {{"--screen", "huge"}, "--screen must be large or small"},
+      {{"--host"}, "--host needs a value"},
+      {{"--heap", "999999999"}, "--heap: at most"},
+      {{"--heap=12k"}, "--heap needs a number"},
+      {{"--scale", "0"}, "--scale needs a whole number from 1"},
+      {{"--dump-graphics", "x.gif"}, ".pbm or .png"},
+      {{"--dir", Path("missing")}, "--dir: no such directory: " + Path("missing")},
+      {{"--keys", Path("missing.keys")}, "cannot read the key script " + Path("missing.keys")},
+      {{"--keys", dir.path.string()}, "it is a directory"},
+      {{"--keys", Path("bad.keys")}, Path("bad.keys") + ":2: unknown key 'Entr'"},
+  };
+  for (const auto& [args, part] : cases) {
+    std::vector<std::string> a = {"--dir", dir.path.string()};
+    a.insert(a.end(), args.begin(), args.end());
+    Outcome o = Tegn(a);
+    EXPECT_EQ(o.status, 64) << part;
+    EXPECT_NE(o.err.find(part), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.rfind("tegn: ", 0), 0u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(Headless, OptionsConfigureTheMachine) {
+  WriteFile(Path("keys"), "");
+  static machine::Config seen;
+  Outcome o = Tegn({"--dir=" + dir.path.string(), "--keys", Path("keys"), "--screen", "small", "--vpc", "--heap",
+                    "0x1000", "--dump-graphics", Path("g.pbm")},
+                   [] { seen = machine::M().config; });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(seen.largeScreen);
+  EXPECT_TRUE(seen.vpcQueue);
+  EXPECT_EQ(seen.heapSize, 0x1000u);
+  EXPECT_EQ(fs::canonical(seen.dir), fs::canonical(dir.path));
+  EXPECT_EQ(ReadFile(Path("g.pbm")).substr(0, 11), "P4\n560 256\n");
+}
+
+TEST_F(Headless, HelpAndAFailedDumpAreReported) {
+  Outcome help = Tegn({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--dump-graphics"), std::string::npos);
+  WriteFile(Path("keys"), "\"q\"");
+  Outcome o = Tegn({"--dir", dir.path.string(), "--keys", Path("keys"), "--dump-text", Path("no/such/dir/t.txt")});
+  EXPECT_EQ(o.status, 74);  // not the program's 7: the run's result is incomplete
+  EXPECT_NE(o.err.find("tegn: cannot write " + Path("no/such/dir/t.txt")), std::string::npos) << o.err;
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The window host on a virtual X display: keys from the X test extension
+// (xdotool), the window's pixels read back from its renderer.
+#ifdef TEGN_WINDOW_HOST
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "hosts/app.h"
+#include "hosts/screenimage.h"
+#include "hosts/systemfont.h"
+#include "hosts/window.h"
+#include "screen/console.h"
+#include "tests/hosts/programs.h"
+#include "tests/support/rig.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+bool Have(const char* tool) { return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0; }
+
+// An X server of its own for the test, on a display it picks itself.
+struct VirtualDisplay {
+  pid_t pid = -1;
+  std::string name;
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    pollfd pf{fds[0], POLLIN, 0};
+    char c;
+    while (::poll(&pf, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) name = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y * width + x)]; }
+};
+
+TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  const char* before = std::getenv("DISPLAY");
+  std::string saved = before ? before : "";
+  ::setenv("DISPLAY", display.name.c_str(), 1);
+  // A Danish keyboard: xdotool then types æ ø å with real keys of the layout.
+  ASSERT_EQ(std::system(("setxkbmap -display " + display.name + " dk").c_str()), 0);
+
+  TempDir dir;
+  Shot text, graphics;
+  int scale = 0;
+  bool typed = false;
+  bool breakSeen = false;
+  hosts::windowWaitHook = [&](hosts::WindowHost& w) {
+    machine::Machine& m = machine::M();
+    if (m.textShown && !typed) {
+      text.px = hosts::ReadWindowPixels(w, text.width, text.height);
+      scale = hosts::WindowScale(w);
+      hosts::FocusWindow(w);
+      typed = true;
+      std::string keys =
+          "xdotool key --delay 30 a aring AE Return Escape Tab BackSpace space Up Down Left Right Home End "
+          "Prior Next Insert Delete F1 F10 ctrl+a ctrl+c ctrl+z KP_Enter "
+          "&& xdotool keydown alt key KP_End KP_Begin KP_Begin keyup alt "  // Alt with 1 5 5 on the keypad
+          "&& xdotool key ctrl+F12";
+      ASSERT_EQ(std::system(("DISPLAY=" + display.name + " " + keys).c_str()), 0);
+    } else if (!m.textShown) {
+      graphics.px = hosts::ReadWindowPixels(w, graphics.width, graphics.height);
+      breakSeen = screen::C.BreakPending;
+      hosts::RequestClose(w);
+    }
+  };
+  std::string out, err;
+  hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
+  hosts::Hosts h;
+  h.window = hosts::OpenWindow;
+  int status = hosts::Main({"--host", "window", "--scale", "2", "--dir", dir.path.string()}, hoststest::KeyProgram, h, io);
+  hosts::windowWaitHook = nullptr;
+  if (before) ::setenv("DISPLAY", saved.c_str(), 1);
+  else ::unsetenv("DISPLAY");
+
+  // Closing the window switched the machine off.
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(out, "klar \xE2\x96\x88\ntegn: the window was closed; the machine was switched off\n");
+  const std::vector<std::pair<uint8_t, uint8_t>> keys = {
+      {'a', 0x1E}, {134, 0}, {146, 0}, {13, 0x1C}, {27, 0x01}, {9, 0x0F}, {8, 0x0E}, {32, 0x39},
+      {0, 0x48}, {0, 0x50}, {0, 0x4B}, {0, 0x4D}, {0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}, {0, 0x53},
+      {0, 0x3B}, {0, 0x44}, {1, 0x1E}, {3, 0x2E}, {26, 0x2C}, {13, 0x1C}, {155, 0}, {0, 0}};
+  EXPECT_EQ(hoststest::keyPairs, keys);
+  EXPECT_TRUE(breakSeen);  // Ctrl+F12 ran the program's break handler
+
+  ASSERT_EQ(scale, 2);
+  hosts::ImageLayout l = hosts::LayoutFor(720, 344);
+  ASSERT_EQ(graphics.width, 720 * 2);
+  ASSERT_EQ(graphics.height, 344 * 2);
+  // Every pixel of the frame buffer as a 2 x 2 block, light on dark.
+  int wrong = 0;
+  for (int r = 0; r < 344; ++r)
+    for (int x = 0; x < 720; ++x) {
+      uint32_t want = hoststest::PatternPixel(x, 343 - r, 720, 344) ? hosts::PixelOn : hosts::PixelOff;
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) wrong += graphics.At((l.graphicsX + x) * 2 + i, (l.graphicsY + r) * 2 + j) != want;
+    }
+  EXPECT_EQ(wrong, 0);
+
+  // The text screen: "klar █" in the first row, drawn with the system's glyphs
+  // in the start-up attribute; the block is solid, a space is background only.
+  ASSERT_EQ(text.width, 720 * 2);
+  auto cellPixels = [&](int col, int row, uint32_t colour) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) n += text.At((l.textX + col * 8) * 2 + x, (l.textY + row * 8) * 2 + y) == colour;
+    return n;
+  };
+  uint32_t fg = text.At((l.textX + 5 * 8) * 2, l.textY * 2);  // inside the block
+  uint32_t bg = text.At((l.textX + 4 * 8) * 2, l.textY * 2);  // the space before it
+  EXPECT_NE(fg, bg);
+  EXPECT_EQ(cellPixels(5, 0, fg), 256);
+  EXPECT_EQ(cellPixels(4, 0, bg), 256);
+  const hosts::Glyph8& k = hosts::SystemGlyphs()['k'];
+  int kPixels = 0;
+  for (uint8_t row : k) kPixels += __builtin_popcount(row);
+  EXPECT_GT(kPixels, 0);
+  EXPECT_EQ(cellPixels(0, 0, fg), kPixels * 4);
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,179 @@
+#include "tools/convert/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace convert {
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool IsGzip(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0x1F &&
+         static_cast<uint8_t>(bytes[1]) == 0x8B;
+}
+
+// Deflate cannot pack more than about 1032 to 1: more unpacked data than that
+// means a damaged or hostile file, and is never allocated.
+std::size_t UnpackLimit(std::size_t packed) {
+  const std::size_t ratio = 1032;
+  if (packed > MaxInputBytes / ratio) return MaxInputBytes;
+  return std::min(MaxInputBytes, packed * ratio + 4096);
+}
+
+}  // namespace
+
+Source ReadInput(const std::string& path) {
+  Descriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) Fail(ExitNoInput, path + ": cannot open: " + ErrnoText());
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0) Fail(ExitIo, path + ": cannot read: " + ErrnoText());
+  if (S_ISDIR(st.st_mode)) Fail(ExitNoInput, path + ": is a folder, not a font file");
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > MaxInputBytes) {
+    Fail(ExitData, path + ": " + std::to_string(st.st_size) + " bytes, more than any font takes (" +
+                       std::to_string(MaxInputBytes) + ")");
+  }
+  Source src;
+  src.name = path;
+  if (S_ISREG(st.st_mode)) src.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(ExitIo, path + ": cannot read: " + ErrnoText());
+    }
+    if (n == 0) break;
+    if (src.bytes.size() + static_cast<std::size_t>(n) > MaxInputBytes) {
+      Fail(ExitData, path + ": more than " + std::to_string(MaxInputBytes) + " bytes, more than any font takes");
+    }
+    src.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (IsGzip(src.bytes)) {
+    src.bytes = Gunzip(src);
+    src.unpacked = true;
+  }
+  return src;
+}
+
+std::string Gunzip(const Source& packed) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) Fail(ExitIo, packed.name + ": cannot start unpacking");
+  const std::size_t limit = UnpackLimit(packed.bytes.size());
+  std::string out;
+  std::vector<char> chunk(1 << 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.bytes.data()));
+  z.avail_in = static_cast<uInt>(packed.bytes.size());
+  int status = Z_OK;
+  for (;;) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    z.avail_out = static_cast<uInt>(chunk.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    const std::size_t got = chunk.size() - z.avail_out;
+    if (out.size() + got > limit) {
+      inflateEnd(&z);
+      Fail(ExitData, packed.name + ": byte " + std::to_string(z.total_in) +
+                         ": the gzip data unpacks to more than " + std::to_string(limit) +
+                         " bytes, more than its size allows");
+    }
+    out.append(chunk.data(), got);
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK || (got == 0 && z.avail_in == 0)) {
+      const std::uint64_t at = z.total_in;
+      const std::string why = status == Z_OK || status == Z_BUF_ERROR
+                                  ? "the gzip data ends early"
+                                  : std::string("the gzip data is damaged") + (z.msg ? std::string(" (") + z.msg + ")" : "");
+      inflateEnd(&z);
+      Fail(ExitData, packed.name + ": byte " + std::to_string(at) + ": " + why);
+    }
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+std::string Gzip(std::string_view bytes) {
+  z_stream z{};
+  // Level 9 and no time stamp: the same font packs to the same bytes.
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Fail(ExitIo, "cannot start packing");
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, Z_FINISH);
+  const std::size_t size = z.total_out;
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) Fail(ExitIo, "packing failed");
+  out.resize(size);
+  return out;
+}
+
+void WriteWhole(const std::string& path, std::string_view bytes) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  Descriptor out{::mkstemp(temp.data())};
+  if (out.fd < 0) Fail(ExitCantCreate, path + ": cannot create: " + ErrnoText());
+  auto fail = [&](int status, const std::string& what) {
+    ::close(out.fd);
+    out.fd = -1;
+    ::unlink(temp.c_str());
+    Fail(status, path + ": " + what);
+  };
+  // The new file gets the old one's permissions, or those a new file gets.
+  struct stat old {};
+  mode_t mode;
+  if (::stat(path.c_str(), &old) == 0) {
+    if (S_ISDIR(old.st_mode)) fail(ExitCantCreate, "is a folder");
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = static_cast<mode_t>(0666 & ~mask);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(ExitIo, "cannot write: " + ErrnoText());
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fchmod(out.fd, mode) != 0) fail(ExitIo, "cannot set the permissions: " + ErrnoText());
+  if (::fsync(out.fd) != 0) fail(ExitIo, "cannot write: " + ErrnoText());
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    Fail(ExitIo, path + ": cannot write: " + ErrnoText());
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string why = ErrnoText();
+    ::unlink(temp.c_str());
+    Fail(ExitCantCreate, path + ": cannot replace: " + why);
+  }
+}
+
+}  // namespace convert

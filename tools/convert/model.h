@@ -1,0 +1,104 @@
+// The font as tegn-convert holds it between reading and writing: wide enough
+// for every format it knows, so that any reader's font goes to any writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace convert {
+
+// The largest glyph side and offset a reader accepts, in pixels. Real fonts
+// stay far below it; it keeps every sum of sides and offsets far from overflow.
+constexpr int MaxSide = 4096;
+
+// A glyph's pixels: rows from the top down, each row RowBytes(width) bytes
+// with the leftmost pixel in the most significant bit; the bits beyond the
+// width are always clear.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bits;
+};
+
+constexpr int RowBytes(int width) { return (width + 7) / 8; }
+Bitmap MakeBitmap(int width, int height);
+bool Pixel(const Bitmap& b, int x, int y);
+void SetPixel(Bitmap& b, int x, int y);
+bool IsBlank(const Bitmap& b);
+// Clears the bits beyond the width; true when any was set.
+bool ClearSpareBits(Bitmap& b);
+
+struct Glyph {
+  // The glyph's code in the font's own numbering: the byte of a .set font or
+  // a sheet, a BDF ENCODING, the position in a PSF font.
+  std::optional<uint32_t> code;
+  // The characters it shows, in the font's order; a string of more than one
+  // character is a sequence (a letter with its combining marks).
+  std::vector<std::u32string> unicode;
+  std::string name;  // a BDF glyph name or a yaff tag
+  Bitmap bitmap;
+  // The bitmap's lower-left corner from the glyph's origin on the baseline,
+  // x to the right and y upwards, and the distance to the next origin.
+  int xoff = 0;
+  int yoff = 0;
+  int advance = 0;
+};
+
+struct Font {
+  std::string format;    // what the input was, for --info: "PSF 2", "BDF 2.1" ...
+  std::string name;
+  std::string charset;   // what its codes are, for --info: "ISO10646-1", "Unicode table" ...
+  std::vector<Glyph> glyphs;
+  int ascent = 0;        // rows above the baseline
+  int descent = 0;       // rows below it
+  // The codes are byte codes whose characters the --encoding names (a .set
+  // font, a sheet, a PSF font without a Unicode table).
+  bool byteCoded = false;
+  // A cell format read the font; its baseline is a guess unless --descent
+  // gave it.
+  bool baselineGuessed = false;
+  // BDF properties to pass on to a BDF output, name and value as written.
+  std::vector<std::pair<std::string, std::string>> properties;
+  // Things the reader changed or dropped, for standard error.
+  std::vector<std::string> notes;
+};
+
+bool CarriesUnicode(const Font& font);
+
+// The one cell that holds every glyph of a list in its place: width and
+// height, and its lower-left corner from the origin. The cell spans at least
+// the font's ascent and descent and every glyph's advance.
+struct Cell {
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int bottom = 0;
+  // The glyphs that pushed each side out beyond the font's own line (null
+  // when the line itself reaches that far), to name in a message.
+  const Glyph* widest = nullptr;
+  const Glyph* tallest = nullptr;
+};
+Cell CellOf(const Font& font, const std::vector<const Glyph*>& glyphs);
+std::vector<const Glyph*> AllGlyphs(const Font& font);
+// The glyph drawn into the cell at its place; pixels that fall outside it
+// (there are none when the cell is CellOf the glyph's font) are dropped.
+Bitmap InCell(const Glyph& g, const Cell& cell);
+
+// True when every glyph is the same full cell at the same place, moving the
+// origin by its width: the glyph boxes then say nothing the cell does not.
+bool IsCellFont(const Font& font);
+
+// Makes a font read from cells: every glyph a width x height cell whose
+// bottom row lies descent rows below the baseline.
+void PlaceCells(Font& font, int width, int height, int descent);
+// The descent of a cell font where its format does not tell: the rows below
+// the lowest pixel of its "H" (or "X", "E"), else a quarter of the height.
+int GuessDescent(const Font& font, int height);
+
+// A name for a glyph in messages: its Unicode, its code, its name.
+std::string GlyphLabel(const Glyph& g);
+std::string UnicodeName(char32_t u);  // "U+00E6"
+
+}  // namespace convert

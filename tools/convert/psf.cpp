@@ -1,0 +1,337 @@
+// PSF fonts of the Linux console. PSF 1: 36 04, a mode byte (1: 512 glyphs,
+// 2 and 4: a Unicode table) and the glyph height; glyphs 8 pixels wide. PSF 2:
+// 72 B5 4A 86 and seven 32-bit little-endian words (version 0, header size,
+// flags with bit 0 for a Unicode table, glyph count, bytes per glyph, height,
+// width). Glyph rows run from the top down, each row starting on a byte, the
+// leftmost pixel in the most significant bit. The Unicode table follows the
+// glyphs: for each glyph its characters, then each sequence after a
+// separator, then a terminator (PSF 1: 16-bit words, FFFE and FFFF; PSF 2:
+// UTF-8, FE and FF).
+#include <algorithm>
+#include <string>
+
+#include "machine/codepage.h"
+#include "tools/convert/formats.h"
+
+namespace convert {
+
+namespace {
+
+constexpr uint8_t Psf1Magic[2] = {0x36, 0x04};
+constexpr uint8_t Psf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
+constexpr std::size_t Psf1HeaderSize = 4;
+constexpr std::size_t Psf2HeaderSize = 32;
+constexpr uint8_t Psf1Has512 = 0x01;
+constexpr uint8_t Psf1HasTable = 0x02;
+constexpr uint8_t Psf1HasSequences = 0x04;
+constexpr uint32_t Psf2HasTable = 0x01;
+constexpr char32_t Psf1Separator = 0xFFFE;
+constexpr char32_t Psf1End = 0xFFFF;
+constexpr uint8_t Psf2Separator = 0xFE;
+constexpr uint8_t Psf2End = 0xFF;
+// A PSF 2 glyph side beyond which no console font goes.
+constexpr int MaxPsfSide = 512;
+
+std::string Num(unsigned long long n) { return std::to_string(n); }
+
+uint8_t At(const Source& src, std::size_t i) { return static_cast<uint8_t>(src.bytes[i]); }
+
+uint32_t Word32(const Source& src, std::size_t i) {
+  return static_cast<uint32_t>(At(src, i)) | static_cast<uint32_t>(At(src, i + 1)) << 8 |
+         static_cast<uint32_t>(At(src, i + 2)) << 16 | static_cast<uint32_t>(At(src, i + 3)) << 24;
+}
+
+bool IsCharacter(char32_t u) { return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF); }
+
+void ReadGlyphs(const Source& src, Font& font, std::size_t at, std::size_t count, int width,
+                int height) {
+  font.glyphs.resize(count);
+  const std::size_t bytes = static_cast<std::size_t>(RowBytes(width)) * static_cast<std::size_t>(height);
+  std::size_t spare = 0;
+  for (std::size_t i = 0; i < count; ++i, at += bytes) {
+    Glyph& g = font.glyphs[i];
+    g.code = static_cast<uint32_t>(i);
+    g.bitmap.width = width;
+    g.bitmap.height = height;
+    g.bitmap.bits.assign(src.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                         src.bytes.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    if (ClearSpareBits(g.bitmap)) ++spare;
+  }
+  if (spare) {
+    font.notes.push_back(src.name + ": " + Num(spare) +
+                         " glyphs had bits set beyond the width; they are not pixels and were dropped");
+  }
+}
+
+[[noreturn]] void TableEnds(const Source& src, std::size_t glyph, std::size_t count) {
+  FailAtByte(src, src.bytes.size(),
+             "the Unicode table ends inside the entry of glyph " + Num(glyph) + " of " + Num(count));
+}
+
+void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
+  const std::size_t count = font.glyphs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::u32string>& table = font.glyphs[i].unicode;
+    bool inSequence = false;
+    for (;;) {
+      if (at + 2 > src.bytes.size()) TableEnds(src, i, count);
+      const char32_t v = At(src, at) | static_cast<char32_t>(At(src, at + 1)) << 8;
+      if (v == Psf1End) break;
+      if (v == Psf1Separator) {
+        inSequence = true;
+        table.emplace_back();
+      } else if (!IsCharacter(v)) {
+        FailAtByte(src, at, UnicodeName(v) + " in the Unicode table of glyph " + Num(i) + " is not a character");
+      } else if (inSequence) {
+        table.back() += v;
+      } else {
+        table.emplace_back(1, v);
+      }
+      at += 2;
+    }
+    at += 2;
+    table.erase(std::remove_if(table.begin(), table.end(), [](const std::u32string& t) { return t.empty(); }),
+                table.end());
+  }
+}
+
+void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
+  const std::size_t count = font.glyphs.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::u32string>& table = font.glyphs[i].unicode;
+    bool inSequence = false;
+    for (;;) {
+      if (at >= src.bytes.size()) TableEnds(src, i, count);
+      const uint8_t b = At(src, at);
+      if (b == Psf2End) break;
+      if (b == Psf2Separator) {
+        inSequence = true;
+        table.emplace_back();
+        ++at;
+        continue;
+      }
+      std::size_t next = at;
+      const auto u = machine::DecodeUtf8(src.bytes, next);
+      if (!u) FailAtByte(src, at, "malformed UTF-8 in the Unicode table of glyph " + Num(i));
+      if (inSequence) {
+        table.back() += *u;
+      } else {
+        table.emplace_back(1, *u);
+      }
+      at = next;
+    }
+    ++at;
+    table.erase(std::remove_if(table.begin(), table.end(), [](const std::u32string& t) { return t.empty(); }),
+                table.end());
+  }
+}
+
+Font ReadPsf1(const Source& src) {
+  if (src.bytes.size() < Psf1HeaderSize) {
+    FailAtByte(src, src.bytes.size(), "the file ends inside the 4-byte PSF 1 header");
+  }
+  const uint8_t mode = At(src, 2);
+  const int height = At(src, 3);
+  if (mode > (Psf1Has512 | Psf1HasTable | Psf1HasSequences)) {
+    FailAtByte(src, 2, "mode " + Num(mode) + " has bits that PSF 1 does not know");
+  }
+  if (height == 0) FailAtByte(src, 3, "the glyph height is 0");
+  const std::size_t count = (mode & Psf1Has512) ? 512 : 256;
+  const std::size_t need = Psf1HeaderSize + count * static_cast<std::size_t>(height);
+  if (src.bytes.size() < need) {
+    FailAtByte(src, src.bytes.size(),
+               "the file ends after " + Num(src.bytes.size()) + " bytes; " + Num(count) + " glyphs of " +
+                   Num(static_cast<unsigned>(height)) + " bytes need " + Num(need));
+  }
+  Font font;
+  font.format = "PSF 1";
+  ReadGlyphs(src, font, Psf1HeaderSize, count, 8, height);
+  if (mode & (Psf1HasTable | Psf1HasSequences)) {
+    ReadPsf1Table(src, font, need);
+    font.charset = "Unicode table";
+  } else {
+    font.byteCoded = true;
+  }
+  font.baselineGuessed = true;
+  return font;
+}
+
+Font ReadPsf2(const Source& src) {
+  const std::size_t size = src.bytes.size();
+  if (size < Psf2HeaderSize) FailAtByte(src, size, "the file ends inside the 32-byte PSF 2 header");
+  const uint32_t version = Word32(src, 4), headerSize = Word32(src, 8), flags = Word32(src, 12);
+  const uint32_t count = Word32(src, 16), glyphBytes = Word32(src, 20);
+  const uint32_t height = Word32(src, 24), width = Word32(src, 28);
+  if (version != 0) FailAtByte(src, 4, "version " + Num(version) + "; PSF 2 has only version 0");
+  if (headerSize < Psf2HeaderSize || headerSize > size) {
+    FailAtByte(src, 8, "header size " + Num(headerSize) + " is outside 32 to the file's " + Num(size) + " bytes");
+  }
+  if (width == 0 || width > MaxPsfSide) FailAtByte(src, 28, "glyph width " + Num(width) + " is outside 1 to " + Num(MaxPsfSide));
+  if (height == 0 || height > MaxPsfSide) {
+    FailAtByte(src, 24, "glyph height " + Num(height) + " is outside 1 to " + Num(MaxPsfSide));
+  }
+  const uint64_t expected = static_cast<uint64_t>(height) * static_cast<uint64_t>(RowBytes(static_cast<int>(width)));
+  if (glyphBytes != expected) {
+    FailAtByte(src, 20, "bytes per glyph " + Num(glyphBytes) + ", a " + Num(width) + " x " + Num(height) +
+                            " glyph takes " + Num(expected));
+  }
+  if (count == 0) FailAtByte(src, 16, "the font has no glyphs");
+  const uint64_t need = static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(count) * glyphBytes;
+  if (need > size) {
+    FailAtByte(src, 16, Num(count) + " glyphs of " + Num(glyphBytes) + " bytes need " + Num(need) +
+                            " bytes with the header; the file has " + Num(size));
+  }
+  Font font;
+  font.format = "PSF 2";
+  ReadGlyphs(src, font, headerSize, count, static_cast<int>(width), static_cast<int>(height));
+  if (flags & Psf2HasTable) {
+    ReadPsf2Table(src, font, static_cast<std::size_t>(need));
+    font.charset = "Unicode table";
+  } else {
+    font.byteCoded = true;
+  }
+  font.baselineGuessed = true;
+  return font;
+}
+
+void Put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void Put16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// The glyph at each position of the output: by code for a font of byte
+// codes (a console font of 256 or 512 places, the unused ones blank), else
+// in the font's order.
+std::vector<const Glyph*> Positions(const Font& font, int version) {
+  if (font.byteCoded) {
+    std::vector<const Glyph*> at(512, nullptr);
+    uint32_t highest = 0;
+    bool fits = true;
+    for (const Glyph& g : font.glyphs) {
+      if (!g.code || *g.code >= at.size() || at[*g.code]) {
+        fits = false;
+        break;
+      }
+      at[*g.code] = &g;
+      highest = std::max(highest, *g.code);
+    }
+    if (fits) {
+      at.resize(highest < 256 ? 256 : 512);
+      return at;
+    }
+  }
+  std::vector<const Glyph*> at;
+  at.reserve(font.glyphs.size());
+  for (const Glyph& g : font.glyphs) at.push_back(&g);
+  if (version == 1 && at.size() <= 512) at.resize(at.size() <= 256 ? 256 : 512, nullptr);
+  return at;
+}
+
+}  // namespace
+
+Font ReadPsf(const Source& src) {
+  const std::size_t size = src.bytes.size();
+  if (size >= 2 && At(src, 0) == Psf1Magic[0] && At(src, 1) == Psf1Magic[1]) return ReadPsf1(src);
+  if (size >= 4 && std::equal(Psf2Magic, Psf2Magic + 4, src.bytes.begin(),
+                              [](uint8_t m, char c) { return m == static_cast<uint8_t>(c); })) {
+    return ReadPsf2(src);
+  }
+  std::string start;
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < std::min<std::size_t>(size, 4); ++i) {
+    if (i) start += ' ';
+    start += Hex[At(src, i) >> 4];
+    start += Hex[At(src, i) & 15];
+  }
+  FailAtByte(src, 0, "not a PSF font: it starts with " + (start.empty() ? std::string("nothing") : start) +
+                         ", PSF 1 with 36 04 and PSF 2 with 72 B5 4A 86");
+}
+
+std::string WritePsf(const Font& font, const Settings& s, int version) {
+  const char* name = version == 1 ? "PSF 1" : "PSF 2";
+  const std::vector<const Glyph*> positions = Positions(font, version);
+  std::vector<const Glyph*> present;
+  for (const Glyph* g : positions) {
+    if (g) present.push_back(g);
+  }
+  Cell cell = OutputCell(font, present, s, name, version == 1 ? 8 : MaxPsfSide,
+                         version == 1 ? 255 : MaxPsfSide);
+  if (version == 1) {
+    if (positions.size() > 512) {
+      FailFont(s.output, "PSF 1 holds at most 512 glyphs, the font has " + Num(positions.size()) +
+                             "; write PSF 2 (--to psf2)");
+    }
+    cell.width = 8;  // narrower glyphs keep their place at the left
+  }
+  const bool table = CarriesUnicode(font);
+  const std::size_t glyphBytes = static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
+  std::string out;
+  out.reserve(Psf2HeaderSize + positions.size() * (glyphBytes + 4));
+  bool sequences = false;
+  for (const Glyph* g : positions) {
+    if (!g) continue;
+    for (const std::u32string& t : g->unicode) {
+      if (t.size() > 1) sequences = true;
+      if (version != 1) continue;
+      for (char32_t u : t) {
+        if (u >= Psf1Separator) {
+          FailFont(s.output, "glyph " + GlyphLabel(*g) + " stands for " + UnicodeName(u) +
+                                 ", beyond PSF 1's 16-bit table; write PSF 2 (--to psf2)");
+        }
+      }
+    }
+  }
+  if (version == 1) {
+    out += static_cast<char>(Psf1Magic[0]);
+    out += static_cast<char>(Psf1Magic[1]);
+    uint8_t mode = positions.size() > 256 ? Psf1Has512 : 0;
+    if (table) mode |= Psf1HasTable;
+    if (sequences) mode |= Psf1HasSequences;
+    out += static_cast<char>(mode);
+    out += static_cast<char>(cell.height);
+  } else {
+    for (uint8_t m : Psf2Magic) out += static_cast<char>(m);
+    Put32(out, 0);
+    Put32(out, Psf2HeaderSize);
+    Put32(out, table ? Psf2HasTable : 0);
+    Put32(out, static_cast<uint32_t>(positions.size()));
+    Put32(out, static_cast<uint32_t>(glyphBytes));
+    Put32(out, static_cast<uint32_t>(cell.height));
+    Put32(out, static_cast<uint32_t>(cell.width));
+  }
+  for (const Glyph* g : positions) {
+    if (!g) {
+      out.append(glyphBytes, '\0');
+      continue;
+    }
+    const Bitmap b = InCell(*g, cell);
+    out.append(b.bits.begin(), b.bits.end());
+  }
+  if (!table) return out;
+  for (const Glyph* g : positions) {
+    if (g) {
+      for (int pass = 0; pass < 2; ++pass) {  // the single characters first, then the sequences
+        for (const std::u32string& t : g->unicode) {
+          if ((t.size() > 1) != (pass == 1)) continue;
+          if (pass == 1) {
+            if (version == 1) Put16(out, Psf1Separator);
+            else out += static_cast<char>(Psf2Separator);
+          }
+          for (char32_t u : t) {
+            if (version == 1) Put16(out, u);
+            else machine::AppendUtf8(out, u);
+          }
+        }
+      }
+    }
+    if (version == 1) Put16(out, Psf1End);
+    else out += static_cast<char>(Psf2End);
+  }
+  return out;
+}
+
+}  // namespace convert

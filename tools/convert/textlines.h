@@ -1,0 +1,66 @@
+// Reading a text format line by line, with the line numbers for messages.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "tools/convert/errors.h"
+
+namespace convert {
+
+struct Lines {
+  const Source* src = nullptr;
+  std::size_t pos = 0;
+  std::size_t number = 0;  // of the line last read
+  std::string_view line;
+};
+
+inline Lines LinesOf(const Source& src) { return Lines{&src, 0, 0, {}}; }
+
+// The next line without its line end ("\n" or "\r\n"); false at the end.
+inline bool NextLine(Lines& in) {
+  const std::string& b = in.src->bytes;
+  if (in.pos >= b.size()) return false;
+  const char* start = b.data() + in.pos;
+  const void* nl = std::memchr(start, '\n', b.size() - in.pos);
+  std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : b.size() - in.pos;
+  in.pos += len + (nl ? 1 : 0);
+  if (len > 0 && start[len - 1] == '\r') --len;
+  in.line = std::string_view(start, len);
+  ++in.number;
+  return true;
+}
+
+inline bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+inline std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Takes the first word off s.
+inline std::string_view TakeWord(std::string_view& s) {
+  s = Trim(s);
+  std::size_t end = 0;
+  while (end < s.size() && !IsSpace(s[end])) ++end;
+  std::string_view word = s.substr(0, end);
+  s.remove_prefix(end);
+  return word;
+}
+
+// A whole word as a decimal integer within lo..hi (a leading '-' or '+'
+// allowed), or nothing.
+inline std::optional<long long> IntegerOf(std::string_view word, long long lo, long long hi) {
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec != std::errc() || end != word.data() + word.size() || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+}  // namespace convert
