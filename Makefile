@@ -25,8 +25,12 @@ test: build build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# The editor in work/, seeded with the shipped fonts on the first run.
-run: build
+# The editor in work/, seeded with the shipped fonts on the first run (never
+# overwritten later); tegn opens a window when there is a display, else it
+# uses the terminal. Only the program and its fonts are built.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build build -j $(JOBS) --target tegn fonts
 	@mkdir -p work
 	@[ -e work/8x8font.SET ] || cp build/fonts/8x8font.SET work/
 	@[ -e work/normal.set ] || cp build/fonts/normal.set work/

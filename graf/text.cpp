@@ -47,6 +47,7 @@ void WriteConsoleText32(int32_t col, int32_t row, machine::Str text) {
   if (col >= TextCols || text.empty()) return;
   text.truncate(static_cast<std::size_t>(TextCols - col));
 
+  // An index beyond the 16 entries takes its low four bits.
   screen::C.ConsoleAttr = G.AttrTable[G.Win.AttrIndex & 0x0F];
   screen::GotoXY(static_cast<uint8_t>(col + 1), static_cast<uint8_t>(row + 1));
 

@@ -95,6 +95,7 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
         io.err("tegn: the window host cannot run: " + why + "\n");
         return ExitUnavailable;
       }
+      if (hosts.window && DisplayAvailable()) io.err("tegn: no window (" + why + "); using the terminal\n");
       kind = HostKind::Terminal;
     }
   }

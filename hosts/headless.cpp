@@ -81,34 +81,19 @@ machine::Config ConfigFrom(const Options& o) {
   return c;
 }
 
-// The program asks for keys in two ways: "is a key waiting?" and "take a
-// key", and it asks the first also when it only wants to throw away what was
-// typed ahead (after Ctrl-Break). A program that waits for a key finds the
-// keyboard empty again and again; so the host hands over the next key, or
-// waits for the user, only when the program finds the keyboard empty a
-// second time in a row. The first time it only looks at what the user has
-// typed already, as a real keyboard would have it.
+// The machine calls this only when the program waits for a key and the
+// keyboard is empty, so the program has finished with every earlier key.
 void Poll(Session& s, machine::Machine& m, Device* device) {
-  ++s.emptyPolls;
-  if (device && device->peek) device->peek(m);
-  if (!m.keys.empty()) {
-    s.emptyPolls = 0;
-    return;
-  }
-  if (s.emptyPolls < 2) return;
-  if (FeedScript(s, m)) {
-    s.emptyPolls = 0;
-    return;
-  }
+  if (device && device->peek) device->peek(m);  // what the user typed already
+  if (!m.keys.empty()) return;
+  if (FeedScript(s, m)) return;
   if (!device) machine::Stop(ExitKeysExhausted);
   device->wait(m);
-  s.emptyPolls = 0;
 }
 
 int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device) {
   machine::Reset(m, ConfigFrom(s.options));
   s.next = 0;
-  s.emptyPolls = 0;
   s.writeFailed = false;
   s.holdOutput = device && device->holdOutput;
   m.onTranscript = [&s](uint8_t c) { Emit(s, c); };

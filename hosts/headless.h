@@ -26,11 +26,11 @@ HostIo StandardIo();
 
 // An interactive host's screen and keyboard.
 struct Device {
-  // The program found the keyboard empty: take what the user has typed so
-  // far without waiting, and show the screen if it changed.
+  // The program waits for a key: take what the user has typed so far
+  // without waiting, and show the screen if it changed.
   std::function<void(machine::Machine&)> peek;
-  // The program waits for a key: show the screen and wait until the user's
-  // input has put an event into the keyboard (or stop the machine).
+  // Nothing was typed yet: show the screen and wait until the user's input
+  // has put an event into the keyboard (or stop the machine).
   std::function<void(machine::Machine&)> wait;
   // The run is over, however it ended: give the screen back before the
   // host writes its messages.
@@ -44,7 +44,6 @@ struct Session {
   Options options;
   std::vector<ScriptItem> script;
   std::size_t next = 0;     // the next item of the script
-  uint32_t emptyPolls = 0;  // times the program found the keyboard empty since the last event
   HostIo io;
   std::string line;         // program output (UTF-8) of the line not yet ended
   std::string held;         // program output held for the end

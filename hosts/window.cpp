@@ -149,7 +149,6 @@ void KeyUp(WindowHost& w, machine::Machine& m, const SDL_KeyboardEvent& k) {
 }
 
 void Text(WindowHost& w, machine::Machine& m, const char* text) {
-  { for (const char* p = text; *p; ++p) { fprintf(stderr, "[%02x]", (unsigned char)*p); } fprintf(stderr, "T\n"); }
   SDL_Keymod mod = SDL_GetModState();
   if (w.altCode || (mod & KMOD_LALT)) return;  // Alt with a key types no character
   if ((mod & KMOD_CTRL) && !(mod & (KMOD_RALT | KMOD_MODE))) return;  // Ctrl keys were taken as keys

@@ -3,6 +3,7 @@
 // order test.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/graf_windows/fixture.h"
 
 namespace {
+
 
 using graf::G;
 using graf::Rec;
@@ -40,6 +42,7 @@ struct PixelCase {
   int16_t xl, xr, yb, yt;
   Rect8 bounds;  // X, Y, MaxX, MaxY, Col, Row, MaxCol, MaxRow
 };
+void PrintTo(const PixelCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const PixelCase pixelCases[] = {
@@ -110,6 +113,7 @@ struct CellCase {
   int16_t c1, c2, r1, r2;
   Rect8 bounds;
 };
+void PrintTo(const CellCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const CellCase cellCases[] = {
@@ -200,6 +204,7 @@ struct OrderCase {
   bool graphics;
   void (*define)(WindowRef&);
 };
+void PrintTo(const OrderCase& t, std::ostream* os) { *os << t.name; }
 
 const OrderCase orderCases[] = {
     // Rounding would give the valid columns 8 .. 15; the test comes first.

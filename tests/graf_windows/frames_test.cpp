@@ -2,6 +2,7 @@
 // window and the cursor placement, checked pixel by pixel and cell by cell.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/graf_windows/fixture.h"
 
 namespace {
+
 
 using graf::G;
 using graf::Rec;
@@ -201,6 +203,8 @@ std::vector<TextFrameParam> TextFrameParams() {
   }
   return v;
 }
+
+void PrintTo(const TextFrameParam& t, std::ostream* os) { *os << t.c.name << (t.graphics ? " graphics" : " text"); }
 
 class TextFrame : public ::testing::TestWithParam<TextFrameParam> {};
 

@@ -2,6 +2,7 @@
 // lines, and its two ways of stopping.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/graf_windows/fixture.h"
 
 namespace {
+
 
 using graf::G;
 using graf::Rec;
@@ -126,6 +128,7 @@ struct StopCase {
   bool fonts;
   std::string_view message;
 };
+void PrintTo(const StopCase& t, std::ostream* os) { *os << t.name; }
 
 // The heap counts in granules of 8 bytes: 32 767 bytes are 32 760 usable.
 const StopCase stopCases[] = {

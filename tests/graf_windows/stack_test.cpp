@@ -5,6 +5,7 @@
 // window that covers it, or the background's.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <algorithm>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 
 namespace {
 
+
 using graf::G;
 using graf::Rec;
 using graf::WindowRef;
@@ -34,6 +36,7 @@ struct ModeCase {
   bool graphics;
   bool large;
 };
+void PrintTo(const ModeCase& t, std::ostream* os) { *os << t.name; }
 
 const ModeCase modeCases[] = {
     {"GraphicsLarge", true, true},
@@ -338,6 +341,28 @@ TEST_P(Stack, WindowsTouchingAtAnEdgeOverlap) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Stack, ::testing::ValuesIn(modeCases), ModeName);
 
+// In text mode the cells decide: on the small screen the text columns 70 to
+// 79 lie beyond the 560 pixels, where the pixel rectangles are cut.
+TEST(StackTextOverlap, CellsBeyondTheSmallScreensPixels) {
+  Screen s(false, false);
+  Model model(s);
+  size_t a = model.Define(60, 75, 0, 5);
+  size_t b = model.Define(72, 79, 3, 8);  // no pixel on the small screen
+  size_t c = model.Define(76, 79, 10, 12);
+  EXPECT_TRUE(graf::RectsOverlap(model.refs[a], model.refs[b]));
+  EXPECT_FALSE(graf::RectsOverlap(model.refs[a], model.refs[c]));
+  model.Open(a);
+  model.Open(b);
+  model.Open(c);
+  model.Open(a);
+  EXPECT_EQ(s.Shown(), model.Expected());
+  model.Close(b);
+  EXPECT_EQ(s.Shown(), model.Expected());
+  model.Close(a);
+  model.Close(c);
+  EXPECT_EQ(s.Shown(), model.Expected());
+}
+
 // ---- RectsOverlap on pixel rectangles (inclusive edges).
 
 struct OverlapCase {
@@ -345,6 +370,7 @@ struct OverlapCase {
   int16_t ax1, ax2, ay1, ay2, bx1, bx2, by1, by2;
   bool overlap;
 };
+void PrintTo(const OverlapCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const OverlapCase overlapCases[] = {
@@ -384,6 +410,7 @@ struct ImageCase {
   int16_t a1, a2, b1, b2;  // pixels (graphics) or cells (text)
   uint16_t bytes;
 };
+void PrintTo(const ImageCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const ImageCase imageCases[] = {
@@ -536,6 +563,7 @@ struct ErrorCase {
   bool graphics;
   std::function<void()> body;
 };
+void PrintTo(const ErrorCase& t, std::ostream* os) { *os << t.name; }
 
 const ErrorCase errorCases[] = {
     {"OpenNil", gw::Msg3, true, [] { WindowRef w; graf::OpenWindow(w); }},

@@ -3,6 +3,7 @@
 // the formatting of numbers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -17,6 +18,7 @@
 #include "tests/graf_windows/fixture.h"
 
 namespace {
+
 
 using graf::G;
 using graf::Rec;
@@ -56,6 +58,7 @@ struct GraphicsTextCase {
   const char* text;
   std::vector<Placed> cells;
 };
+void PrintTo(const GraphicsTextCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const GraphicsTextCase graphicsTextCases[] = {
@@ -115,6 +118,7 @@ struct ModeCase {
   uint16_t mode;
   uint8_t effective;
 };
+void PrintTo(const ModeCase& t, std::ostream* os) { *os << t.name; }
 
 const ModeCase modeCases[] = {
     {"Set", 255, 255},        {"Clear", 0, 0},          {"Complement", 1, 1},
@@ -151,6 +155,7 @@ struct PutCase {
   std::vector<std::pair<int, int>> chars;  // (index in the text, byte column)
   int kFirst, kLast;
 };
+void PrintTo(const PutCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const PutCase putCases[] = {
@@ -198,6 +203,7 @@ struct TextCase {
   int screenCol, screenRow;  // where the written part starts
   const char* written;       // "" for nothing
 };
+void PrintTo(const TextCase& t, std::ostream* os) { *os << t.name; }
 
 // clang-format off
 const TextCase textCases[] = {
@@ -265,6 +271,7 @@ struct EdgeCase {
   int screenCol, screenRow;
   std::string written;
 };
+void PrintTo(const EdgeCase& t, std::ostream* os) { *os << t.name; }
 
 const std::string eighty(80, 'x');
 const std::string eightyFive = std::string(80, 'y') + "zzzzz";
@@ -322,6 +329,7 @@ struct NumberCase {
   int16_t width, decimals;
   std::string text;
 };
+void PrintTo(const NumberCase& t, std::ostream* os) { *os << t.name; }
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 

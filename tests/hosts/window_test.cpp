@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <thread>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "hosts/app.h"
 #include "hosts/screenimage.h"
@@ -68,14 +72,14 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   const char* before = std::getenv("DISPLAY");
   std::string saved = before ? before : "";
   ::setenv("DISPLAY", display.name.c_str(), 1);
-  // A Danish keyboard: xdotool then types æ ø å with real keys of the layout.
-  ASSERT_EQ(std::system(("setxkbmap -display " + display.name + " dk").c_str()), 0);
 
   TempDir dir;
   Shot text, graphics;
   int scale = 0;
   bool typed = false;
   bool breakSeen = false;
+  std::thread typist;
+  int typistStatus = -1;
   hosts::windowWaitHook = [&](hosts::WindowHost& w) {
     machine::Machine& m = machine::M();
     if (m.textShown && !typed) {
@@ -83,12 +87,17 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
       scale = hosts::WindowScale(w);
       hosts::FocusWindow(w);
       typed = true;
+      // The display has a US layout: xdotool lends a spare key the Danish
+      // letters, and takes it back after each, so the window must read its
+      // events while xdotool types.
       std::string keys =
-          "xdotool key --delay 30 a aring AE Return Escape Tab BackSpace space Up Down Left Right Home End "
+          "xdotool key --delay 40 a aring shift+ae Return Escape Tab BackSpace space Up Down Left Right Home End "
           "Prior Next Insert Delete F1 F10 ctrl+a ctrl+c ctrl+z KP_Enter "
           "&& xdotool keydown alt key KP_End KP_Begin KP_Begin keyup alt "  // Alt with 1 5 5 on the keypad
           "&& xdotool key ctrl+F12";
-      ASSERT_EQ(std::system(("DISPLAY=" + display.name + " " + keys).c_str()), 0);
+      typist = std::thread([&typistStatus, keys, name = display.name] {
+        typistStatus = std::system(("DISPLAY=" + name + " " + keys).c_str());
+      });
     } else if (!m.textShown) {
       graphics.px = hosts::ReadWindowPixels(w, graphics.width, graphics.height);
       breakSeen = screen::C.BreakPending;
@@ -99,8 +108,18 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
   hosts::Hosts h;
   h.window = hosts::OpenWindow;
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL's system libraries (D-Bus, the X libraries it loads and unloads)
+  // keep blocks to the end; they are not this program's to free.
+  __lsan_disable();
+#endif
   int status = hosts::Main({"--host", "window", "--scale", "2", "--dir", dir.path.string()}, hoststest::KeyProgram, h, io);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
   hosts::windowWaitHook = nullptr;
+  if (typist.joinable()) typist.join();
+  EXPECT_EQ(typistStatus, 0);
   if (before) ::setenv("DISPLAY", saved.c_str(), 1);
   else ::unsetenv("DISPLAY");
 

@@ -123,6 +123,27 @@ Bitmap InCell(const Glyph& g, const Cell& cell) {
   return out;
 }
 
+Bounds BoundsOf(const Font& font) {
+  int left = 0, bottom = -font.descent, right = 0, top = 0;
+  bool any = false;
+  for (const Glyph& g : font.glyphs) {
+    if (!HasBox(g)) continue;
+    if (!any) {
+      left = g.xoff;
+      bottom = g.yoff;
+      right = g.xoff + g.bitmap.width;
+      top = g.yoff + g.bitmap.height;
+      any = true;
+      continue;
+    }
+    left = std::min(left, g.xoff);
+    bottom = std::min(bottom, g.yoff);
+    right = std::max(right, g.xoff + g.bitmap.width);
+    top = std::max(top, g.yoff + g.bitmap.height);
+  }
+  return Bounds{right - left, top - bottom, left, bottom};
+}
+
 bool IsCellFont(const Font& font) {
   if (font.glyphs.empty()) return true;
   const Glyph& f = font.glyphs.front();

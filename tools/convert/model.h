@@ -86,6 +86,16 @@ std::vector<const Glyph*> AllGlyphs(const Font& font);
 // (there are none when the cell is CellOf the glyph's font) are dropped.
 Bitmap InCell(const Glyph& g, const Cell& cell);
 
+// The union of the glyphs' boxes (the BDF font bounding box): width,
+// height and lower-left corner from the origin.
+struct Bounds {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+};
+Bounds BoundsOf(const Font& font);
+
 // True when every glyph is the same full cell at the same place, moving the
 // origin by its width: the glyph boxes then say nothing the cell does not.
 bool IsCellFont(const Font& font);

@@ -1,0 +1,113 @@
+// C source: the glyphs of a font's byte codes (the ones a .set font would
+// hold) as one array of bytes a glyph, rows from the top down, the leftmost
+// pixel in the most significant bit, with a comment naming each glyph and a
+// picture of each row.
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "tools/convert/byteview.h"
+#include "tools/convert/formats.h"
+
+namespace convert {
+
+namespace {
+
+constexpr int MaxCSide = 255;
+
+std::string Num(long long n) { return std::to_string(n); }
+
+// The output's name as a C identifier: letters, digits and '_', not starting
+// with a digit.
+std::string Identifier(std::string_view stem) {
+  std::string id;
+  for (char c : stem) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  if (id.empty() || std::isdigit(static_cast<unsigned char>(id.front()))) id.insert(0, "font_");
+  return id;
+}
+
+std::string Macro(std::string_view id) {
+  std::string m(id);
+  for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return m;
+}
+
+std::string Describe(int code, const Glyph& g) {
+  std::string text = Num(code);
+  if (code > 0x20 && code < 0x7F && code != '\\' && code != '*' && code != '/') {
+    text += " '";
+    text += static_cast<char>(code);
+    text += "'";
+  }
+  for (const std::u32string& chars : g.unicode) {
+    text += ' ';
+    for (std::size_t i = 0; i < chars.size(); ++i) text += (i ? "+" : "") + UnicodeName(chars[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  if (s.range && (s.range->first > s.range->second || s.range->second > 255)) {
+    FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) +
+                           " does not fit byte codes, 0 to 255 with the first not above the last");
+  }
+  const ByteView view = ViewAsBytes(font, s.encoding, s.range);
+  std::vector<const Glyph*> chosen;
+  for (const Glyph* g : view.glyphs) {
+    if (g) chosen.push_back(g);
+  }
+  if (chosen.empty()) {
+    FailFont(s.output, std::string("no glyph has a byte code to put in the array (encoding ") +
+                           EncodingName(s.encoding) + ")");
+  }
+  const Cell cell = OutputCell(font, chosen, s, "C source", MaxCSide, MaxCSide);
+  const std::string id = Identifier(StemOf(s.output));
+  const std::string macro = Macro(id);
+  const int rowBytes = RowBytes(cell.width);
+  const int glyphBytes = rowBytes * cell.height;
+  const int count = view.last - view.first + 1;
+
+  std::string out;
+  out.reserve(512 + static_cast<std::size_t>(count) * static_cast<std::size_t>(cell.height) * (static_cast<std::size_t>(rowBytes) * 6 + static_cast<std::size_t>(cell.width) + 12));
+  out += "/* " + id + ": " + Num(count) + " glyphs of " + Num(cell.width) + " x " + Num(cell.height) +
+         " pixels, codes " + Num(view.first) + " to " + Num(view.last) + " (" + EncodingName(s.encoding) + ").\n";
+  out += "   Each glyph is " + Num(cell.height) + " rows from the top down, " + Num(rowBytes) + " byte" +
+         (rowBytes == 1 ? "" : "s") + " a row, the leftmost pixel in the\n"
+         "   most significant bit; the top " + Num(cell.bottom + cell.height) +
+         " rows lie above the baseline. Made by tegn-convert. */\n";
+  out += "#ifndef " + macro + "_H\n#define " + macro + "_H\n\n";
+  out += "#define " + macro + "_WIDTH " + Num(cell.width) + "\n";
+  out += "#define " + macro + "_HEIGHT " + Num(cell.height) + "\n";
+  out += "#define " + macro + "_FIRST " + Num(view.first) + "\n";
+  out += "#define " + macro + "_COUNT " + Num(count) + "\n";
+  out += "#define " + macro + "_BYTES_PER_GLYPH " + Num(glyphBytes) + "\n\n";
+  out += "static const unsigned char " + id + "_glyphs[" + macro + "_COUNT][" + macro + "_BYTES_PER_GLYPH] = {\n";
+  for (int code = view.first; code <= view.last; ++code) {
+    const Glyph* g = view.glyphs[static_cast<std::size_t>(code)];
+    const Bitmap b = g ? InCell(*g, cell) : MakeBitmap(cell.width, cell.height);
+    out += "    /* " + (g ? Describe(code, *g) : Num(code) + " (none)") + " */\n    {\n";
+    for (int y = 0; y < cell.height; ++y) {
+      out += "        ";
+      for (int k = 0; k < rowBytes; ++k) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X,", b.bits[static_cast<std::size_t>(y * rowBytes + k)]);
+        out += text;
+        out += ' ';
+      }
+      out += "/* ";
+      for (int x = 0; x < cell.width; ++x) out += Pixel(b, x, y) ? '#' : '.';
+      out += " */\n";
+    }
+    out += "    },\n";
+  }
+  out += "};\n\n#endif\n";
+  if (view.skipped) {
+    notes.push_back(s.output + ": " + Num(static_cast<long long>(view.skipped)) + " glyph" +
+                    (view.skipped == 1 ? " was" : "s were") + " skipped: no byte code in " + EncodingName(s.encoding));
+  }
+  return out;
+}
+
+}  // namespace convert

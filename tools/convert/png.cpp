@@ -1,0 +1,303 @@
+// PNG sheets: the glyphs in cells of one size, 16 to a row from the top left,
+// dark pixels set; with --grid a one-pixel line runs around and between the
+// cells. The sheet records the code of its first cell and its number of
+// glyphs in text chunks ("first-code", "glyph-count"), so that a sheet made
+// from a font reads back as that font; a sheet without them starts at code 0
+// and holds a glyph in every cell.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include "tools/convert/formats.h"
+
+namespace convert {
+
+namespace {
+
+constexpr int SheetColumns = 16;
+constexpr uint8_t InkLevel = 0;
+constexpr uint8_t PaperLevel = 255;
+constexpr uint8_t GridLevel = 160;
+constexpr const char* FirstCodeKey = "first-code";
+constexpr const char* GlyphCountKey = "glyph-count";
+// The most pixels a sheet may have: 16 columns of 36-pixel cells 100000
+// rows deep are far fewer.
+constexpr uint64_t MaxSheetPixels = uint64_t{1} << 26;
+constexpr int MaxSheetCell = 1024;
+
+std::string Num(unsigned long long n) { return std::to_string(n); }
+
+// libpng reports errors with longjmp: everything that lives across the jump
+// is plain data here, owned by the caller.
+struct Decoding {
+  const Source* src = nullptr;
+  std::size_t readAt = 0;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char error[256] = {};
+  uint32_t width = 0, height = 0;
+  int channels = 0;
+  std::vector<uint8_t>* pixels = nullptr;
+  std::vector<png_bytep>* rows = nullptr;
+  std::vector<std::pair<std::string, std::string>>* texts = nullptr;
+  const char* refused = nullptr;  // set when the header is refused before decoding
+  std::size_t consumed() const { return readAt; }
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* d = static_cast<Decoding*>(png_get_error_ptr(png));
+  std::snprintf(d->error, sizeof d->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
+  auto* d = static_cast<Decoding*>(png_get_io_ptr(png));
+  if (d->readAt + count > d->src->bytes.size()) png_error(png, "the file ends inside the PNG data");
+  std::memcpy(out, d->src->bytes.data() + d->readAt, count);
+  d->readAt += count;
+}
+
+void CollectTexts(Decoding& d) {
+  png_textp text = nullptr;
+  int count = 0;
+  png_get_text(d.png, d.info, &text, &count);
+  for (int i = 0; i < count; ++i) {
+    d.texts->emplace_back(text[i].key ? text[i].key : "", text[i].text ? std::string(text[i].text, text[i].text_length) : "");
+  }
+}
+
+// Returns false with d.error set when libpng failed.
+bool Decode(Decoding& d) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  png_set_read_fn(d.png, &d, ReadFromMemory);
+  png_set_user_limits(d.png, 1u << 20, 1u << 20);
+  png_set_chunk_malloc_max(d.png, 1u << 22);
+  png_read_info(d.png, d.info);
+  d.width = png_get_image_width(d.png, d.info);
+  d.height = png_get_image_height(d.png, d.info);
+  // Deflate packs at most about 1032 bytes into one: a sheet larger than its
+  // file could unpack to is damaged, and is not allocated.
+  const uint64_t pixels = static_cast<uint64_t>(d.width) * d.height;
+  const uint64_t bitsPerPixel = static_cast<uint64_t>(png_get_bit_depth(d.png, d.info)) * png_get_channels(d.png, d.info);
+  if (pixels > MaxSheetPixels || pixels * bitsPerPixel / 8 > static_cast<uint64_t>(d.src->bytes.size()) * 1032 + 65536) {
+    d.refused = "the sheet is larger than its file could hold or any font needs";
+    return false;
+  }
+  png_set_expand(d.png);
+  png_set_strip_16(d.png);
+  png_set_rgb_to_gray(d.png, PNG_ERROR_ACTION_NONE, -1, -1);
+  png_set_interlace_handling(d.png);
+  png_read_update_info(d.png, d.info);
+  d.channels = png_get_channels(d.png, d.info);
+  const std::size_t stride = png_get_rowbytes(d.png, d.info);
+  d.pixels->resize(stride * d.height);
+  d.rows->resize(d.height);
+  for (uint32_t y = 0; y < d.height; ++y) (*d.rows)[y] = d.pixels->data() + stride * y;
+  png_read_image(d.png, d.rows->data());
+  png_read_end(d.png, d.info);
+  CollectTexts(d);
+  return true;
+}
+
+struct Encoded {
+  std::string* out = nullptr;
+  char error[256] = {};
+};
+
+void OnWriteError(png_structp png, png_const_charp message) {
+  auto* e = static_cast<Encoded*>(png_get_error_ptr(png));
+  std::snprintf(e->error, sizeof e->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
+  auto* e = static_cast<Encoded*>(png_get_io_ptr(png));
+  e->out->append(reinterpret_cast<const char*>(data), count);
+}
+
+void FlushMemory(png_structp) {}
+
+bool Encode(Encoded& e, png_structp png, png_infop info, uint32_t width, uint32_t height, png_bytepp rows,
+            png_textp texts, int textCount) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &e, WriteToMemory, FlushMemory);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_text(png, info, texts, textCount);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
+}  // namespace
+
+Font ReadPng(const Source& src, const Settings& s) {
+  if (!s.cell) Fail(ExitUsage, src.name + ": reading a PNG sheet needs its cell size: --cell WxH");
+  const int cw = s.cell->first, ch = s.cell->second;
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  std::vector<std::pair<std::string, std::string>> texts;
+  Decoding d;
+  d.src = &src;
+  d.pixels = &pixels;
+  d.rows = &rows;
+  d.texts = &texts;
+  if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
+    FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
+  }
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
+  if (!d.png) Fail(ExitIo, src.name + ": cannot start reading PNG");
+  d.info = png_create_info_struct(d.png);
+  if (!d.info) {
+    png_destroy_read_struct(&d.png, nullptr, nullptr);
+    Fail(ExitIo, src.name + ": cannot start reading PNG");
+  }
+  bool ok = false;
+  try {
+    ok = Decode(d);
+  } catch (...) {
+    png_destroy_read_struct(&d.png, &d.info, nullptr);
+    throw;
+  }
+  png_destroy_read_struct(&d.png, &d.info, nullptr);
+  if (!ok) {
+    FailAtByte(src, d.consumed(), std::string("bad PNG data: ") + (d.refused ? d.refused : d.error));
+  }
+  const int border = s.grid ? 1 : 0;
+  const uint64_t w = d.width, h = d.height;
+  const uint64_t pitchX = static_cast<uint64_t>(cw + border), pitchY = static_cast<uint64_t>(ch + border);
+  if (w < pitchX + border || h < pitchY + border || (w - border) % pitchX != 0 || (h - border) % pitchY != 0) {
+    FailAtByte(src, 16, "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " + Num(static_cast<unsigned>(cw)) +
+                            " x " + Num(static_cast<unsigned>(ch)) + " cells" + (s.grid ? " with a one-pixel grid" : ""));
+  }
+  const uint64_t columns = (w - border) / pitchX, sheetRows = (h - border) / pitchY;
+  uint64_t cells = columns * sheetRows;
+  uint64_t first = 0;
+  for (const auto& [key, value] : texts) {
+    const std::optional<long long> v = [&]() -> std::optional<long long> {
+      try {
+        std::size_t used = 0;
+        const long long n = std::stoll(value, &used);
+        if (used != value.size() || n < 0) return std::nullopt;
+        return n;
+      } catch (...) {
+        return std::nullopt;
+      }
+    }();
+    if (key == FirstCodeKey) {
+      if (!v || *v > 0x7FFFFFFF) FailAtByte(src, 0, "the sheet's first-code '" + Shown(value) + "' is not a code");
+      first = static_cast<uint64_t>(*v);
+    } else if (key == GlyphCountKey) {
+      if (!v || static_cast<uint64_t>(*v) > cells) {
+        FailAtByte(src, 0, "the sheet's glyph-count '" + Shown(value) + "' is more than its " + Num(cells) + " cells");
+      }
+      cells = static_cast<uint64_t>(*v);
+    }
+  }
+  if (first + cells > 0x80000000ull) FailAtByte(src, 0, "the sheet's codes run past 2147483647");
+  Font font;
+  font.format = "PNG sheet";
+  font.byteCoded = first + cells <= 256;
+  font.baselineGuessed = true;
+  font.glyphs.resize(static_cast<std::size_t>(cells));
+  const std::size_t stride = static_cast<std::size_t>(w) * static_cast<std::size_t>(d.channels);
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    Glyph& g = font.glyphs[i];
+    g.code = static_cast<uint32_t>(first + i);
+    g.bitmap = MakeBitmap(cw, ch);
+    const std::size_t x0 = static_cast<std::size_t>(border) + (i % columns) * static_cast<std::size_t>(pitchX);
+    const std::size_t y0 = static_cast<std::size_t>(border) + (i / columns) * static_cast<std::size_t>(pitchY);
+    for (int y = 0; y < ch; ++y) {
+      const uint8_t* row = pixels.data() + (y0 + static_cast<std::size_t>(y)) * stride;
+      for (int x = 0; x < cw; ++x) {
+        const uint8_t* p = row + (x0 + static_cast<std::size_t>(x)) * static_cast<std::size_t>(d.channels);
+        const bool opaque = d.channels < 2 || p[1] >= 128;
+        if (opaque && p[0] < 128) SetPixel(g.bitmap, x, y);
+      }
+    }
+  }
+  return font;
+}
+
+std::string WritePng(const Font& font, const Settings& s) {
+  const std::vector<const Glyph*> all = AllGlyphs(font);
+  const Cell cell = OutputCell(font, all, s, "a PNG sheet", MaxSheetCell, MaxSheetCell);
+  const int border = s.grid ? 1 : 0;
+  const std::size_t count = all.size();
+  const std::size_t sheetRows = (count + SheetColumns - 1) / SheetColumns;
+  const std::size_t width = static_cast<std::size_t>(border) + SheetColumns * static_cast<std::size_t>(cell.width + border);
+  const std::size_t height = static_cast<std::size_t>(border) + sheetRows * static_cast<std::size_t>(cell.height + border);
+  if (static_cast<uint64_t>(width) * height > MaxSheetPixels) {
+    FailFont(s.output, "a sheet of " + Num(count) + " glyphs of " + Num(static_cast<unsigned>(cell.width)) + " x " +
+                           Num(static_cast<unsigned>(cell.height)) + " pixels would be " + Num(width) + " x " + Num(height) +
+                           " pixels, more than " + Num(MaxSheetPixels));
+  }
+  std::vector<uint8_t> image(width * height, PaperLevel);
+  if (border) {
+    for (std::size_t y = 0; y < height; ++y) {
+      for (std::size_t x = 0; x < width; ++x) {
+        if (x % static_cast<std::size_t>(cell.width + 1) == 0 || y % static_cast<std::size_t>(cell.height + 1) == 0) {
+          image[y * width + x] = GridLevel;
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bitmap b = InCell(*all[i], cell);
+    const std::size_t x0 = static_cast<std::size_t>(border) + (i % SheetColumns) * static_cast<std::size_t>(cell.width + border);
+    const std::size_t y0 = static_cast<std::size_t>(border) + (i / SheetColumns) * static_cast<std::size_t>(cell.height + border);
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) {
+        if (Pixel(b, x, y)) image[(y0 + static_cast<std::size_t>(y)) * width + x0 + static_cast<std::size_t>(x)] = InkLevel;
+      }
+    }
+  }
+  // The first code is worth keeping only when the codes run on from it.
+  bool consecutive = !all.empty() && all.front()->code;
+  for (std::size_t i = 1; consecutive && i < count; ++i) {
+    consecutive = all[i]->code && *all[i]->code == *all.front()->code + i;
+  }
+  std::string firstText = consecutive ? std::to_string(*all.front()->code) : "";
+  std::string countText = std::to_string(count);
+  std::vector<png_text> texts;
+  auto addText = [&](const char* key, std::string& value) {
+    png_text t{};
+    t.compression = PNG_TEXT_COMPRESSION_NONE;
+    t.key = const_cast<png_charp>(key);
+    t.text = value.data();
+    t.text_length = value.size();
+    texts.push_back(t);
+  };
+  if (consecutive) addText(FirstCodeKey, firstText);
+  addText(GlyphCountKey, countText);
+  std::vector<png_bytep> rows(height);
+  for (std::size_t y = 0; y < height; ++y) rows[y] = image.data() + y * width;
+
+  std::string out;
+  Encoded e;
+  e.out = &out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, OnWriteError, OnWarning);
+  if (!png) Fail(ExitIo, s.output + ": cannot start writing PNG");
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    Fail(ExitIo, s.output + ": cannot start writing PNG");
+  }
+  bool ok = false;
+  try {
+    ok = Encode(e, png, info, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows.data(), texts.data(),
+                static_cast<int>(texts.size()));
+  } catch (...) {
+    png_destroy_write_struct(&png, &info);
+    throw;
+  }
+  png_destroy_write_struct(&png, &info);
+  if (!ok) Fail(ExitIo, s.output + ": cannot write PNG: " + e.error);
+  return out;
+}
+
+}  // namespace convert

@@ -1,0 +1,351 @@
+// yaff, a bitmap font as readable text. Properties are "key: value" lines at
+// the left margin; a glyph is one or more label lines at the left margin
+// ("0x41:" a code, "u+0041:" a character, "u+0045, u+0301:" a sequence,
+// "'A':" a character written as itself, "\"name\":" a tag), then its rows
+// indented, '.' a clear pixel and '@' a set one ("-" alone for a glyph of no
+// pixels), then any indented "key: value" properties of the glyph (shift-up,
+// left-bearing, right-bearing). '#' starts a comment line.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "machine/codepage.h"
+#include "tools/convert/formats.h"
+#include "tools/convert/textlines.h"
+
+namespace convert {
+
+namespace {
+
+constexpr char Ink = '@';
+constexpr char Paper = '.';
+constexpr char Empty = '-';
+
+std::string Num(long long n) { return std::to_string(n); }
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; }
+
+// A property key: a letter, then letters, digits, '-', '_' or '.'.
+bool IsKey(std::string_view s) {
+  return !s.empty() && std::isalpha(static_cast<unsigned char>(s.front())) &&
+         std::all_of(s.begin(), s.end(), IsKeyChar);
+}
+
+struct Label {
+  std::optional<uint32_t> code;
+  std::optional<std::u32string> chars;
+  std::optional<std::string> tag;
+};
+
+std::optional<uint32_t> CodeOf(std::string_view s) {
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s.remove_prefix(2);
+    base = 16;
+  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
+    s.remove_prefix(2);
+    base = 8;
+  }
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+bool IsCharacter(uint32_t u) { return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF); }
+
+// "u+0041", "u+0045, u+0301", "'A'", "0x41", "65", "\"tag\"": what the text
+// before a label's colon says, or nothing when it is no label.
+std::optional<Label> LabelOf(std::string_view s) {
+  s = Trim(s);
+  Label label;
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    label.tag = std::string(s.substr(1, s.size() - 2));
+    return label;
+  }
+  if (s.size() >= 3 && s.front() == '\'' && s.back() == '\'') {
+    const std::string_view inner = s.substr(1, s.size() - 2);
+    std::u32string chars;
+    std::size_t i = 0;
+    while (i < inner.size()) {
+      auto u = machine::DecodeUtf8(inner, i);
+      if (!u) return std::nullopt;
+      chars += *u;
+    }
+    label.chars = chars;
+    return label;
+  }
+  if (s.size() > 2 && (s[0] == 'u' || s[0] == 'U') && s[1] == '+') {
+    std::u32string chars;
+    while (!s.empty()) {
+      const std::size_t comma = s.find(',');
+      std::string_view part = Trim(s.substr(0, comma));
+      s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+      if (part.size() < 3 || (part[0] != 'u' && part[0] != 'U') || part[1] != '+') return std::nullopt;
+      part.remove_prefix(2);
+      uint32_t v = 0;
+      const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v, 16);
+      if (ec != std::errc() || end != part.data() + part.size() || !IsCharacter(v)) return std::nullopt;
+      chars += static_cast<char32_t>(v);
+    }
+    label.chars = chars;
+    return label;
+  }
+  if (!s.empty() && std::isdigit(static_cast<unsigned char>(s.front()))) {
+    label.code = CodeOf(s);
+    if (!label.code) return std::nullopt;
+    return label;
+  }
+  return std::nullopt;
+}
+
+struct Pending {
+  Glyph glyph;
+  std::size_t line = 0;  // of its first label
+  std::vector<std::string> rows;
+  std::size_t firstRowLine = 0;
+  bool empty = false;
+  bool labelsDone = false;
+  std::optional<int> shiftUp, leftBearing, rightBearing;
+};
+
+struct Reader {
+  const Source& src;
+  Lines in;
+  Font font;
+  std::optional<int> ascent, descent, shiftUp, leftBearing, rightBearing;
+  std::optional<Encoding> encoding;
+  bool allCodes = true;
+  std::optional<Pending> glyph;
+
+  [[noreturn]] void Bad(const std::string& what) const { FailAtLine(src, in.number, what); }
+
+  int Metric(std::string_view key, std::string_view value) const {
+    auto v = IntegerOf(Trim(value), -MaxSide, MaxSide);
+    if (!v) Bad(std::string(key) + " '" + Shown(value) + "' is not a whole number from -4096 to 4096");
+    return static_cast<int>(*v);
+  }
+
+  void Finish() {
+    if (!glyph) return;
+    Pending& p = *glyph;
+    if (p.rows.empty() && !p.empty) {
+      FailAtLine(src, p.line, "the glyph labelled on this line has no rows (write '-' for one of no pixels)");
+    }
+    Glyph& g = p.glyph;
+    const int height = static_cast<int>(p.rows.size());
+    const int width = p.rows.empty() ? 0 : static_cast<int>(p.rows.front().size());
+    g.bitmap = MakeBitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+      const std::string& row = p.rows[static_cast<std::size_t>(y)];
+      for (int x = 0; x < width; ++x) {
+        if (row[static_cast<std::size_t>(x)] == Ink) SetPixel(g.bitmap, x, y);
+      }
+    }
+    g.yoff = p.shiftUp ? *p.shiftUp : shiftUp.value_or(0);
+    g.xoff = p.leftBearing ? *p.leftBearing : leftBearing.value_or(0);
+    g.advance = g.xoff + width + (p.rightBearing ? *p.rightBearing : rightBearing.value_or(0));
+    if (!g.code || *g.code > 255) allCodes = false;
+    font.glyphs.push_back(std::move(g));
+    glyph.reset();
+  }
+
+  void Property(std::string_view key, std::string_view value) {
+    const std::string k = Lower(key);
+    value = Trim(value);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (k == "name") font.name = std::string(value);
+    else if (k == "ascent") ascent = Metric(key, value);
+    else if (k == "descent") descent = Metric(key, value);
+    else if (k == "shift-up") shiftUp = Metric(key, value);
+    else if (k == "left-bearing") leftBearing = Metric(key, value);
+    else if (k == "right-bearing") rightBearing = Metric(key, value);
+    else if (k == "encoding") encoding = EncodingByName(value);
+  }
+
+  void GlyphLine(std::string_view text) {
+    Pending& p = *glyph;
+    p.labelsDone = true;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos && IsKey(Trim(text.substr(0, colon)))) {
+      if (p.rows.empty() && !p.empty) Bad("a glyph property before the glyph's rows");
+      const std::string k = Lower(Trim(text.substr(0, colon)));
+      const std::string_view value = text.substr(colon + 1);
+      if (k == "shift-up") p.shiftUp = Metric(k, value);
+      else if (k == "left-bearing") p.leftBearing = Metric(k, value);
+      else if (k == "right-bearing") p.rightBearing = Metric(k, value);
+      return;
+    }
+    if (text == std::string_view(&Empty, 1)) {
+      if (!p.rows.empty() || p.empty) Bad("'-' marks a glyph of no pixels and stands alone");
+      p.empty = true;
+      return;
+    }
+    if (p.empty) Bad("a row after '-', which marks a glyph of no pixels");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != Ink && text[i] != Paper) {
+        Bad("'" + Shown(text.substr(i, 1)) + "' in column " + Num(static_cast<long long>(i + 1)) +
+            " of a glyph row; rows have '.' and '@' only");
+      }
+    }
+    if (!p.rows.empty() && text.size() != p.rows.front().size()) {
+      Bad("a row of " + Num(static_cast<long long>(text.size())) + " pixels; the glyph's first row, on line " +
+          Num(static_cast<long long>(p.firstRowLine)) + ", has " + Num(static_cast<long long>(p.rows.front().size())));
+    }
+    if (text.size() > static_cast<std::size_t>(MaxSide) || p.rows.size() >= static_cast<std::size_t>(MaxSide)) {
+      Bad("a glyph larger than " + Num(MaxSide) + " pixels");
+    }
+    if (p.rows.empty()) p.firstRowLine = in.number;
+    p.rows.emplace_back(text);
+  }
+
+  void Read() {
+    std::optional<std::string> multiline;  // a property whose value is on the lines below
+    while (NextLine(in)) {
+      const std::string_view line = in.line;
+      if (Trim(line).empty()) {
+        continue;
+      }
+      if (line.front() == '#') continue;
+      if (IsSpace(line.front())) {
+        const std::string_view text = Trim(line);
+        if (text.front() == '#') continue;
+        if (glyph) {
+          GlyphLine(text);
+        } else if (!multiline) {
+          Bad("an indented line that belongs to no glyph or property: '" + Shown(text) + "'");
+        }
+        continue;
+      }
+      multiline.reset();
+      const std::size_t colon = line.rfind(':');
+      if (colon == std::string_view::npos) Bad("expected 'key: value' or a glyph label, found '" + Shown(line) + "'");
+      const std::string_view head = line.substr(0, colon);
+      const std::string_view after = Trim(line.substr(colon + 1));
+      if (after.empty()) {
+        if (auto label = LabelOf(head)) {
+          if (glyph && glyph->labelsDone) Finish();
+          if (!glyph) {
+            glyph.emplace();
+            glyph->line = in.number;
+          }
+          Glyph& g = glyph->glyph;
+          if (label->code && !g.code) g.code = label->code;
+          if (label->chars) g.unicode.push_back(*label->chars);
+          if (label->tag && g.name.empty()) g.name = *label->tag;
+          continue;
+        }
+      }
+      Finish();
+      const std::size_t keyEnd = line.find(':');
+      const std::string_view key = Trim(line.substr(0, keyEnd));
+      if (!IsKey(key)) Bad("'" + Shown(key) + "' is neither a glyph label nor a property name");
+      if (glyph) Bad("a property between a glyph's labels and its rows");
+      const std::string_view value = Trim(line.substr(keyEnd + 1));
+      if (value.empty()) {
+        multiline = std::string(key);
+      } else {
+        Property(key, value);
+      }
+    }
+    if (glyph && !glyph->labelsDone) {
+      FailAtLine(src, glyph->line, "the file ends after the labels of a glyph, before its rows");
+    }
+    Finish();
+  }
+};
+
+void WriteLabel(std::string& out, const std::u32string& chars) {
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (i) out += ", ";
+    char text[16];
+    std::snprintf(text, sizeof text, "u+%04x", static_cast<unsigned>(chars[i]));
+    out += text;
+  }
+  out += ":\n";
+}
+
+void Rows(std::string& out, const Bitmap& b) {
+  if (b.width == 0 || b.height == 0) {
+    out += "    -\n";
+    return;
+  }
+  for (int y = 0; y < b.height; ++y) {
+    out += "    ";
+    for (int x = 0; x < b.width; ++x) out += Pixel(b, x, y) ? Ink : Paper;
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+Font ReadYaff(const Source& src) {
+  Reader r{src, LinesOf(src), {}, {}, {}, {}, {}, {}, {}, true, {}};
+  r.Read();
+  Font& font = r.font;
+  font.format = "yaff";
+  if (font.glyphs.empty()) FailAtLine(src, r.in.number, "the file holds no glyph");
+  int top = 0, bottom = 0;
+  for (const Glyph& g : font.glyphs) {
+    top = std::max(top, g.yoff + g.bitmap.height);
+    bottom = std::min(bottom, g.yoff);
+  }
+  font.ascent = r.ascent.value_or(top);
+  font.descent = r.descent.value_or(-bottom);
+  if (r.encoding && *r.encoding != Encoding::None) {
+    // The file names the charset of its codes: glyphs without characters of
+    // their own get theirs from it.
+    for (Glyph& g : font.glyphs) {
+      if (g.unicode.empty() && g.code && *g.code <= 255) {
+        if (auto u = ToUnicode(*r.encoding, static_cast<uint8_t>(*g.code))) g.unicode.emplace_back(1, *u);
+      }
+    }
+    font.charset = EncodingName(*r.encoding);
+  }
+  font.byteCoded = r.allCodes;
+  if (CarriesUnicode(font) && font.charset.empty()) font.charset = "Unicode labels";
+  return font;
+}
+
+std::string WriteYaff(const Font& font, const Settings& s) {
+  const bool cell = IsCellFont(font);
+  std::string out;
+  out.reserve(256 + font.glyphs.size() * 200);
+  out += "# made by tegn-convert\n";
+  out += "name: " + (font.name.empty() || font.name.find_first_of("\r\n") != std::string::npos ? StemOf(s.output) : font.name) + "\n";
+  out += std::string("spacing: ") + (cell ? "character-cell" : "proportional") + "\n";
+  out += "ascent: " + std::to_string(font.ascent) + "\n";
+  out += "descent: " + std::to_string(font.descent) + "\n";
+  if (cell) out += "shift-up: " + std::to_string(-font.descent) + "\n";
+  if (font.byteCoded && s.encoding != Encoding::None) out += std::string("encoding: ") + EncodingName(s.encoding) + "\n";
+  for (const Glyph& g : font.glyphs) {
+    out += '\n';
+    // A font of byte codes labels every glyph with its code; any other font
+    // only the glyphs that have no character to be known by.
+    if (g.code && (font.byteCoded || g.unicode.empty())) {
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%02x:\n", static_cast<unsigned>(*g.code));
+      out += text;
+    }
+    for (const std::u32string& chars : g.unicode) WriteLabel(out, chars);
+    if (!g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos) out += "\"" + g.name + "\":\n";
+    if (!g.code && g.unicode.empty() && (g.name.empty() || g.name.find_first_of("\"\r\n") != std::string::npos)) {
+      out += "\"glyph\":\n";
+    }
+    Rows(out, g.bitmap);
+    if (!cell) {
+      out += "    shift-up: " + std::to_string(g.yoff) + "\n";
+      out += "    left-bearing: " + std::to_string(g.xoff) + "\n";
+      out += "    right-bearing: " + std::to_string(g.advance - g.xoff - g.bitmap.width) + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace convert
