@@ -230,6 +230,17 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
     why = SDL_GetError();
     return std::nullopt;
   }
+  // Without a display SDL falls back to drivers that show nothing; a window
+  // there would wait for keys that nobody can type. Only a user who names
+  // such a driver (SDL_VIDEODRIVER) gets one.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string_view name = driver ? driver : "";
+  if ((name == "offscreen" || name == "dummy" || name == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    why = "no display (SDL found only its \"" + std::string(name) + "\" driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return std::nullopt;
+  }
   auto w = std::make_shared<WindowHost>();
   w->session = &s;
   int gw = s.options.largeScreen ? 720 : 560, gh = s.options.largeScreen ? 344 : 256;

@@ -38,10 +38,20 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 std::string Num(long long n) { return std::to_string(n); }
 
-std::string Reach(const Glyph* g, bool across) {
-  if (!g) return "";
+// Whether every glyph of the list spans the same pixels across (or up and
+// down): then the font's shape, not one glyph, makes the cell.
+bool Uniform(const std::vector<const Glyph*>& glyphs, bool across) {
+  return std::all_of(glyphs.begin(), glyphs.end(), [&](const Glyph* g) {
+    const Glyph* f = glyphs.front();
+    return across ? g->xoff == f->xoff && g->bitmap.width == f->bitmap.width && g->advance == f->advance
+                  : g->yoff == f->yoff && g->bitmap.height == f->bitmap.height;
+  });
+}
+
+std::string Reach(const Glyph* g, const std::vector<const Glyph*>& glyphs, bool across) {
+  if (!g || Uniform(glyphs, across)) return "";
   const int from = across ? g->xoff : g->yoff;
-  const int to = from + (across ? g->bitmap.width : g->bitmap.height);
+  const int to = across ? std::max(from + g->bitmap.width, g->advance) : from + g->bitmap.height;
   return " (glyph " + GlyphLabel(*g) + " reaches from " + Num(from) + " to " + Num(to) +
          (across ? " across the origin)" : " around the baseline)");
 }
@@ -106,8 +116,8 @@ Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const
   const Cell c = CellOf(font, glyphs);
   if (c.width > maxWidth || c.height > maxHeight) {
     std::string culprit;
-    if (c.width > maxWidth) culprit += Reach(c.widest, true);
-    if (c.height > maxHeight) culprit += Reach(c.tallest, false);
+    if (c.width > maxWidth) culprit += Reach(c.widest, glyphs, true);
+    if (c.height > maxHeight) culprit += Reach(c.tallest, glyphs, false);
     FailFont(s.output, "the glyphs need a cell of " + Num(c.width) + " x " + Num(c.height) + " pixels" +
                            culprit + "; " + format + " holds at most " + Num(maxWidth) + " x " +
                            Num(maxHeight));

@@ -71,26 +71,27 @@ Cell CellOf(const Font& font, const std::vector<const Glyph*>& glyphs) {
   const Glyph* lowest = nullptr;
   const Glyph* highest = nullptr;
   for (const Glyph* g : glyphs) {
+    if (HasBox(*g)) {
+      if (g->xoff < left) {
+        left = g->xoff;
+        leftmost = g;
+      }
+      if (g->xoff + g->bitmap.width > right) {
+        right = g->xoff + g->bitmap.width;
+        rightmost = g;
+      }
+      if (g->yoff < bottom) {
+        bottom = g->yoff;
+        lowest = g;
+      }
+      if (g->yoff + g->bitmap.height > top) {
+        top = g->yoff + g->bitmap.height;
+        highest = g;
+      }
+    }
     if (g->advance > right) {
       right = g->advance;
-      rightmost = nullptr;
-    }
-    if (!HasBox(*g)) continue;
-    if (g->xoff < left) {
-      left = g->xoff;
-      leftmost = g;
-    }
-    if (g->xoff + g->bitmap.width > right) {
-      right = g->xoff + g->bitmap.width;
       rightmost = g;
-    }
-    if (g->yoff < bottom) {
-      bottom = g->yoff;
-      lowest = g;
-    }
-    if (g->yoff + g->bitmap.height > top) {
-      top = g->yoff + g->bitmap.height;
-      highest = g;
     }
   }
   Cell c;

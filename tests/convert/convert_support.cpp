@@ -1,0 +1,109 @@
+#include "tests/convert/convert_support.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "tools/convert/tool.h"
+
+#ifndef TEGN_CONVERT_PATH
+#error "TEGN_CONVERT_PATH must name the built tegn-convert"
+#endif
+
+namespace converttest {
+
+namespace {
+
+Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
+              std::optional<uint64_t> fileLimit) {
+  const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (fileLimit) {
+      // The limit must not stop the captured output itself.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(*fileLimit), static_cast<rlim_t>(*fileLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wait = 0;
+  waitpid(pid, &wait, 0);
+  Outcome o;
+  o.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+  o.out = ReadBytes(outPath);
+  o.err = ReadBytes(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return o;
+}
+
+}  // namespace
+
+Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args, std::optional<uint64_t> fileLimit) {
+  return Spawn(dir, TEGN_CONVERT_PATH, args, fileLimit);
+}
+
+Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+  return Spawn(dir, program, args, std::nullopt);
+}
+
+bool ProgramExists(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string all = path;
+  std::size_t start = 0;
+  while (start <= all.size()) {
+    const std::size_t end = all.find(':', start);
+    const fs::path candidate = fs::path(all.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+convert::Font ReadBack(const fs::path& p) { return convert::ReadFontFile(p.string(), std::nullopt, convert::Settings{}); }
+
+bool Pattern(int code, int x, int y) { return ((code * 7 + y * 37 + x * 3 + 1) % 5) < 2; }
+
+fs::path ShippedFont(const std::string& name) { return testsupport::FontsDir() / name; }
+
+}  // namespace converttest

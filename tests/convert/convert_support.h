@@ -1,0 +1,49 @@
+// Shared by the converter's tests: running the built tegn-convert on real
+// files in a temporary folder, and reading fonts back through its library.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/rig.h"
+#include "tools/convert/model.h"
+
+namespace converttest {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs tegn-convert with the arguments in the folder dir (its current
+// directory), standard output and error caught; fileLimit caps the size of
+// any file it writes (RLIMIT_FSIZE).
+Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
+                   std::optional<uint64_t> fileLimit = std::nullopt);
+
+// Runs another program the same way; its status, or -1 when it could not run.
+Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args);
+bool ProgramExists(const std::string& name);
+
+std::string ReadBytes(const fs::path& p);
+void WriteBytes(const fs::path& p, const std::string& bytes);
+
+// The files in a folder, by name.
+std::vector<std::string> FolderNames(const fs::path& dir);
+
+// A font file read back through the tool's own reader, by its extension.
+convert::Font ReadBack(const fs::path& p);
+
+// A pattern that differs in every glyph and row and reaches every column.
+bool Pattern(int code, int x, int y);
+
+// The fonts the build made: 8x8font.SET and normal.set.
+fs::path ShippedFont(const std::string& name);
+
+}  // namespace converttest
