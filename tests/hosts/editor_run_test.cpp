@@ -1,0 +1,66 @@
+// The editor itself through tegn's headless host: start-up, a script, the
+// dumps and the report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor/main.h"
+#include "hosts/app.h"
+#include "tests/support/rig.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+struct EditorHeadless : ::testing::Test {
+  TempDir dir;
+  std::string out, err;
+  void SetUp() override {
+    for (const char* name : {"8x8font.SET", "normal.set"})
+      std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
+  }
+  std::string Path(const std::string& name) { return (dir.path / name).string(); }
+  int Run(const std::string& script) {
+    WriteFile(Path("keys"), script);
+    hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
+    return hosts::Main({"--dir", dir.path.string(), "--keys", Path("keys"), "--dump-text", Path("screen.txt"),
+                        "--dump-graphics", Path("screen.pbm"), "--report", Path("report.json")},
+                       &editor::Program, hosts::Hosts{}, io);
+  }
+};
+
+TEST_F(EditorHeadless, StartsWithNormalSetAndEndsWithAfslut) {
+  EXPECT_EQ(Run("!graphics " + Path("menu.pbm") + " \"fa\""), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(ReadFile(Path("report.json")),
+            "{\"ended\": true, \"exit_code\": 0, \"keys_read\": 2, \"keys_left\": 0, "
+            "\"text_mode\": true, \"bells\": 0}\n");
+  // The menu was drawn in graphics: the dump taken before the first key.
+  std::string pbm = ReadFile(Path("menu.pbm"));
+  ASSERT_EQ(pbm.substr(0, 11), "P4\n720 344\n");
+  EXPECT_NE(pbm.find_first_not_of('\0', 11), std::string::npos);
+}
+
+TEST_F(EditorHeadless, WithoutNormalSetTheMessageReachesStandardOutput) {
+  std::filesystem::remove(Path("normal.set"));
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_NE(out.find("Fejl ved anvendelsen af KAV-graf :"), std::string::npos);
+  EXPECT_NE(out.find("KAV-font: Fonten findes ikke i aktive bibliotek"), std::string::npos);
+  EXPECT_EQ(ReadFile(Path("screen.txt")).substr(0, 35), "Fejl ved anvendelsen af KAV-graf :\n");
+}
+
+TEST_F(EditorHeadless, CtrlBreakEndsWith255AndTheRunTimeLine) {
+  EXPECT_EQ(Run("\"r\" Ctrl-Break"), 255);
+  EXPECT_NE(out.find("^C"), std::string::npos);
+  EXPECT_NE(out.find("K\xC3\xB8rselsfejl ved KAV-graf (se s. 467):255"), std::string::npos);
+}
+
+TEST_F(EditorHeadless, ScriptRunningOutLeavesTheMenuWaiting) {
+  EXPECT_EQ(Run("\"rt\" Enter Esc"), 124);
+  EXPECT_EQ(err, "tegn: keys exhausted\n");
+  EXPECT_NE(ReadFile(Path("report.json")).find("\"ended\": false"), std::string::npos);
+}
+
+}  // namespace
