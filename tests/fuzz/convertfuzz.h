@@ -1,0 +1,98 @@
+// Shared by the converter's fuzz targets: a reader's result must be a sound
+// font, bad input must fail only with the one-line data error, and whatever
+// a writer makes of a font its reader must take back.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/convert/formats.h"
+#include "tools/convert/tool.h"
+
+namespace convertfuzz {
+
+[[noreturn]] inline void Fail(const std::string& what) {
+  std::fprintf(stderr, "convert fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+inline convert::Source SourceOf(const char* name, const uint8_t* data, size_t size) {
+  return convert::Source{name, std::string(reinterpret_cast<const char*>(data), size), false};
+}
+
+inline void CheckModel(const convert::Font& font) {
+  for (const convert::Glyph& g : font.glyphs) {
+    const convert::Bitmap& b = g.bitmap;
+    if (b.width < 0 || b.height < 0 || b.width > convert::MaxSide || b.height > convert::MaxSide) Fail("a glyph side out of range");
+    if (b.bits.size() != static_cast<size_t>(convert::RowBytes(b.width)) * static_cast<size_t>(b.height)) {
+      Fail("a bitmap of the wrong size");
+    }
+    convert::Bitmap copy = b;
+    if (convert::ClearSpareBits(copy)) Fail("bits set beyond a glyph's width");
+  }
+}
+
+// Reads the bytes that a writer made, by the format.
+inline convert::Font ReadWritten(convert::Format f, const std::string& bytes, const convert::Settings& s) {
+  const convert::Source src{"written", bytes, false};
+  switch (f) {
+    case convert::Format::Set: return convert::ReadSet(src);
+    case convert::Format::Bdf: return convert::ReadBdf(src);
+    case convert::Format::Psf1:
+    case convert::Format::Psf2: return convert::ReadPsf(src);
+    case convert::Format::Png: return convert::ReadPng(src, s);
+    case convert::Format::Yaff: return convert::ReadYaff(src);
+    case convert::Format::CSource: break;
+  }
+  return {};
+}
+
+inline void Exercise(const convert::Source& src, const std::function<convert::Font()>& read) {
+  convert::Font font;
+  try {
+    font = read();
+  } catch (const convert::Failure& f) {
+    if (f.status != convert::ExitData) Fail("a reader failed with status " + std::to_string(f.status));
+    if (f.message.rfind(src.name + ":", 0) != 0) Fail("an error that does not name the file: " + f.message);
+    if (f.message.find('\n') != std::string::npos) Fail("an error of more than one line");
+    return;
+  }
+  CheckModel(font);
+  if (font.glyphs.empty()) return;
+  convert::Settings s;
+  convert::Complete(font, s);
+  CheckModel(font);
+  // Keep the writers to fonts of a size that fuzzing can afford.
+  const convert::Cell cell = convert::CellOf(font, convert::AllGlyphs(font));
+  if (cell.width > 64 || cell.height > 64 || font.glyphs.size() > 2048) return;
+  for (convert::Format to : {convert::Format::Set, convert::Format::Bdf, convert::Format::Psf1, convert::Format::Psf2,
+                             convert::Format::Png, convert::Format::Yaff, convert::Format::CSource}) {
+    s.output = "out";
+    s.cell = std::pair{cell.width, cell.height};
+    std::vector<std::string> notes;
+    std::string bytes;
+    try {
+      bytes = convert::FontFileBytes(font, to, s, notes);
+    } catch (const convert::Failure& f) {
+      if (f.status != convert::ExitData) Fail("a writer failed with status " + std::to_string(f.status) + ": " + f.message);
+      continue;
+    }
+    if (to == convert::Format::CSource) continue;
+    convert::Font back;
+    try {
+      back = ReadWritten(to, bytes, s);
+    } catch (const convert::Failure& f) {
+      Fail(std::string("the reader refuses what the writer made (") + convert::FormatName(to) + "): " + f.message);
+    }
+    CheckModel(back);
+    const bool keepsCount = to == convert::Format::Bdf || to == convert::Format::Yaff || to == convert::Format::Png;
+    if (keepsCount && back.glyphs.size() != font.glyphs.size()) {
+      Fail(std::string("glyphs lost through ") + convert::FormatName(to));
+    }
+  }
+}
+
+}  // namespace convertfuzz

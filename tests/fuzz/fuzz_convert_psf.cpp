@@ -1,0 +1,23 @@
+// The converter's reader of PSF 1 and 2 fonts (gzip data unpacked first, as
+// the tool does): any bytes give a sound font or the one-line data error,
+// and every writer's output of the font reads back.
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/fuzz/convertfuzz.h"
+#include "tools/convert/files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const convert::Source packed = convertfuzz::SourceOf("fuzz.psf", data, size);
+  convert::Source src = packed;
+  if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+    convertfuzz::Exercise(packed, [&] {
+      src.bytes = convert::Gunzip(packed);
+      src.unpacked = true;
+      return convert::Font{};
+    });
+    if (!src.unpacked) return 0;
+  }
+  convertfuzz::Exercise(src, [&] { return convert::ReadPsf(src); });
+  return 0;
+}
