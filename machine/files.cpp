@@ -158,7 +158,7 @@ uint16_t Create(RecordFile& f, std::string_view name) {
   if (fs::is_directory(r.path, ec)) return AccessDenied;
   // The new content goes to a temporary file beside the old one; it takes the
   // old file's place only when it is closed whole.
-  std::string tmpl = (r.path.parent_path() / ("." + r.path.filename().string() + ".XXXXXX")).string();
+  std::string tmpl = (r.path.parent_path() / ("." + r.path.filename().string() + ".tegn-XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return ErrnoToError(errno, AccessDenied);
   ::fchmod(fd, 0644);

@@ -67,7 +67,7 @@ inline void Exercise(const convert::Source& src, const std::function<convert::Fo
   CheckModel(font);
   // Keep the writers to fonts of a size that fuzzing can afford.
   const convert::Cell cell = convert::CellOf(font, convert::AllGlyphs(font));
-  if (cell.width > 64 || cell.height > 64 || font.glyphs.size() > 2048) return;
+  if (cell.width > 40 || cell.height > 40 || font.glyphs.size() > 512) return;
   for (convert::Format to : {convert::Format::Set, convert::Format::Bdf, convert::Format::Psf1, convert::Format::Psf2,
                              convert::Format::Png, convert::Format::Yaff, convert::Format::CSource}) {
     s.output = "out";

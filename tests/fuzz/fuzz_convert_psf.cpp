@@ -11,12 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const convert::Source packed = convertfuzz::SourceOf("fuzz.psf", data, size);
   convert::Source src = packed;
   if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
-    convertfuzz::Exercise(packed, [&] {
+    try {
       src.bytes = convert::Gunzip(packed);
       src.unpacked = true;
-      return convert::Font{};
-    });
-    if (!src.unpacked) return 0;
+    } catch (const convert::Failure& f) {
+      if (f.status != convert::ExitData) convertfuzz::Fail("unpacking failed with status " + std::to_string(f.status));
+      return 0;
+    }
   }
   convertfuzz::Exercise(src, [&] { return convert::ReadPsf(src); });
   return 0;

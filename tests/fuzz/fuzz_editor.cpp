@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : std::filesystem::directory_iterator(fuzzsupport::Folder(), ec)) {
     std::string name = e.path().filename().string();
     if (name == "8x8font.SET") continue;
-    if (name[0] == '.') Fail("a temporary file was left behind: " + name);
+    if (fuzzsupport::IsTemporary(e.path())) Fail("a temporary file was left behind: " + name);
     std::string problem = fuzzsupport::CheckSetFile(fuzzsupport::ReadFile(e.path()));
     if (!problem.empty()) Fail("the saved file " + name + " does not load: " + problem);
   }

@@ -49,6 +49,11 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
+bool IsTemporary(const fs::path& p) {
+  std::string name = p.filename().string();
+  return name.size() > 12 && name[0] == '.' && name.compare(name.size() - 12, 6, ".tegn-") == 0;
+}
+
 machine::Machine& FreshMachine() {
   static machine::Machine m;
   machine::Config c;

@@ -19,6 +19,10 @@ void CleanFolder();
 void WriteFile(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& p);
 
+// An unfinished save's temporary file (".NAME.tegn-XXXXXX"); a font named
+// with an empty name is the file ".set", not one of these.
+bool IsTemporary(const std::filesystem::path& p);
+
 // A machine reset for the folder.
 machine::Machine& FreshMachine();
 

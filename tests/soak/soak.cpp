@@ -54,7 +54,7 @@ void CheckFiles() {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(fuzzsupport::Folder(), ec)) {
     std::string name = e.path().filename().string();
-    if (name == "8x8font.SET" || name[0] == '.') continue;
+    if (name == "8x8font.SET" || fuzzsupport::IsTemporary(e.path())) continue;
     struct stat st {};
     if (::stat(e.path().c_str(), &st) != 0) continue;
     auto stamp = std::make_pair(st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
@@ -67,7 +67,7 @@ void CheckFiles() {
   }
   // A temporary file of an unfinished save must not stay behind.
   for (const auto& e : fs::directory_iterator(fuzzsupport::Folder(), ec))
-    if (e.path().filename().string()[0] == '.') Failure("a temporary file was left: " + e.path().string());
+    if (fuzzsupport::IsTemporary(e.path())) Failure("a temporary file was left: " + e.path().string());
 }
 
 void Queue(uint8_t ch, uint8_t scan, std::string token) {

@@ -6,6 +6,7 @@
 // and holds a glyph in every cell.
 #include <png.h>
 
+#include <charconv>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -133,6 +134,14 @@ bool Encode(Encoded& e, png_structp png, png_infop info, uint32_t width, uint32_
   return true;
 }
 
+// A text chunk's number: decimal digits only.
+std::optional<long long> WholeNumber(const std::string& text) {
+  long long v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 Font ReadPng(const Source& src, const Settings& s) {
@@ -178,16 +187,7 @@ Font ReadPng(const Source& src, const Settings& s) {
   uint64_t cells = columns * sheetRows;
   uint64_t first = 0;
   for (const auto& [key, value] : texts) {
-    const std::optional<long long> v = [&]() -> std::optional<long long> {
-      try {
-        std::size_t used = 0;
-        const long long n = std::stoll(value, &used);
-        if (used != value.size() || n < 0) return std::nullopt;
-        return n;
-      } catch (...) {
-        return std::nullopt;
-      }
-    }();
+    const std::optional<long long> v = WholeNumber(value);
     if (key == FirstCodeKey) {
       if (!v || *v > 0x7FFFFFFF) FailAtByte(src, 0, "the sheet's first-code '" + Shown(value) + "' is not a code");
       first = static_cast<uint64_t>(*v);
