@@ -9,16 +9,15 @@
 // the frame buffer.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -93,21 +92,52 @@ machine::KeyEvent Char(char c) {
   return {u, machine::ScanForChar(u)};
 }
 
+// What the keys of a benchmark do, by which it checks that they went to the
+// glyph editing loop and did their work there.
+enum class Effect { Move, Toggle, Shift, NextPrevious };
+
+struct Before {
+  int16_t x = 0, y = 0, code = 0;
+  uint8_t cell = 0;
+};
+
+bool Checked(Effect e, const Before& b, int64_t keys) {
+  const editor::EditorState& s = editor::E;
+  switch (e) {
+    case Effect::Move: {  // Up, Down, Left, Right round and round
+      const int64_t k = keys % 4;
+      return s.CursorX == b.x - (k == 3 ? 1 : 0) && s.CursorY == b.y + (k == 1 ? 1 : 0);
+    }
+    case Effect::Toggle:
+      return s.CursorX == b.x && s.CursorY == b.y && editor::Cell(b.x, b.y) == (b.cell ^ (keys & 1));
+    case Effect::Shift:
+      return s.CursorX == b.x && s.CursorY == b.y && s.CurrentCode == b.code;
+    case Effect::NextPrevious:
+      return s.CurrentCode == b.code + (keys & 1);
+  }
+  return false;
+}
+
 // Runs the editor with the start keys, then feeds the cycle of keys round and
 // round, one key for each benchmark iteration, until the benchmark has enough.
 void RunKeys(benchmark::State& state, bool large, const std::vector<machine::KeyEvent>& start,
-             const std::vector<machine::KeyEvent>& cycle) {
+             const std::vector<machine::KeyEvent>& cycle, Effect effect) {
   machine::Config c;
   c.dir = FontDir(large);
   machine::Machine m;
   machine::Reset(m, c);
   std::size_t started = 0, next = 0;
   int64_t keys = 0;
+  Before before;
   m.poll = [&](machine::Machine& mm) {
     if (started < start.size()) {
       const auto k = start[started++];
       machine::PushKey(mm, k.ch, k.scan);
       return;
+    }
+    if (keys == 0) {
+      const editor::EditorState& s = editor::E;
+      before = {s.CursorX, s.CursorY, s.CurrentCode, editor::Cell(s.CursorX, s.CursorY)};
     }
     if (!state.KeepRunning()) machine::Stop(0);
     const auto k = cycle[next];
@@ -120,8 +150,11 @@ void RunKeys(benchmark::State& state, bool large, const std::vector<machine::Key
     state.SkipWithError("the editor ended before the keys did");
     return;
   }
-  // The keys went to the glyph editing loop and changed what they should.
-  if (editor::E.EditWidth != (large ? 36 : 8)) state.SkipWithError("the editor did not edit the expected font");
+  if (editor::E.EditWidth != (large ? 36 : 8) || m.keysRead != start.size() + static_cast<uint64_t>(keys) ||
+      !Checked(effect, before, keys)) {
+    state.SkipWithError("the keys did not do their work in the glyph editing loop");
+    return;
+  }
   state.counters["keys"] = benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate);
 }
 
@@ -132,12 +165,18 @@ const std::vector<machine::KeyEvent>& EditLoop() {
 }
 
 void Cursor(benchmark::State& s, bool large) {
-  RunKeys(s, large, EditLoop(), {Named("Up"), Named("Down"), Named("Left"), Named("Right")});
+  RunKeys(s, large, EditLoop(), {Named("Up"), Named("Down"), Named("Left"), Named("Right")}, Effect::Move);
 }
-void Toggle(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("Enter")}); }
-void Rows(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("F2"), Named("F3")}); }
-void Columns(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("F4"), Named("F5")}); }
-void NextPrevious(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Char('+'), Char('-')}); }
+void Toggle(benchmark::State& s, bool large) { RunKeys(s, large, EditLoop(), {Named("Enter")}, Effect::Toggle); }
+void Rows(benchmark::State& s, bool large) {
+  RunKeys(s, large, EditLoop(), {Named("F2"), Named("F3")}, Effect::Shift);
+}
+void Columns(benchmark::State& s, bool large) {
+  RunKeys(s, large, EditLoop(), {Named("F4"), Named("F5")}, Effect::Shift);
+}
+void NextPrevious(benchmark::State& s, bool large) {
+  RunKeys(s, large, EditLoop(), {Char('+'), Char('-')}, Effect::NextPrevious);
+}
 
 // What a key is measured against: copying one full screen.
 void ScreenCopy(benchmark::State& state) {
@@ -180,24 +219,46 @@ void StartUpToMenu(benchmark::State& state) {
   }
 }
 
+// Starts a program with its output discarded and waits for it; its exit
+// status, or -1 when it could not run.
+int Spawn(const std::vector<const char*>& argv) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 // An empty process started and waited for.
-void StartUpToMenu_ref(benchmark::State& state) {
-  for (auto _ : state) {
-    const pid_t pid = fork();
-    if (pid < 0) {
-      state.SkipWithError("fork failed");
-      break;
-    }
-    if (pid == 0) {
-      execl("/bin/true", "true", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+void EmptyProcess(benchmark::State& state) {
+  for (auto _ : state)
+    if (Spawn({"/bin/true"}) != 0) {
       state.SkipWithError("/bin/true did not run");
       break;
     }
-  }
+}
+
+// The same start-up as a user has it: tegn started with the headless host and
+// no keys; it ends (124, keys exhausted) when the menu waits for its first key.
+void StartUpToMenuProcess(benchmark::State& state) {
+  const std::string dir = FontDir(false).string();
+  for (auto _ : state)
+    if (Spawn({TEGN_PROGRAM, "--keys", "/dev/null", "--dir", dir.c_str()}) != 124) {
+      state.SkipWithError("tegn did not run to its menu (is it built?)");
+      break;
+    }
 }
 
 // What bench/compare.sh times with the headless host (bench/make36.keys),
@@ -260,6 +321,8 @@ KEY_BENCHMARK(KeyColumnsF4F5_36x36);
 KEY_BENCHMARK(KeyPlusMinus8x12);
 KEY_BENCHMARK(KeyPlusMinus36x36);
 BENCHMARK(StartUpToMenu)->Unit(benchmark::kMicrosecond);
-BENCHMARK(StartUpToMenu_ref)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EmptyProcess)->Name("StartUpToMenu_ref")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartUpToMenuProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EmptyProcess)->Name("StartUpToMenuProcess_ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MakeAndSave36x36)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

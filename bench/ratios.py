@@ -1,15 +1,26 @@
 #!/usr/bin/env python3
 """Prints each benchmark X beside its reference X_ref as a ratio of their
 times, with X's rate counters (such as keys per second). Reads Google
-Benchmark's JSON (--benchmark_format=json) on stdin."""
+Benchmark's JSON (--benchmark_format=json) on stdin; with repetitions it
+takes each benchmark's median."""
 import json
 import sys
 
 NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 data = json.load(sys.stdin)
-runs = [b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
-by_name = {b["name"]: b for b in runs}
+by_name = {}
+for b in data["benchmarks"]:
+    name = b.get("run_name", b["name"])
+    if b.get("run_type", "iteration") == "iteration":
+        by_name.setdefault(name, dict(b, name=name))
+    elif b.get("aggregate_name") == "median":
+        by_name[name] = dict(b, name=name)
+runs = list(by_name.values())
+
+
+def num(v):
+    return f"{v:10.3f}" if v < 10 else f"{v:10.1f}"
 
 
 def rates(b):
@@ -37,7 +48,7 @@ for b in runs:
     ref = by_name.get(name + "_ref")
     extra = rates(b)
     if ref is None or ref.get("error_occurred"):
-        print(f"{name:34} {t / NS[unit]:10.1f}{unit:>2} {'':>12} {'':>7} {extra}")
+        print(f"{name:34} {num(t / NS[unit])}{unit:>2} {'':>12} {'':>7} {extra}".rstrip())
         continue
     r = ref["real_time"] * NS[ref["time_unit"]]
-    print(f"{name:34} {t / NS[unit]:10.1f}{unit:>2} {r / NS[unit]:10.1f}{unit:>2} {t / r:7.2f} {extra}".rstrip())
+    print(f"{name:34} {num(t / NS[unit])}{unit:>2} {num(r / NS[unit])}{unit:>2} {t / r:7.2f} {extra}".rstrip())

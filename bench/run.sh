@@ -1,6 +1,6 @@
 #!/bin/sh
-# Every benchmark of a build beside its reference, then the peak memory of a
-# headless run and the comparison with FontForge.
+# Every benchmark of a build beside its reference (the median of three runs),
+# then the peak memory of a headless run and the comparison with FontForge.
 # Usage: bench/run.sh [BUILD]    (default: build; make bench builds and runs it)
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +13,7 @@ for b in "$build"/bench/bench_*; do
   echo
   echo "== $(basename "$b")"
   json=$(mktemp)
-  if "$b" --benchmark_format=json >"$json"; then
+  if "$b" --benchmark_format=json --benchmark_repetitions=3 --benchmark_report_aggregates_only=true >"$json"; then
     python3 "$here/ratios.py" <"$json" || status=1
   else
     echo "$(basename "$b") failed" >&2

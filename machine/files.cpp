@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "machine/codepage.h"
 #include "machine/machine.h"
@@ -23,6 +24,7 @@ struct OpenFile {
   bool failed = false;  // a record write failed: the file must not replace the old one
   std::filesystem::path target;  // the file that a writer replaces
   std::filesystem::path temp;    // what a writer writes until it is closed
+  std::vector<uint8_t> pending;  // the records written, put on the disk at the close
 };
 
 namespace {
@@ -143,7 +145,7 @@ uint16_t OpenRead(RecordFile& f, std::string_view name) {
   if (fs::is_directory(r.path, ec)) return AccessDenied;
   int fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ErrnoToError(errno, FileNotFound);
-  auto* of = new OpenFile{fd, false, false, r.path, {}};
+  auto* of = new OpenFile{fd, false, false, r.path, {}, {}};
   f.id = Install(of);
   return 0;
 }
@@ -162,7 +164,7 @@ uint16_t Create(RecordFile& f, std::string_view name) {
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return ErrnoToError(errno, AccessDenied);
   ::fchmod(fd, 0644);
-  auto* of = new OpenFile{fd, true, false, r.path, fs::path(tmpl)};
+  auto* of = new OpenFile{fd, true, false, r.path, fs::path(tmpl), {}};
   f.id = Install(of);
   return 0;
 }
@@ -200,16 +202,7 @@ uint16_t WriteRecord(RecordFile& f, const uint8_t* buf) {
     of->failed = true;
     return DiskWrite;
   }
-  std::size_t done = 0;
-  while (done < RecordSize) {
-    ssize_t w = ::write(of->fd, buf + done, RecordSize - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      of->failed = true;
-      return DiskWrite;
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  of->pending.insert(of->pending.end(), buf, buf + RecordSize);
   return 0;
 }
 
@@ -221,6 +214,14 @@ uint16_t Close(RecordFile& f) {
     ::close(of->fd);
   } else {
     bool ok = !of->failed && !M().faults.failClose;
+    // The records go to the temporary file in one pass, then to the disk.
+    std::size_t done = 0;
+    while (ok && done < of->pending.size()) {
+      ssize_t w = ::write(of->fd, of->pending.data() + done, of->pending.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += static_cast<std::size_t>(w);
+    }
     if (ok && ::fsync(of->fd) != 0) ok = false;
     if (::close(of->fd) != 0) ok = false;
     std::error_code ec;

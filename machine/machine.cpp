@@ -21,9 +21,12 @@ void Select(Machine& m) { current = &m; }
 
 void Reset(Machine& m, const Config& config) {
   CloseAll(m);
+  // The memory block is kept from one run to the next and cleared once.
+  std::vector<uint8_t> memory = std::move(m.memory);
   m = Machine{};
+  memory.assign(MemorySize, 0);
+  m.memory = std::move(memory);
   m.config = config;
-  std::fill(m.memory.begin(), m.memory.end(), uint8_t{0});
   m.colourTable = config.colourTable;
   m.textAttr = config.startAttr;
   m.cursorCol = config.startCol;

@@ -84,7 +84,7 @@ struct OpenFile;  // files.cpp
 struct Machine {
   Config config;
   FaultPlan faults;
-  std::vector<uint8_t> memory = std::vector<uint8_t>(MemorySize, 0);
+  std::vector<uint8_t> memory;  // MemorySize bytes once Reset has laid the machine out
 
   // Video.
   bool textShown = true;

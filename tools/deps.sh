@@ -4,6 +4,9 @@
 # one command to run and fails.
 set -e
 need="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev xvfb xdotool tmux python3"
+# The font converter's tests on real fonts: console fonts, X11 fonts, and the
+# tools that Debian converts them with.
+need="$need console-setup-linux xfonts-base pcf2bdf bdf2psf"
 [ -n "$TEGN_EXTRA_PACKAGES" ] && need="$need $TEGN_EXTRA_PACKAGES"
 missing=""
 for p in $need; do

@@ -145,6 +145,9 @@ const std::vector<BadCase>& Cases() {
        "in.png: byte 0: not a PNG file: it does not start with the PNG signature"},
       {"PngCutShort", "in.png", [] { const std::string s = Sheet(nullptr); return s.substr(0, s.size() / 2); },
        {"--cell", "8x12"}, "out.set", "in.png: byte "},
+      {"PngChunkPastTheEnd", "in.png",
+       [] { return Replaced(Sheet(nullptr), std::string("\0\0\0\x0DIHDR", 8), std::string("\x7E\0\0\x0DIHDR", 8)); },
+       {"--cell", "8x12"}, "out.set", "in.png: byte 8: PNG chunk 'IHDR' of 2113929229 bytes runs past the end of the file"},
       {"PngNotWholeCells", "in.png", [] { return Sheet(nullptr); }, {"--cell", "7x12"}, "out.set",
        "in.png: byte 16: the sheet is 128 x 72 pixels, not a whole number of 7 x 12 cells"},
       {"PngGridMissing", "in.png", [] { return Sheet(nullptr); }, {"--cell", "8x12", "--grid"}, "out.set",
@@ -187,6 +190,8 @@ const std::vector<BadCase>& Cases() {
   };
   return cases;
 }
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
@@ -235,6 +240,8 @@ const UsageCase UsageCases[] = {
     {"DescentAboveHeight", {"--descent", "13", "normal.set", "out.bdf"},
      "tegn-convert: --descent 13 is more than the glyphs' height 12"},
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class Usage : public ::testing::TestWithParam<UsageCase> {};
 

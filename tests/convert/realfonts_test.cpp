@@ -148,6 +148,8 @@ struct EditorCase {
   int height;
 };
 
+void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.font; }
+
 class ConsoleFontInEditor : public ::testing::TestWithParam<EditorCase> {};
 
 TEST_P(ConsoleFontInEditor, TheGridShowsItsFirstGlyph) {

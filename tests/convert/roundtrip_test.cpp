@@ -45,6 +45,9 @@ const Middle Middles[] = {
     {"mid.bdf.gz", "\x1F\x8B", false, false, false, {}},
 };
 
+void PrintTo(const SetFont& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Middle& m, std::ostream* os) { *os << m.file; }
+
 class RoundTrip : public ::testing::TestWithParam<std::tuple<SetFont, Middle>> {
  protected:
   testsupport::TempDir dir;
@@ -120,6 +123,8 @@ const EncodingCase Encodings[] = {
     {"latin1", "ENCODING 155\n", "ENCODING 91\n"},
     {"none", "ENCODING 155\n", "ENCODING 91\n"},        // FontSpecific codes
 };
+
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.encoding; }
 
 class EncodingRoundTrip : public ::testing::TestWithParam<EncodingCase> {};
 

@@ -68,8 +68,15 @@ inline void Exercise(const convert::Source& src, const std::function<convert::Fo
   // Keep the writers to fonts of a size that fuzzing can afford.
   const convert::Cell cell = convert::CellOf(font, convert::AllGlyphs(font));
   if (cell.width > 40 || cell.height > 40 || font.glyphs.size() > 512) return;
-  for (convert::Format to : {convert::Format::Set, convert::Format::Bdf, convert::Format::Psf1, convert::Format::Psf2,
-                             convert::Format::Png, convert::Format::Yaff, convert::Format::CSource}) {
+  // A large font goes to one writer, chosen by its input, so that each run
+  // stays quick; a small one goes to them all.
+  const convert::Format all[] = {convert::Format::Set, convert::Format::Bdf, convert::Format::Psf1, convert::Format::Psf2,
+                                 convert::Format::Png, convert::Format::Yaff, convert::Format::CSource};
+  const std::size_t count = sizeof all / sizeof all[0];
+  const std::size_t one = src.bytes.size() % count;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (font.glyphs.size() > 64 && k != one) continue;
+    const convert::Format to = all[k];
     s.output = "out";
     s.cell = std::pair{cell.width, cell.height};
     std::vector<std::string> notes;

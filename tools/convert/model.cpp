@@ -125,7 +125,7 @@ Bitmap InCell(const Glyph& g, const Cell& cell) {
 }
 
 Bounds BoundsOf(const Font& font) {
-  int left = 0, bottom = -font.descent, right = 0, top = 0;
+  int left = 0, bottom = 0, right = 0, top = 0;
   bool any = false;
   for (const Glyph& g : font.glyphs) {
     if (!HasBox(g)) continue;

@@ -134,6 +134,31 @@ bool Encode(Encoded& e, png_structp png, png_infop info, uint32_t width, uint32_
   return true;
 }
 
+uint32_t BigEndian32(const Source& src, std::size_t at) {
+  uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(src.bytes[at + i]);
+  return v;
+}
+
+// Walks the chunks (length, type, data, check sum) up to IEND: every
+// chunk's length must lie within the file before libpng sees it and
+// allocates for it.
+void CheckChunks(const Source& src) {
+  const std::size_t size = src.bytes.size();
+  std::size_t at = 8;
+  while (at < size) {
+    if (size - at < 12) FailAtByte(src, at, "the file ends inside a PNG chunk's header");
+    const uint64_t length = BigEndian32(src, at);
+    const std::string type = src.bytes.substr(at + 4, 4);
+    if (length > size - at - 12) {
+      FailAtByte(src, at, "PNG chunk '" + Shown(type) + "' of " + Num(length) + " bytes runs past the end of the file");
+    }
+    at += 12 + static_cast<std::size_t>(length);
+    if (type == "IEND") return;
+  }
+  FailAtByte(src, size, "the file ends before the PNG's IEND chunk");
+}
+
 // A text chunk's number: decimal digits only.
 std::optional<long long> WholeNumber(const std::string& text) {
   long long v = 0;
@@ -158,6 +183,7 @@ Font ReadPng(const Source& src, const Settings& s) {
   if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
     FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
   }
+  CheckChunks(src);
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
   if (!d.png) Fail(ExitIo, src.name + ": cannot start reading PNG");
   d.info = png_create_info_struct(d.png);
