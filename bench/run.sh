@@ -28,4 +28,7 @@ sh "$here/peakmem.sh" "$build" || status=1
 echo
 echo "== FontForge"
 sh "$here/compare.sh" "$build" || status=1
+echo
+echo "== tegn-convert beside bdf2psf"
+sh "$here/convert_compare.sh" "$build" || status=1
 exit $status

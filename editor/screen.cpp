@@ -1,5 +1,7 @@
 #include "editor/screen.h"
 
+#include <algorithm>
+
 #include "editor/grid.h"
 #include "editor/state.h"
 #include "font/fonttable.h"
@@ -102,9 +104,21 @@ void DrawGridCells() {
   const int16_t w = font::F.CurrentFont.width;
   const int16_t h = font::F.CurrentFont.height;
   font::SelectFont(3);
-  for (int16_t x = 1; x <= w; ++x)
-    for (int16_t y = 1; y <= h; ++y)
-      if (Cell(x, y) != 0) DrawCell(x, y, Cell(x, y));
+  // Drawing changes only the frame buffer, so the window's origin, the cell
+  // font's positions and the grid are read once. A sound font is never larger
+  // than the grid.
+  const int columns = std::min<int>(w, GridSize);
+  const int rows = std::min<int>(h, GridSize);
+  const int16_t winX = G.Win.X;
+  const int16_t winY = G.Win.Y;
+  const auto& offsets = font::F.CurrentFont.GlyphOffsets;
+  for (int x = 1; x <= columns; ++x) {
+    const uint8_t* column = &E.GlyphGrid[CellIndex(x, 1)];
+    const auto px = static_cast<int16_t>(9 * x + winX);
+    for (int y = 1; y <= rows; ++y)
+      if (const uint8_t code = column[y - 1]; code != 0)
+        font::DrawGlyph(px, static_cast<int16_t>(5 * y + winY), offsets[code]);
+  }
 }
 
 void DrawCell(int16_t x, int16_t y, uint8_t code) {

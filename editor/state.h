@@ -56,6 +56,7 @@ struct EditorState {
 
 extern EditorState E;
 
-uint8_t& Cell(int x, int y);  // of the GlyphGrid
+// The cell (x, y) of the GlyphGrid.
+inline uint8_t& Cell(int x, int y) { return E.GlyphGrid[CellIndex(x, y)]; }
 
 }  // namespace editor

@@ -16,6 +16,22 @@ constexpr uint8_t SpaceCode = 32;
 
 uint8_t BytesPerRowOf(uint8_t width) { return static_cast<uint8_t>((width + 7) / 8); }
 
+bool SameHeader(const FontHeader& a, const FontHeader& b) {
+  return a.size == b.size && a.last == b.last && a.first == b.first && a.width == b.width &&
+         a.height == b.height && a.bytesPerGlyph == b.bytesPerGlyph;
+}
+
+// Codes outside the font take the space's glyph; when the space is missing
+// too they have none, rather than a position outside the block.
+void BuildGlyphOffsets(std::array<uint16_t, 256>& offsets, const FontHeader& h) {
+  const bool spaceInFont = h.first <= SpaceCode && SpaceCode <= h.last;
+  const uint16_t outside =
+      spaceInFont ? machine::Word(static_cast<int32_t>((SpaceCode - h.first) * h.bytesPerGlyph)) : NoGlyph;
+  offsets.fill(outside);
+  for (uint32_t i = h.first; i <= h.last; ++i)
+    offsets[i] = machine::Word(static_cast<int32_t>((i - h.first) * h.bytesPerGlyph));
+}
+
 }  // namespace
 
 FontProblem CheckFont(const FontHeader& h) {
@@ -78,19 +94,14 @@ void SelectFont(int16_t n) {
   uint32_t codes = h.first <= h.last ? static_cast<uint32_t>(h.last - h.first + 1) : 0;
   c.glyphBytes = machine::Word(static_cast<int32_t>(codes * h.bytesPerGlyph));
 
-  // Codes outside the font take the space's glyph; when the space is missing
-  // too they have none, rather than a position outside the block.
-  bool spaceInFont = h.first <= SpaceCode && SpaceCode <= h.last;
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t code = i;
-    if (code < h.first || code > h.last) {
-      if (!spaceInFont) {
-        c.GlyphOffsets[i] = NoGlyph;
-        continue;
-      }
-      code = SpaceCode;
-    }
-    c.GlyphOffsets[i] = machine::Word(static_cast<int32_t>((code - h.first) * h.bytesPerGlyph));
+  // The positions follow from the header alone. The editor selects a slot
+  // several times a redraw, mostly the one already selected: positions built
+  // from the same header and block are kept.
+  if (!c.offsetsBuilt || !SameHeader(c.offsetsHeader, h) || c.offsetsBlock != s.GlyphBlock) {
+    BuildGlyphOffsets(c.GlyphOffsets, h);
+    c.offsetsBuilt = true;
+    c.offsetsHeader = h;
+    c.offsetsBlock = s.GlyphBlock;
   }
 
   c.direction = n == 0 ? 2 : 1;

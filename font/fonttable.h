@@ -48,6 +48,12 @@ struct CurrentFontState {
   uint16_t glyphBytes = 0;
   uint8_t direction = 2;  // CharMapping direction
   int16_t slot = 0;
+  // The slot header and glyph block GlyphOffsets were last built from
+  // (offsetsBuilt false: not built yet); SelectFont builds them again only
+  // when the selected slot's differ.
+  bool offsetsBuilt = false;
+  FontHeader offsetsHeader;
+  FarPtr offsetsBlock;
 };
 
 struct FontState {

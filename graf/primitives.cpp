@@ -3,12 +3,20 @@
 // falls off the screen (x outside 0..MaxX, y outside 0..MaxY, cells outside
 // 25 lines of 80) is dropped on writing and reads as 0; the test is made once
 // per call or per row, never inside the byte loops.
+//
+// The block operations walk the frame buffer strip by strip. Two tables give
+// its shape: the two bytes of a strip row (pixels 0..7 and 8..15 of the strip)
+// are neighbours, the left one at the higher address, and the rows of a strip
+// are consecutive words, the top row first. So the rows y1..y2 of a whole
+// strip are one run of 2 * (y2 - y1 + 1) bytes from RowOffsets[y2] on.
 #include "graf/primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
+#include "graf/lanes.h"
 #include "machine/memory.h"
 #include "machine/word.h"
 
@@ -18,15 +26,16 @@ namespace {
 constexpr int32_t TextLineCount = 25;
 constexpr int32_t TextLineBytes = 160;  // 80 cells of character and attribute
 constexpr uint32_t ImageHeader = 4;     // bytes per row, rows - 1
+constexpr int32_t RowStep = 2;          // bytes from a strip row to the one below it
 
 bool DisplayReady() { return G.FrameSegment != 0; }
 
 bool RowOnScreen(int32_t y) { return DisplayReady() && y >= 0 && y <= G.MaxY; }
 
-// The frame-buffer bytes of row y: index with ColumnOffsets.
-uint8_t* FrameRow(int32_t y) {
-  return machine::Ptr(machine::FarPtr{G.FrameSegment, G.RowOffsets[static_cast<std::size_t>(y)]});
-}
+uint8_t* Frame() { return machine::Ptr(machine::FarPtr{G.FrameSegment, 0}); }
+
+uint16_t Col(int32_t x) { return G.ColumnOffsets[static_cast<std::size_t>(x)]; }
+uint16_t RowAt(int32_t y) { return G.RowOffsets[static_cast<std::size_t>(y)]; }
 
 // The bytes k = first..last (of count, from the byte of pixel x, 8 pixels a
 // step) whose pixel x + 8k lies on the screen; empty when first > last.
@@ -42,7 +51,36 @@ Span RowSpan(int32_t x, uint32_t count) {
   return {first, last};
 }
 
-// The same for bytes of a text line, start being the first byte's place in it.
+// The same for rows r = 0..count - 1 from screen row y.
+Span RowsOnScreen(int32_t y, uint32_t count) {
+  if (!DisplayReady() || count == 0) return {0, -1};
+  const int32_t first = std::max<int32_t>(0, -y);
+  const int32_t last = static_cast<int32_t>(std::min<int64_t>(int64_t{count} - 1, int64_t{G.MaxY} - y));
+  return {first, last};
+}
+
+// Calls pair(k, at) for bytes k and k + 1 that share a strip row, found at
+// frame offsets at + 1 and at (plus RowOffsets), and single(k, at) for a byte
+// whose neighbour in its strip lies outside the bytes: bytes k = 0..count - 1
+// from the byte of pixel x, all on the screen.
+template <class Pair, class Single>
+void ForEachStrip(int32_t x, int32_t count, Pair pair, Single single) {
+  int32_t k = 0;
+  while (k < count) {
+    const uint16_t at = Col(x);
+    if (k + 1 < count && Col(x + 8) + 1 == at) {
+      pair(k, Col(x + 8));
+      k += 2;
+      x += 16;
+    } else {
+      single(k, at);
+      k += 1;
+      x += 8;
+    }
+  }
+}
+
+// The same for a text line, start being the first byte's place in it.
 Span LineSpan(int32_t start, uint32_t count) {
   const int32_t first = std::max<int32_t>(0, -start);
   const int32_t last = std::min<int32_t>(static_cast<int32_t>(count), TextLineBytes - start) - 1;
@@ -68,6 +106,15 @@ uint32_t RowsThatFit(uint32_t rows, uint32_t n, uint32_t room) {
   return std::min(rows, (room - ImageHeader) / n);
 }
 
+// True when the bytes of an image (header and rows) lie clear of the frame
+// buffer's segment: then the frame can be read or written in any order. An
+// image inside it is copied row by row, byte by byte, as the rows come.
+bool ClearOfFrame(machine::FarPtr image, uint32_t bytes) {
+  const uint32_t lin = image.Linear();
+  const uint32_t frame = static_cast<uint32_t>(G.FrameSegment) << 4;
+  return lin + bytes <= frame || lin >= frame + 0x10000u;
+}
+
 uint16_t GraphicsRowBytes(int16_t w) { return static_cast<uint16_t>(machine::Word(w + 7) / 8); }
 uint16_t TextRowBytes(int16_t w) { return machine::Word(2 * (w + 1)); }
 
@@ -82,18 +129,82 @@ void PutHeader(uint8_t* p, uint16_t n, int16_t h) {
 uint16_t SavedRowBytes(const uint8_t* p) { return machine::MakeWord(p[1], p[0]); }
 int16_t SavedLastRow(const uint8_t* p) { return static_cast<int16_t>(machine::MakeWord(p[3], p[2])); }
 
-void Plot(int32_t x, int32_t y) {
-  if (!RowOnScreen(y) || x < 0 || x > G.MaxX) return;
-  uint8_t& b = FrameRow(y)[G.ColumnOffsets[static_cast<std::size_t>(x)]];
-  const auto m = static_cast<uint8_t>(0x80u >> (x % 8));
+// ---- Pixels and lines.
+
+struct SetBits {
+  static void Apply(uint8_t& b, uint8_t m) { b = static_cast<uint8_t>(b | m); }
+};
+struct ClearBits {
+  static void Apply(uint8_t& b, uint8_t m) { b = static_cast<uint8_t>(b & ~m); }
+};
+struct FlipBits {
+  static void Apply(uint8_t& b, uint8_t m) { b = static_cast<uint8_t>(b ^ m); }
+};
+
+// Calls f with the operation of the current DrawMode.
+template <class F>
+void WithMode(F f) {
   switch (machine::Lo8(G.Win.Mode)) {
-    case 255: b = static_cast<uint8_t>(b | m); break;
-    case 0: b = static_cast<uint8_t>(b & ~m); break;
-    default: b = static_cast<uint8_t>(b ^ m); break;
+    case 255: f(SetBits{}); break;
+    case 0: f(ClearBits{}); break;
+    default: f(FlipBits{}); break;
   }
 }
 
-void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+uint8_t PixelMask(int32_t x) { return static_cast<uint8_t>(0x80u >> (x % 8)); }
+
+template <class Op>
+void PlotIn(uint8_t* fb, int32_t x, int32_t y) {
+  if (y < 0 || y > G.MaxY || x < 0 || x > G.MaxX) return;
+  Op::Apply(fb[RowAt(y) + Col(x)], PixelMask(x));
+}
+
+// The pixels x1..x2 (x1 <= x2) of row y, whole bytes at a time.
+template <class Op>
+void HorizontalIn(uint8_t* fb, int32_t x1, int32_t x2, int32_t y) {
+  if (y < 0 || y > G.MaxY) return;
+  x1 = std::max<int32_t>(x1, 0);
+  x2 = std::min<int32_t>(x2, G.MaxX);
+  if (x1 > x2) return;
+  uint8_t* row = fb + RowAt(y);
+  const int32_t c1 = x1 / 8, c2 = x2 / 8;
+  const auto head = static_cast<uint8_t>(0xFFu >> (x1 % 8));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7 - x2 % 8));
+  if (c1 == c2) {
+    Op::Apply(row[Col(x1)], static_cast<uint8_t>(head & tail));
+    return;
+  }
+  Op::Apply(row[Col(x1)], head);
+  for (int32_t c = c1 + 1; c < c2; ++c) Op::Apply(row[Col(8 * c)], 0xFF);
+  Op::Apply(row[Col(x2)], tail);
+}
+
+// The pixels y1..y2 (y1 <= y2) of column x.
+template <class Op>
+void VerticalIn(uint8_t* fb, int32_t x, int32_t y1, int32_t y2) {
+  if (x < 0 || x > G.MaxX) return;
+  y1 = std::max<int32_t>(y1, 0);
+  y2 = std::min<int32_t>(y2, G.MaxY);
+  uint8_t* column = fb + Col(x);
+  const uint8_t m = PixelMask(x);
+  for (int32_t y = y1; y <= y2; ++y) Op::Apply(column[RowAt(y)], m);
+}
+
+template <class Op>
+void LineIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  uint8_t* fb = Frame();
+  // Without a pattern every point is drawn once, in whatever order: a
+  // horizontal or vertical line is drawn as its run of pixels.
+  if (G.LinePattern == 0) {
+    if (y1 == y2) {
+      HorizontalIn<Op>(fb, std::min(x1, x2), std::max(x1, x2), y1);
+      return;
+    }
+    if (x1 == x2) {
+      VerticalIn<Op>(fb, x1, std::min(y1, y2), std::max(y1, y2));
+      return;
+    }
+  }
   const int32_t sx = (x2 > x1) - (x2 < x1);
   const int32_t sy = (y2 > y1) - (y2 < y1);
   const int32_t dx = sx * (x2 - x1);
@@ -101,10 +212,10 @@ void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   uint16_t p = G.LinePattern;
   int32_t x = x1, y = y1;
   // The pattern turns one bit per point; a 0 bit coming out of bit 15 draws.
-  auto step = [&p, &x, &y] {
+  auto step = [&p, &x, &y, fb] {
     const bool skip = (p & 0x8000u) != 0;
     p = static_cast<uint16_t>((p << 1) | (p >> 15));
-    if (!skip) Plot(x, y);
+    if (!skip) PlotIn<Op>(fb, x, y);
   };
   if (dy < dx) {
     int32_t e = 2 * dy - dx;
@@ -134,6 +245,13 @@ void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
 }
 
+void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!DisplayReady()) return;
+  WithMode([&](auto op) { LineIn<decltype(op)>(x1, y1, x2, y2); });
+}
+
+// ---- Rows.
+
 void ReadRowAt(int32_t x, int32_t y, uint32_t count, uint8_t* destination) {
   if (count == 0) return;
   const Span s = RowOnScreen(y) ? RowSpan(x, count) : Span{0, -1};
@@ -142,34 +260,229 @@ void ReadRowAt(int32_t x, int32_t y, uint32_t count, uint8_t* destination) {
     return;
   }
   std::memset(destination, 0, static_cast<std::size_t>(s.first));
-  const uint8_t* row = FrameRow(y);
+  const uint8_t* row = Frame() + RowAt(y);
   int32_t px = x + 8 * s.first;
-  for (int32_t k = s.first; k <= s.last; ++k, px += 8)
-    destination[k] = row[G.ColumnOffsets[static_cast<std::size_t>(px)]];
+  for (int32_t k = s.first; k <= s.last; ++k, px += 8) destination[k] = row[Col(px)];
   std::memset(destination + s.last + 1, 0, count - static_cast<uint32_t>(s.last + 1));
 }
 
 void WriteRowAt(int32_t x, int32_t y, uint32_t count, const uint8_t* source) {
   if (!RowOnScreen(y)) return;
   const Span s = RowSpan(x, count);
-  uint8_t* row = FrameRow(y);
+  uint8_t* row = Frame() + RowAt(y);
   int32_t px = x + 8 * s.first;
-  for (int32_t k = s.first; k <= s.last; ++k, px += 8)
-    row[G.ColumnOffsets[static_cast<std::size_t>(px)]] = source[k];
+  for (int32_t k = s.first; k <= s.last; ++k, px += 8) row[Col(px)] = source[k];
 }
 
 void FillRowAt(int32_t x, int32_t y, uint32_t count, uint8_t value) {
   if (!RowOnScreen(y)) return;
   const Span s = RowSpan(x, count);
-  uint8_t* row = FrameRow(y);
+  uint8_t* row = Frame() + RowAt(y);
   int32_t px = x + 8 * s.first;
-  for (int32_t k = s.first; k <= s.last; ++k, px += 8)
-    row[G.ColumnOffsets[static_cast<std::size_t>(px)]] = value;
+  for (int32_t k = s.first; k <= s.last; ++k, px += 8) row[Col(px)] = value;
+}
+
+// ---- Areas.
+
+// The part of an area that lies on the screen: image rows rows.first ..
+// rows.last (screen rows y + r) and bytes bytes.first .. bytes.last of each.
+struct OnScreen {
+  Span rows, bytes;
+  [[nodiscard]] bool Empty() const { return rows.first > rows.last || bytes.first > bytes.last; }
+  [[nodiscard]] int32_t Pixel(int32_t x) const { return x + 8 * bytes.first; }
+  [[nodiscard]] int32_t Bytes() const { return bytes.last - bytes.first + 1; }
+};
+
+OnScreen AreaOnScreen(int32_t x, int32_t y, uint32_t rows, uint32_t bytes) {
+  return {RowsOnScreen(y, rows), RowSpan(x, bytes)};
+}
+
+// The on-screen bytes of an area row as ForEachStrip finds them: pairs that
+// share a strip row and single bytes, k counted from the first on-screen byte.
+struct Strips {
+  struct Piece {
+    int32_t k;
+    uint16_t at;
+    bool pair;
+  };
+  std::array<Piece, 90> pieces{};  // a screen row has at most 90 bytes
+  std::size_t size = 0;
+  Strips(int32_t x, int32_t count) {
+    ForEachStrip(
+        x, count, [this](int32_t k, uint16_t at) { pieces[size++] = {k, at, true}; },
+        [this](int32_t k, uint16_t at) { pieces[size++] = {k, at, false}; });
+  }
+  // The number of pairs from piece i on that lie side by side in the image.
+  [[nodiscard]] std::size_t PairRun(std::size_t i) const {
+    std::size_t j = i;
+    while (j < size && pieces[j].pair && pieces[j].k == pieces[i].k + 2 * static_cast<int32_t>(j - i)) ++j;
+    return j - i;
+  }
+};
+
+// An image's on-screen block and the frame: image rows i = 0..count - 1 at
+// `image` + i * n (from the first on-screen byte), screen rows upwards from
+// the one whose strip offset is `bottom`.
+struct Transfer {
+  uint8_t* fb;
+  std::size_t bottom;
+  uint32_t count;
+  std::size_t n;
+
+  // Frame offset of image row i's word in the strip at `at`.
+  [[nodiscard]] std::size_t Word(uint16_t at, uint32_t i) const { return at + bottom - RowStep * std::size_t{i}; }
+};
+
+// One piece, row by row. A pair's left byte comes first in the image.
+void SavePiece(const Transfer& t, uint8_t* image, const Strips::Piece& p) {
+  uint8_t* dst = image + p.k;
+  for (uint32_t i = 0; i < t.count; ++i, dst += t.n) {
+    const uint8_t* src = t.fb + t.Word(p.at, i);
+    if (p.pair) {
+      dst[0] = src[1];
+      dst[1] = src[0];
+    } else {
+      dst[0] = src[0];
+    }
+  }
+}
+
+void RestorePiece(const Transfer& t, const uint8_t* image, const Strips::Piece& p) {
+  const uint8_t* src = image + p.k;
+  for (uint32_t i = 0; i < t.count; ++i, src += t.n) {
+    uint8_t* dst = t.fb + t.Word(p.at, i);
+    if (p.pair) {
+      dst[1] = src[0];
+      dst[0] = src[1];
+    } else {
+      dst[0] = src[0];
+    }
+  }
+}
+
+#ifdef GRAF_LANES
+// Eight pairs side by side and eight rows of them at a time: a strip's eight
+// row words are one 16-byte load, the highest row first; transposed, the
+// lanes are image rows, each pair's bytes still the other way round.
+constexpr uint32_t BlockSide = 8;
+
+// Calls f(0), f(1) .. f(7), written out.
+template <class F>
+void Unrolled(F f) {
+  [&f]<std::size_t... J>(std::index_sequence<J...>) { (f(static_cast<uint32_t>(J)), ...); }(
+      std::make_index_sequence<BlockSide>{});
+}
+
+// The block of pairs p[0..7] and image rows i .. i + 7.
+void SaveBlock(const Transfer& t, uint8_t* image, const Strips::Piece* p, uint32_t i) {
+  lanes::U16x8 v[BlockSide];
+  const uint8_t* top = t.fb + t.Word(0, i + BlockSide - 1);
+  Unrolled([&](uint32_t j) { v[j] = lanes::Load<lanes::U16x8>(top + p[j].at); });
+  lanes::Transpose(v);
+  uint8_t* out = image + std::size_t{i} * t.n + static_cast<uint32_t>(p[0].k);
+  Unrolled([&](uint32_t e) { lanes::Store(out + (BlockSide - 1 - e) * t.n, lanes::SwapBytes(v[e])); });
+}
+
+void RestoreBlock(const Transfer& t, const uint8_t* image, const Strips::Piece* p, uint32_t i) {
+  lanes::U16x8 v[BlockSide];
+  const uint8_t* in = image + std::size_t{i} * t.n + static_cast<uint32_t>(p[0].k);
+  Unrolled([&](uint32_t e) { v[e] = lanes::SwapBytes(lanes::Load<lanes::U16x8>(in + (BlockSide - 1 - e) * t.n)); });
+  lanes::Transpose(v);
+  uint8_t* top = t.fb + t.Word(0, i + BlockSide - 1);
+  Unrolled([&](uint32_t j) { lanes::Store(top + p[j].at, v[j]); });
+}
+
+// Calls block(p + g, i) to cover `run` pairs from p and t.count rows, both at
+// least BlockSide. The last block each way is moved back to end with the run,
+// so a few bytes are copied twice, with the same value both times (the image
+// lies apart from the frame).
+template <class Block>
+void ForEachBlock(const Transfer& t, const Strips::Piece* p, std::size_t run, Block block) {
+  for (std::size_t g = 0;; g += BlockSide) {
+    g = std::min<std::size_t>(g, run - BlockSide);
+    for (uint32_t i = 0;; i += BlockSide) {
+      i = std::min(i, t.count - BlockSide);
+      block(p + g, i);
+      if (i + BlockSide == t.count) break;
+    }
+    if (g + BlockSide == run) break;
+  }
+}
+#endif
+
+// Copies the pieces of s between image and frame: piece(p) one by one,
+// block(p, i) where eight pairs and eight rows go together.
+template <class Piece, class Block>
+void ForEachRun(const Strips& s, [[maybe_unused]] const Transfer& t, Piece piece, [[maybe_unused]] Block block) {
+  std::size_t i = 0;
+  while (i < s.size) {
+    const std::size_t run = std::max<std::size_t>(s.PairRun(i), 1);
+#ifdef GRAF_LANES
+    if (run >= BlockSide && t.count >= BlockSide) {
+      ForEachBlock(t, &s.pieces[i], run, block);
+      i += run;
+      continue;
+    }
+#endif
+    for (std::size_t j = i; j < i + run; ++j) piece(s.pieces[j]);
+    i += run;
+  }
+}
+
+// SaveGraphicsArea's rows, for an image clear of the frame: the bytes off the
+// screen are zeroed, the rest copied a strip at a time.
+void SaveRows(uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint32_t n) {
+  if (n == 0 || rows == 0) return;
+  const OnScreen a = AreaOnScreen(x, y, rows, n);
+  if (a.Empty()) {
+    std::memset(image, 0, std::size_t{rows} * n);
+    return;
+  }
+  const auto firstRow = static_cast<uint32_t>(a.rows.first), lastRow = static_cast<uint32_t>(a.rows.last);
+  const auto firstByte = static_cast<uint32_t>(a.bytes.first), lastByte = static_cast<uint32_t>(a.bytes.last);
+  std::memset(image, 0, std::size_t{firstRow} * n);
+  for (uint32_t r = firstRow; r <= lastRow; ++r) {
+    uint8_t* row = image + std::size_t{r} * n;
+    if (firstByte > 0) std::memset(row, 0, firstByte);
+    if (lastByte + 1 < n) std::memset(row + lastByte + 1, 0, n - lastByte - 1);
+  }
+  std::memset(image + std::size_t{lastRow + 1} * n, 0, std::size_t{rows - lastRow - 1} * n);
+
+  // The lowest row lies furthest into a strip.
+  const Transfer t{Frame(), RowAt(y + a.rows.first), lastRow - firstRow + 1, n};
+  uint8_t* out = image + std::size_t{firstRow} * n + firstByte;
+  ForEachRun(
+      Strips(a.Pixel(x), a.Bytes()), t, [&](const Strips::Piece& p) { SavePiece(t, out, p); },
+      [&]([[maybe_unused]] const Strips::Piece* p, [[maybe_unused]] uint32_t i) {
+#ifdef GRAF_LANES
+        SaveBlock(t, out, p, i);
+#endif
+      });
+}
+
+// RestoreGraphicsArea's rows, for an image clear of the frame: k bytes of
+// each row (rows n bytes apart), those on the screen, a strip at a time.
+void RestoreRows(const uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint32_t n, uint32_t k) {
+  const OnScreen a = AreaOnScreen(x, y, rows, k);
+  if (a.Empty()) return;
+  const Transfer t{Frame(), RowAt(y + a.rows.first), static_cast<uint32_t>(a.rows.last - a.rows.first + 1), n};
+  const uint8_t* in =
+      image + std::size_t{static_cast<uint32_t>(a.rows.first)} * n + static_cast<uint32_t>(a.bytes.first);
+  ForEachRun(
+      Strips(a.Pixel(x), a.Bytes()), t, [&](const Strips::Piece& p) { RestorePiece(t, in, p); },
+      [&]([[maybe_unused]] const Strips::Piece* p, [[maybe_unused]] uint32_t i) {
+#ifdef GRAF_LANES
+        RestoreBlock(t, in, p, i);
+#endif
+      });
 }
 
 }  // namespace
 
-void PlotPixel(int16_t x, int16_t y) { Plot(x, y); }
+void PlotPixel(int16_t x, int16_t y) {
+  if (!DisplayReady()) return;
+  WithMode([&](auto op) { PlotIn<decltype(op)>(Frame(), x, y); });
+}
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { Line(x1, y1, x2, y2); }
 
@@ -213,7 +526,23 @@ void FillBlock(int16_t x, int16_t y1, int16_t w, int16_t y2, uint8_t value) {
   if (n == 0 || !DisplayReady()) return;
   const int32_t from = std::max<int32_t>(y1, 0);
   const int32_t to = std::min<int32_t>(y2, G.MaxY);
-  for (int32_t y = from; y <= to; ++y) FillRowAt(x, y, n, value);
+  if (from > to) return;
+  if (from == to) {
+    FillRowAt(x, from, n, value);
+    return;
+  }
+  const Span s = RowSpan(x, n);
+  if (s.first > s.last) return;
+  uint8_t* fb = Frame();
+  const std::size_t top = RowAt(to);
+  const auto count = static_cast<uint32_t>(to - from + 1);
+  ForEachStrip(
+      x + 8 * s.first, s.last - s.first + 1,
+      [&](int32_t, uint16_t at) { std::memset(fb + at + top, value, std::size_t{count} * RowStep); },
+      [&](int32_t, uint16_t at) {
+        uint8_t* p = fb + at + top;
+        for (uint32_t i = 0; i < count; ++i) p[RowStep * std::size_t{i}] = value;
+      });
 }
 
 void ReadRow(int16_t x, int16_t y, uint16_t count, uint8_t* destination) {
@@ -231,6 +560,10 @@ void SaveGraphicsArea(FarPtr image, int16_t x, int16_t y, int16_t w, int16_t h) 
   const uint16_t n = GraphicsRowBytes(w);
   PutHeader(p, n, h);
   const uint32_t rows = RowsThatFit(h < 0 ? 0u : static_cast<uint32_t>(h) + 1u, n, room);
+  if (ClearOfFrame(image, ImageHeader + rows * n)) {
+    SaveRows(p + ImageHeader, x, y, rows, n);
+    return;
+  }
   for (uint32_t r = 0; r < rows; ++r)
     ReadRowAt(x, y + static_cast<int32_t>(r), n, p + ImageHeader + r * n);
 }
@@ -262,6 +595,10 @@ void RestoreGraphicsArea(FarPtr image, int16_t x, int16_t y, int16_t w, int16_t 
   if (last < 0) return;
   const uint16_t k = std::min(n, GraphicsRowBytes(w));
   const uint32_t rows = RowsThatFit(static_cast<uint32_t>(last) + 1u, n, room);
+  if (ClearOfFrame(image, ImageHeader + rows * n)) {
+    RestoreRows(p + ImageHeader, x, y, rows, n, k);
+    return;
+  }
   for (uint32_t r = 0; r < rows; ++r)
     WriteRowAt(x, y + static_cast<int32_t>(r), k, p + ImageHeader + r * n);
 }

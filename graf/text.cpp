@@ -4,12 +4,14 @@
 #include "graf/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include "graf/charmapping.h"
+#include "graf/lanes.h"
 #include "graf/state.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -140,23 +142,40 @@ void PutSystemText(machine::Str text, int16_t x, int16_t y) {
 
   uint8_t* fb = machine::Ptr(FarPtr{G.FrameSegment, 0});
   const uint8_t* glyphs = machine::Ptr(G.SystemGlyphs);
-  const uint8_t m = machine::Lo8(G.Win.Mode);
+  std::array<uint16_t, 8> rows{};
+  for (int32_t k = kFirst; k <= kLast; ++k) rows[static_cast<std::size_t>(k)] = G.RowOffsets[static_cast<std::size_t>(y + 7 - k)];
+  auto glyph = [&](int32_t i) { return glyphs + 8 * static_cast<std::size_t>(text[static_cast<std::size_t>(i)]); };
+  auto column = [&](int32_t i) { return G.ColumnOffsets[static_cast<std::size_t>(x + 8 * i)]; };
+  // With all eight rows on the screen, two characters that share a strip
+  // fill 16 consecutive bytes: the strip's rows are consecutive words from
+  // the top one on, each the right character's byte, then the left one's.
+  [[maybe_unused]] const bool wholeCells = kFirst == 0 && kLast == 7;
   auto draw = [&](auto combine) {
     for (int32_t i = iFirst; i <= iLast; ++i) {
-      const uint8_t* g = glyphs + 8 * static_cast<std::size_t>(text[static_cast<std::size_t>(i)]);
-      const uint16_t column = G.ColumnOffsets[static_cast<std::size_t>(x + 8 * i)];
+      const uint16_t at = column(i);
+#ifdef GRAF_LANES
+      if (wholeCells && i < iLast && column(i + 1) + 1 == at) {
+        uint8_t* p = fb + column(i + 1) + rows[0];
+        const lanes::U8x16 g = lanes::Interleave(lanes::Load<lanes::U8x8>(glyph(i + 1)), lanes::Load<lanes::U8x8>(glyph(i)));
+        lanes::Store(p, combine(lanes::Load<lanes::U8x16>(p), g));
+        ++i;
+        continue;
+      }
+#endif
+      const uint8_t* g = glyph(i);
       for (int32_t k = kFirst; k <= kLast; ++k) {
-        uint8_t& b = fb[column + G.RowOffsets[static_cast<std::size_t>(y + 7 - k)]];
+        uint8_t& b = fb[at + rows[static_cast<std::size_t>(k)]];
         b = combine(b, g[k]);
       }
     }
   };
+  const uint8_t m = machine::Lo8(G.Win.Mode);
   if (m == 0)
-    draw([](uint8_t, uint8_t g) { return static_cast<uint8_t>(~g); });
+    draw([](auto, auto g) { return static_cast<decltype(g)>(~g); });
   else if (m < 128)
-    draw([](uint8_t b, uint8_t g) { return static_cast<uint8_t>(b ^ g); });
+    draw([](auto b, auto g) { return static_cast<decltype(g)>(b ^ g); });
   else
-    draw([](uint8_t, uint8_t g) { return g; });
+    draw([](auto, auto g) { return g; });
 }
 
 void WriteConsoleText(int16_t col, int16_t row, machine::Str text) { WriteConsoleText32(col, row, text); }

@@ -1,11 +1,11 @@
 #include "hosts/window.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "hosts/screenimage.h"
+#include "hosts/sdlapi.h"
 #include "machine/codepage.h"
 #include "machine/keynames.h"
 
@@ -13,6 +13,7 @@ namespace hosts {
 
 struct WindowHost {
   Session* session = nullptr;
+  const sdl::Api* sdl = nullptr;  // SDL2, loaded when the first window opened
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
@@ -40,19 +41,19 @@ void Push(machine::Machine& m, std::string_view name) {
 }
 
 void Render(WindowHost& w) {
-  SDL_SetRenderDrawColor(w.renderer, (PixelOff >> 16) & 0xFF, (PixelOff >> 8) & 0xFF, PixelOff & 0xFF, 255);
-  SDL_RenderClear(w.renderer);
+  w.sdl->SetRenderDrawColor(w.renderer, (PixelOff >> 16) & 0xFF, (PixelOff >> 8) & 0xFF, PixelOff & 0xFF, 255);
+  w.sdl->RenderClear(w.renderer);
   SDL_Rect dst{0, 0, w.layout.width * w.scale, w.layout.height * w.scale};
-  SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
+  w.sdl->RenderCopy(w.renderer, w.texture, nullptr, &dst);
 }
 
 // Shows the machine's screen when it changed (or the window needs it).
 void Show(WindowHost& w, const machine::Machine& m) {
   ScreenState now = Capture(m);
   bool blinking = AnyBlink(now), blinked = false;
-  if (blinking && SDL_TICKS_PASSED(SDL_GetTicks(), w.blinkAt)) {
+  if (blinking && SDL_TICKS_PASSED(w.sdl->GetTicks(), w.blinkAt)) {
     w.blinkOff = !w.blinkOff;
-    w.blinkAt = SDL_GetTicks() + BlinkMs;
+    w.blinkAt = w.sdl->GetTicks() + BlinkMs;
     blinked = true;
   }
   if (!blinking) w.blinkOff = false;
@@ -60,14 +61,14 @@ void Show(WindowHost& w, const machine::Machine& m) {
   if (changed) {
     if (!w.haveLast || now.width != w.last.width || now.height != w.last.height) w.layout = LayoutFor(now.width, now.height);
     Compose(now, w.blinkOff, w.image);
-    SDL_UpdateTexture(w.texture, nullptr, w.image.data(), w.layout.width * 4);
+    w.sdl->UpdateTexture(w.texture, nullptr, w.image.data(), w.layout.width * 4);
     w.last = std::move(now);
     w.haveLast = true;
     w.present = true;
   }
   if (!w.present) return;
   Render(w);
-  SDL_RenderPresent(w.renderer);
+  w.sdl->RenderPresent(w.renderer);
   w.present = false;
 }
 
@@ -149,7 +150,7 @@ void KeyUp(WindowHost& w, machine::Machine& m, const SDL_KeyboardEvent& k) {
 }
 
 void Text(WindowHost& w, machine::Machine& m, const char* text) {
-  SDL_Keymod mod = SDL_GetModState();
+  SDL_Keymod mod = w.sdl->GetModState();
   if (w.altCode || (mod & KMOD_LALT)) return;  // Alt with a key types no character
   if ((mod & KMOD_CTRL) && !(mod & (KMOD_RALT | KMOD_MODE))) return;  // Ctrl keys were taken as keys
   std::string_view t = text;
@@ -182,7 +183,7 @@ void Handle(WindowHost& w, machine::Machine& m, const SDL_Event& e) {
 
 void Peek(WindowHost& w, machine::Machine& m) {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Handle(w, m, e);
+  while (w.sdl->PollEvent(&e)) Handle(w, m, e);
   Show(w, m);
 }
 
@@ -193,31 +194,31 @@ void Wait(WindowHost& w, machine::Machine& m) {
     SDL_Event e;
     int timeout = -1;  // idle until the user does something
     if (AnyBlink(w.last)) {
-      auto left = static_cast<int32_t>(w.blinkAt - SDL_GetTicks());
+      auto left = static_cast<int32_t>(w.blinkAt - w.sdl->GetTicks());
       timeout = std::max<int32_t>(left, 1);
     }
-    if (SDL_WaitEventTimeout(&e, timeout)) {
+    if (w.sdl->WaitEventTimeout(&e, timeout)) {
       Handle(w, m, e);
-      while (SDL_PollEvent(&e)) Handle(w, m, e);
+      while (w.sdl->PollEvent(&e)) Handle(w, m, e);
     }
   }
   Show(w, m);
 }
 
 void Close(WindowHost& w) {
-  if (w.texture) SDL_DestroyTexture(w.texture);
-  if (w.renderer) SDL_DestroyRenderer(w.renderer);
-  if (w.window) SDL_DestroyWindow(w.window);
+  if (w.texture) w.sdl->DestroyTexture(w.texture);
+  if (w.renderer) w.sdl->DestroyRenderer(w.renderer);
+  if (w.window) w.sdl->DestroyWindow(w.window);
   w.texture = nullptr;
   w.renderer = nullptr;
   w.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  w.sdl->QuitSubSystem(SDL_INIT_VIDEO);
+  w.sdl->Quit();
 }
 
-int FittedScale(const ImageLayout& l) {
+int FittedScale(const sdl::Api& api, const ImageLayout& l) {
   SDL_Rect r{};
-  if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return 2;
+  if (api.GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return 2;
   int s = std::min(r.w * 9 / 10 / l.width, r.h * 9 / 10 / l.height);
   return std::clamp(s, 1, MaxScale);
 }
@@ -225,39 +226,42 @@ int FittedScale(const ImageLayout& l) {
 }  // namespace
 
 std::optional<Device> OpenWindow(Session& s, std::string& why) {
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixel exact
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
+  const sdl::Api* api = sdl::Sdl(why);
+  if (!api) return std::nullopt;
+  api->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixel exact
+  if (api->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = api->GetError();
     return std::nullopt;
   }
   // Without a display SDL falls back to drivers that show nothing; a window
   // there would wait for keys that nobody can type. Only a user who names
   // such a driver (SDL_VIDEODRIVER) gets one.
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = api->GetCurrentVideoDriver();
   std::string_view name = driver ? driver : "";
-  if ((name == "offscreen" || name == "dummy" || name == "evdev") && !SDL_getenv("SDL_VIDEODRIVER")) {
+  if ((name == "offscreen" || name == "dummy" || name == "evdev") && !std::getenv("SDL_VIDEODRIVER")) {
     why = "no display (SDL found only its \"" + std::string(name) + "\" driver)";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    api->QuitSubSystem(SDL_INIT_VIDEO);
+    api->Quit();
     return std::nullopt;
   }
   auto w = std::make_shared<WindowHost>();
   w->session = &s;
+  w->sdl = api;
   int gw = s.options.largeScreen ? 720 : 560, gh = s.options.largeScreen ? 344 : 256;
   w->layout = LayoutFor(gw, gh);
-  w->scale = s.options.scale > 0 ? s.options.scale : FittedScale(w->layout);
-  w->window = SDL_CreateWindow("tegn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w->layout.width * w->scale,
-                               w->layout.height * w->scale, 0);
-  if (w->window) w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  w->scale = s.options.scale > 0 ? s.options.scale : FittedScale(*api, w->layout);
+  w->window = api->CreateWindow("tegn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                w->layout.width * w->scale, w->layout.height * w->scale, 0);
+  if (w->window) w->renderer = api->CreateRenderer(w->window, -1, 0);
   if (w->renderer)
-    w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   w->layout.width, w->layout.height);
+    w->texture = api->CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    w->layout.width, w->layout.height);
   if (!w->texture) {
-    why = SDL_GetError();
+    why = api->GetError();
     Close(*w);
     return std::nullopt;
   }
-  SDL_StartTextInput();
+  api->StartTextInput();
   Device d;
   d.peek = [w](machine::Machine& m) { Peek(*w, m); };
   d.wait = [w](machine::Machine& m) { Wait(*w, m); };
@@ -266,11 +270,11 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
 }
 
 std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height) {
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
+  w.sdl->GetRendererOutputSize(w.renderer, &width, &height);
   std::vector<uint32_t> px(static_cast<std::size_t>(width * height));
   Render(w);
-  SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), width * 4);
-  SDL_RenderPresent(w.renderer);
+  w.sdl->RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), width * 4);
+  w.sdl->RenderPresent(w.renderer);
   for (auto& p : px) p &= 0xFFFFFF;
   return px;
 }
@@ -278,14 +282,14 @@ std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height) {
 int WindowScale(const WindowHost& w) { return w.scale; }
 
 void FocusWindow(WindowHost& w) {
-  SDL_RaiseWindow(w.window);
-  SDL_SetWindowInputFocus(w.window);
+  w.sdl->RaiseWindow(w.window);
+  w.sdl->SetWindowInputFocus(w.window);
 }
 
-void RequestClose(WindowHost&) {
+void RequestClose(WindowHost& w) {
   SDL_Event e{};
   e.type = SDL_QUIT;
-  SDL_PushEvent(&e);
+  w.sdl->PushEvent(&e);
 }
 
 }  // namespace hosts

@@ -60,7 +60,8 @@ Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector
 
 }  // namespace
 
-Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args, std::optional<uint64_t> fileLimit) {
+Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
+                   std::optional<uint64_t> fileLimit) {
   return Spawn(dir, TEGN_CONVERT_PATH, args, fileLimit);
 }
 
@@ -100,7 +101,9 @@ std::vector<std::string> FolderNames(const fs::path& dir) {
   return names;
 }
 
-convert::Font ReadBack(const fs::path& p) { return convert::ReadFontFile(p.string(), std::nullopt, convert::Settings{}); }
+convert::Font ReadBack(const fs::path& p) {
+  return convert::ReadFontFile(p.string(), std::nullopt, convert::Settings{});
+}
 
 bool Pattern(int code, int x, int y) { return ((code * 7 + y * 37 + x * 3 + 1) % 5) < 2; }
 

@@ -27,7 +27,8 @@ std::vector<fs::path> Files(const fs::path& dir, const std::string& ending) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+    if (name.size() > ending.size() &&
+        name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
       files.push_back(e.path());
     }
   }
@@ -44,7 +45,8 @@ std::string Differences(const convert::Font& a, const convert::Font& b) {
   for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
     const convert::Glyph& x = a.glyphs[i];
     const convert::Glyph& y = b.glyphs[i];
-    if (x.bitmap.width != y.bitmap.width || x.bitmap.height != y.bitmap.height || x.bitmap.bits != y.bitmap.bits) {
+    if (x.bitmap.width != y.bitmap.width || x.bitmap.height != y.bitmap.height ||
+        x.bitmap.bits != y.bitmap.bits) {
       return "the bitmap of glyph " + std::to_string(i);
     }
     if (x.unicode != y.unicode) return "the Unicode entry of glyph " + std::to_string(i);
@@ -54,7 +56,9 @@ std::string Differences(const convert::Font& a, const convert::Font& b) {
 
 TEST(ConsoleFonts, EveryOneGoesToBdfAndBackWithItsBitmapsAndUnicodeTable) {
   const std::vector<fs::path> fonts = Files(ConsoleFonts, ".psf.gz");
-  if (fonts.empty()) GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
+  if (fonts.empty()) {
+    GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
+  }
   testsupport::TempDir dir;
   std::size_t checked = 0, withTables = 0;
   for (const fs::path& font : fonts) {
@@ -100,22 +104,26 @@ std::vector<std::string> UnicodeCellFonts() {
 
 TEST(X11Fonts, BdfConvertsToPsfAsBdf2psfMakesItGlyphForGlyph) {
   if (!ProgramExists("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed";
-  if (!ProgramExists("bdf2psf") || !fs::exists(Bdf2psfData / "fontsets")) GTEST_SKIP() << "bdf2psf is not installed";
-  const std::vector<std::string> fonts = fs::exists(X11Fonts / "fonts.dir") ? UnicodeCellFonts() : std::vector<std::string>{};
+  if (!ProgramExists("bdf2psf") || !fs::exists(Bdf2psfData / "fontsets")) {
+    GTEST_SKIP() << "bdf2psf is not installed";
+  }
+  const std::vector<std::string> fonts =
+      fs::exists(X11Fonts / "fonts.dir") ? UnicodeCellFonts() : std::vector<std::string>{};
   if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no Unicode fonts in " << X11Fonts << ")";
   testsupport::TempDir dir;
   // No equivalents: every character of bdf2psf's font is the BDF's own glyph.
   WriteBytes(dir.path / "none.equivalents", "");
-  const std::string sets = (Bdf2psfData / "ascii.set").string() + "+" + (Bdf2psfData / "linux.set").string() + "+" +
-                           (Bdf2psfData / "fontsets" / "Uni2.512").string() + "+:" +
-                           (Bdf2psfData / "useful.set").string();
+  const std::string sets = (Bdf2psfData / "ascii.set").string() + "+" + (Bdf2psfData / "linux.set").string() +
+                           "+" + (Bdf2psfData / "fontsets" / "Uni2.512").string() +
+                           "+:" + (Bdf2psfData / "useful.set").string();
   std::size_t glyphs = 0;
   for (const std::string& file : fonts) {
     SCOPED_TRACE(file);
     ASSERT_EQ(RunProgram(dir.path, "pcf2bdf", {"-o", "x.bdf", (X11Fonts / file).string()}).status, 0);
     const Outcome ours = RunConvert(dir.path, {"x.bdf", "ours.psf"});
     ASSERT_EQ(ours.status, 0) << ours.err;
-    const Outcome ref = RunProgram(dir.path, "bdf2psf", {"--fb", "x.bdf", "none.equivalents", sets, "512", "ref.psf"});
+    const Outcome ref =
+        RunProgram(dir.path, "bdf2psf", {"--fb", "x.bdf", "none.equivalents", sets, "512", "ref.psf"});
     ASSERT_EQ(ref.status, 0) << ref.err;
     const convert::Font mine = ReadBack(dir.path / "ours.psf");
     const convert::Font theirs = ReadBack(dir.path / "ref.psf");
@@ -196,7 +204,8 @@ TEST_P(ConsoleFontInEditor, TheGridShowsItsFirstGlyph) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ConsoleFontInEditor,
-                         ::testing::Values(EditorCase{"Lat15-VGA16.psf.gz", 8, 16}, EditorCase{"Lat15-VGA8.psf.gz", 8, 8}),
+                         ::testing::Values(EditorCase{"Lat15-VGA16.psf.gz", 8, 16},
+                                           EditorCase{"Lat15-VGA8.psf.gz", 8, 8}),
                          [](const ::testing::TestParamInfo<EditorCase>& p) {
                            return std::string(p.param.height == 16 ? "VGA16" : "VGA8");
                          });

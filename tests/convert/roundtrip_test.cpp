@@ -25,11 +25,11 @@ const SetFont Fonts[] = {
 };
 
 struct Middle {
-  const char* file;     // the file name in between
-  const char* magic;    // how that file starts: it really is the other format
-  bool cell;            // reading it back needs --cell
-  bool grid;            // a sheet with a grid
-  bool eightWide;       // only fonts 8 pixels wide fit
+  const char* file;              // the file name in between
+  const char* magic;             // how that file starts: it really is the other format
+  bool cell;                     // reading it back needs --cell
+  bool grid;                     // a sheet with a grid
+  bool eightWide;                // only fonts 8 pixels wide fit
   std::vector<std::string> out;  // more arguments for the way out
 };
 
@@ -97,15 +97,16 @@ TEST_P(RoundTrip, GivesBackTheSameFile) {
   EXPECT_TRUE(result == original) << "the font came back changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, RoundTrip, ::testing::Combine(::testing::ValuesIn(Fonts), ::testing::ValuesIn(Middles)),
-    [](const ::testing::TestParamInfo<RoundTrip::ParamType>& p) {
-      std::string name = std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).file;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(Fonts), ::testing::ValuesIn(Middles)),
+                         [](const ::testing::TestParamInfo<RoundTrip::ParamType>& p) {
+                           std::string name =
+                               std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).file;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 // The encodings change what the other format says (BDF ENCODING, yaff
 // labels, the PSF Unicode table) but every one of them comes back whole,
@@ -117,11 +118,11 @@ struct EncodingCase {
 };
 
 const EncodingCase Encodings[] = {
-    {"cp865", "ENCODING 248\n", "ENCODING 91\n"},       // ø
-    {"cp437", "ENCODING 162\n", "ENCODING 91\n"},       // ¢
+    {"cp865", "ENCODING 248\n", "ENCODING 91\n"},          // ø
+    {"cp437", "ENCODING 162\n", "ENCODING 91\n"},          // ¢
     {"iso646-dk", "ENCODING -1 155\n", "ENCODING 198\n"},  // no character; Æ
     {"latin1", "ENCODING 155\n", "ENCODING 91\n"},
-    {"none", "ENCODING 155\n", "ENCODING 91\n"},        // FontSpecific codes
+    {"none", "ENCODING 155\n", "ENCODING 91\n"},  // FontSpecific codes
 };
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.encoding; }
@@ -143,7 +144,8 @@ TEST_P(EncodingRoundTrip, EveryFormatBringsBackAll256Codes) {
   const std::string bdf = ReadBytes(dir.path / "mid.bdf");
   // The glyphs keep the file's order, codes 0 to 255: the 92nd and 156th.
   std::vector<std::string> blocks;
-  for (std::size_t at = bdf.find("STARTCHAR "); at != std::string::npos; at = bdf.find("STARTCHAR ", at + 1)) {
+  for (std::size_t at = bdf.find("STARTCHAR "); at != std::string::npos;
+       at = bdf.find("STARTCHAR ", at + 1)) {
     blocks.push_back(bdf.substr(at, bdf.find("SWIDTH", at) - at));
   }
   ASSERT_EQ(blocks.size(), 256u);

@@ -109,6 +109,52 @@ TEST_F(FontTable, CodesHaveNoGlyphWhenTheSpaceIsOutsideTheFontToo) {
   EXPECT_EQ(c.glyphBytes, 26 * 8);
 }
 
+// A slot's header changed in place (as the editor's new font does, on a block
+// that may come back at the same address) counts at its next selection, also
+// when that slot is the one selected.
+TEST_F(FontTable, ASlotChangedInPlaceCountsAtItsNextSelection) {
+  Put("a.set", FontFile({32, 127, 8, 8}, Pattern));
+  Put("b.set", FontFile({65, 90, 12, 10}, Pattern));
+  ASSERT_TRUE(Load(2, "a.set"));
+  ASSERT_TRUE(Load(3, "b.set"));
+  const auto expectPositions = [](int first, int last, int bytesPerGlyph) {
+    const bool space = first <= 32 && 32 <= last;
+    for (int i = 0; i < 256; ++i) {
+      const bool in = first <= i && i <= last;
+      const int want = in ? (i - first) * bytesPerGlyph : space ? (32 - first) * bytesPerGlyph : font::NoGlyph;
+      ASSERT_EQ(F.CurrentFont.GlyphOffsets[static_cast<std::size_t>(i)], want) << i;
+    }
+  };
+  for (int16_t n : {2, 3, 2, 2}) {
+    font::SelectFont(n);
+    if (n == 2) expectPositions(32, 127, 8);
+    if (n == 3) expectPositions(65, 90, 20);
+  }
+
+  font::FontSlot& s = F.FontTable[2];
+  struct Case {
+    uint8_t first, last, height, bytesPerGlyph;
+  };
+  for (Case k : {Case{48, 57, 8, 8}, Case{48, 57, 4, 4}, Case{30, 57, 4, 4}, Case{30, 57, 4, 4}}) {
+    SCOPED_TRACE(::testing::Message() << int{k.first} << ".." << int{k.last} << " " << int{k.bytesPerGlyph});
+    s.header.first = k.first;
+    s.header.last = k.last;
+    s.header.height = k.height;
+    s.header.bytesPerGlyph = k.bytesPerGlyph;
+    s.header.size = static_cast<uint16_t>((k.last - k.first + 1) * k.bytesPerGlyph + 7);
+    font::SelectFont(2);
+    expectPositions(k.first, k.last, k.bytesPerGlyph);
+    EXPECT_EQ(F.CurrentFont.height, k.height);
+    EXPECT_EQ(F.CurrentFont.glyphBytes, (k.last - k.first + 1) * k.bytesPerGlyph);
+  }
+  // The same header on another block: drawing takes the new block.
+  const machine::FarPtr other = machine::StaticBlock(28 * 4);
+  s.GlyphBlock = other;
+  font::SelectFont(2);
+  EXPECT_EQ(F.CurrentFont.glyphBlock, other);
+  expectPositions(30, 57, 4);
+}
+
 TEST_F(FontTable, SelectingAnEmptyOrInvalidSlotIsGrafError6) {
   for (int16_t n : {1, 10, 11, -1, 32767}) {
     SCOPED_TRACE(n);

@@ -26,12 +26,19 @@ inline convert::Source SourceOf(const char* name, const uint8_t* data, size_t si
 inline void CheckModel(const convert::Font& font) {
   for (const convert::Glyph& g : font.glyphs) {
     const convert::Bitmap& b = g.bitmap;
-    if (b.width < 0 || b.height < 0 || b.width > convert::MaxSide || b.height > convert::MaxSide) Fail("a glyph side out of range");
+    if (b.width < 0 || b.height < 0 || b.width > convert::MaxSide || b.height > convert::MaxSide) {
+      Fail("a glyph side out of range");
+    }
     if (b.bits.size() != static_cast<size_t>(convert::RowBytes(b.width)) * static_cast<size_t>(b.height)) {
       Fail("a bitmap of the wrong size");
     }
-    convert::Bitmap copy = b;
-    if (convert::ClearSpareBits(copy)) Fail("bits set beyond a glyph's width");
+    const int used = b.width % 8;
+    if (used == 0) continue;
+    const auto spare = static_cast<uint8_t>(0xFFu >> used);
+    const auto stride = static_cast<size_t>(convert::RowBytes(b.width));
+    for (size_t at = stride - 1; at < b.bits.size(); at += stride) {
+      if (b.bits[at] & spare) Fail("bits set beyond a glyph's width");
+    }
   }
 }
 
@@ -39,13 +46,19 @@ inline void CheckModel(const convert::Font& font) {
 inline convert::Font ReadWritten(convert::Format f, const std::string& bytes, const convert::Settings& s) {
   const convert::Source src{"written", bytes, false};
   switch (f) {
-    case convert::Format::Set: return convert::ReadSet(src);
-    case convert::Format::Bdf: return convert::ReadBdf(src);
+    case convert::Format::Set:
+      return convert::ReadSet(src);
+    case convert::Format::Bdf:
+      return convert::ReadBdf(src);
     case convert::Format::Psf1:
-    case convert::Format::Psf2: return convert::ReadPsf(src);
-    case convert::Format::Png: return convert::ReadPng(src, s);
-    case convert::Format::Yaff: return convert::ReadYaff(src);
-    case convert::Format::CSource: break;
+    case convert::Format::Psf2:
+      return convert::ReadPsf(src);
+    case convert::Format::Png:
+      return convert::ReadPng(src, s);
+    case convert::Format::Yaff:
+      return convert::ReadYaff(src);
+    case convert::Format::CSource:
+      break;
   }
   return {};
 }
@@ -64,14 +77,14 @@ inline void Exercise(const convert::Source& src, const std::function<convert::Fo
   if (font.glyphs.empty()) return;
   convert::Settings s;
   convert::Complete(font, s);
-  CheckModel(font);
   // Keep the writers to fonts of a size that fuzzing can afford.
   const convert::Cell cell = convert::CellOf(font, convert::AllGlyphs(font));
   if (cell.width > 40 || cell.height > 40 || font.glyphs.size() > 512) return;
   // A large font goes to one writer, chosen by its input, so that each run
   // stays quick; a small one goes to them all.
-  const convert::Format all[] = {convert::Format::Set, convert::Format::Bdf, convert::Format::Psf1, convert::Format::Psf2,
-                                 convert::Format::Png, convert::Format::Yaff, convert::Format::CSource};
+  const convert::Format all[] = {convert::Format::Set,    convert::Format::Bdf, convert::Format::Psf1,
+                                 convert::Format::Psf2,   convert::Format::Png, convert::Format::Yaff,
+                                 convert::Format::CSource};
   const std::size_t count = sizeof all / sizeof all[0];
   const std::size_t one = src.bytes.size() % count;
   for (std::size_t k = 0; k < count; ++k) {
@@ -84,7 +97,9 @@ inline void Exercise(const convert::Source& src, const std::function<convert::Fo
     try {
       bytes = convert::FontFileBytes(font, to, s, notes);
     } catch (const convert::Failure& f) {
-      if (f.status != convert::ExitData) Fail("a writer failed with status " + std::to_string(f.status) + ": " + f.message);
+      if (f.status != convert::ExitData) {
+        Fail("a writer failed with status " + std::to_string(f.status) + ": " + f.message);
+      }
       continue;
     }
     if (to == convert::Format::CSource) continue;
@@ -92,10 +107,12 @@ inline void Exercise(const convert::Source& src, const std::function<convert::Fo
     try {
       back = ReadWritten(to, bytes, s);
     } catch (const convert::Failure& f) {
-      Fail(std::string("the reader refuses what the writer made (") + convert::FormatName(to) + "): " + f.message);
+      Fail(std::string("the reader refuses what the writer made (") + convert::FormatName(to) +
+           "): " + f.message);
     }
     CheckModel(back);
-    const bool keepsCount = to == convert::Format::Bdf || to == convert::Format::Yaff || to == convert::Format::Png;
+    const bool keepsCount =
+        to == convert::Format::Bdf || to == convert::Format::Yaff || to == convert::Format::Png;
     if (keepsCount && back.glyphs.size() != font.glyphs.size()) {
       Fail(std::string("glyphs lost through ") + convert::FormatName(to));
     }

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       src.bytes = convert::Gunzip(packed);
       src.unpacked = true;
     } catch (const convert::Failure& f) {
-      if (f.status != convert::ExitData) convertfuzz::Fail("unpacking failed with status " + std::to_string(f.status));
+      if (f.status != convert::ExitData)
+        convertfuzz::Fail("unpacking failed with status " + std::to_string(f.status));
       return 0;
     }
   }

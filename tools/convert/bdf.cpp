@@ -86,7 +86,8 @@ struct Reader {
     if (word.empty()) Bad(std::string("missing ") + what);
     auto v = IntegerOf(word, lo, hi);
     if (!v) {
-      Bad(std::string(what) + " '" + Shown(word) + "' is not a whole number from " + Num(lo) + " to " + Num(hi));
+      Bad(std::string(what) + " '" + Shown(word) + "' is not a whole number from " + Num(lo) + " to " +
+          Num(hi));
     }
     return *v;
   }
@@ -110,8 +111,8 @@ struct Reader {
       if (name.empty()) continue;
       if (IsKeyword(name, "ENDPROPERTIES")) {
         if (seen != count) {
-          Bad("ENDPROPERTIES after " + Num(seen) + " properties; STARTPROPERTIES on line " + Num(static_cast<long long>(startLine)) +
-              " says " + Num(count));
+          Bad("ENDPROPERTIES after " + Num(seen) + " properties; STARTPROPERTIES on line " +
+              Num(static_cast<long long>(startLine)) + " says " + Num(count));
         }
         return;
       }
@@ -191,7 +192,9 @@ struct Reader {
         word.remove_prefix(2);
         std::size_t end = 0;
         unsigned long long v = 0;
-        while (end < word.size() && HexValue(word[end]) >= 0 && end < 8) v = v * 16 + static_cast<unsigned>(HexValue(word[end++]));
+        while (end < word.size() && HexValue(word[end]) >= 0 && end < 8) {
+          v = v * 16 + static_cast<unsigned>(HexValue(word[end++]));
+        }
         if (end == 0 || !IsCharacter(static_cast<long long>(v))) return std::nullopt;
         chars += static_cast<char32_t>(v);
         word.remove_prefix(end);
@@ -211,15 +214,17 @@ struct Reader {
     // what is left of the file is refused before its bitmap is allocated.
     const std::size_t left = src.bytes.size() - in.pos;
     if (static_cast<std::size_t>(box.height) * (digits + 1) > left + 1) {
-      Bad("BBX on line " + Num(static_cast<long long>(boxLine)) + " asks for " + Num(box.height) + " rows of " +
-          Num(static_cast<long long>(digits)) + " hex digits, more than the rest of the file holds");
+      Bad("BBX on line " + Num(static_cast<long long>(boxLine)) + " asks for " + Num(box.height) +
+          " rows of " + Num(static_cast<long long>(digits)) +
+          " hex digits, more than the rest of the file holds");
     }
     g.bitmap = MakeBitmap(box.width, box.height);
     uint8_t* out = g.bitmap.bits.data();
     for (int row = 0; row < box.height; ++row) {
       if (!NextLine(in)) {
-        FailAtLine(src, in.number + 1, "the file ends after " + Num(row) + " of " + Num(box.height) +
-                                           " bitmap rows of glyph '" + Shown(g.name) + "'");
+        FailAtLine(src, in.number + 1,
+                   "the file ends after " + Num(row) + " of " + Num(box.height) + " bitmap rows of glyph '" +
+                       Shown(g.name) + "'");
       }
       const std::string_view line = Trim(in.line);
       if (line.substr(0, 7) == "ENDCHAR") {
@@ -300,8 +305,9 @@ struct Reader {
       // SWIDTH, SWIDTH1, DWIDTH1 and VVECTOR do not matter for bitmaps.
     }
     if (!done) {
-      FailAtLine(src, in.number + 1, "the file ends inside glyph '" + Shown(g.name) + "' of line " +
-                                         Num(static_cast<long long>(startLine)));
+      FailAtLine(src, in.number + 1,
+                 "the file ends inside glyph '" + Shown(g.name) + "' of line " +
+                     Num(static_cast<long long>(startLine)));
     }
     g.xoff = box.x;
     g.yoff = box.y;
@@ -329,7 +335,8 @@ struct Reader {
     unicodeCodes = reg == "ISO10646" || reg == "UNICODE";
     if (!unicodeCodes) known = EncodingOfCharset(registry, encoding);
     // A glyph takes at least "STARTCHAR\nENCODING 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n".
-    font.glyphs.reserve(static_cast<std::size_t>(std::min<long long>(chars, static_cast<long long>(src.bytes.size() / 40))));
+    font.glyphs.reserve(
+        static_cast<std::size_t>(std::min<long long>(chars, static_cast<long long>(src.bytes.size() / 40))));
     while (NextLine(in)) {
       std::string_view rest = in.line;
       const std::string_view word = TakeWord(rest);
@@ -343,8 +350,8 @@ struct Reader {
       }
       if (!IsKeyword(word, "STARTCHAR")) Bad("expected STARTCHAR or ENDFONT, found " + Found());
       if (static_cast<long long>(font.glyphs.size()) == chars) {
-        Bad("glyph " + Num(chars + 1) + ", but CHARS on line " + Num(static_cast<long long>(charsLine)) + " says " +
-            Num(chars));
+        Bad("glyph " + Num(chars + 1) + ", but CHARS on line " + Num(static_cast<long long>(charsLine)) +
+            " says " + Num(chars));
       }
       ReadGlyph(rest);
     }
@@ -361,7 +368,9 @@ void Append(std::string& out, long long v) {
 std::string GlyphName(const Glyph& g, std::size_t index) {
   if (!g.name.empty()) {
     std::string name = g.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7F; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7F; },
+        '_');
     return name;
   }
   char text[32];
@@ -393,7 +402,8 @@ Font ReadBdf(const Source& src) {
   Font& font = r.font;
   font.ascent = r.ascent ? *r.ascent : r.bounds.height + r.bounds.y;
   font.descent = r.descent ? *r.descent : -r.bounds.y;
-  font.charset = r.registry.empty() ? "none given" : r.registry + (r.encoding.empty() ? "" : "-" + r.encoding);
+  font.charset =
+      r.registry.empty() ? "none given" : r.registry + (r.encoding.empty() ? "" : "-" + r.encoding);
   if (!r.unicodeCodes && !r.known) {
     // A charset that says nothing tegn-convert knows: the codes are bytes of
     // the --encoding, when they are bytes at all.
@@ -419,7 +429,8 @@ std::string WriteBdf(const Font& font, const Settings& s) {
     registry = "ISO10646";
     encoding = "1";
   }
-  const bool recoded = unicode && font.charset.rfind("ISO10646", 0) != 0 && font.charset.rfind("UNICODE", 0) != 0;
+  const bool recoded =
+      unicode && font.charset.rfind("ISO10646", 0) != 0 && font.charset.rfind("UNICODE", 0) != 0;
   bool haveSpacing = false, havePixelSize = false;
   for (const auto& [name, value] : font.properties) {
     if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
@@ -437,10 +448,16 @@ std::string WriteBdf(const Font& font, const Settings& s) {
   if (!havePixelSize) props.emplace_back("PIXEL_SIZE", std::to_string(pixelSize));
 
   std::string name = font.name;
+  if (recoded && !name.empty() && name.front() == '-' && std::count(name.begin(), name.end(), '-') == 14) {
+    // An X11 font name ends in its charset, which is Unicode now.
+    std::size_t at = 0;
+    for (int dash = 0; dash < 13; ++dash) at = name.find('-', at) + 1;
+    name.replace(at, std::string::npos, "ISO10646-1");
+  }
   if (name.empty() || name.find_first_of("\r\n") != std::string::npos) {
     name = "-tegn-" + Family(StemOf(s.output)) + "-medium-r-normal--" + std::to_string(pixelSize) + "-" +
-           std::to_string(pixelSize * 10) + "-72-72-" + (cell ? "c" : "p") + "-" + std::to_string(advance * 10) +
-           "-" + Family(registry) + "-" + Family(encoding);
+           std::to_string(pixelSize * 10) + "-72-72-" + (cell ? "c" : "p") + "-" +
+           std::to_string(advance * 10) + "-" + Family(registry) + "-" + Family(encoding);
   }
 
   std::string out;

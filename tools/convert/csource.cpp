@@ -39,10 +39,15 @@ std::string Describe(int code, const Glyph& g) {
     text += static_cast<char>(code);
     text += "'";
   }
-  for (const std::u32string& chars : g.unicode) {
+  // A few characters name the glyph well enough; a console font's glyph
+  // may stand for dozens.
+  constexpr std::size_t MaxNamed = 4;
+  for (std::size_t k = 0; k < g.unicode.size() && k < MaxNamed; ++k) {
     text += ' ';
+    const std::u32string& chars = g.unicode[k];
     for (std::size_t i = 0; i < chars.size(); ++i) text += (i ? "+" : "") + UnicodeName(chars[i]);
   }
+  if (g.unicode.size() > MaxNamed) text += " ...";
   return text;
 }
 
@@ -70,20 +75,24 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
   const int count = view.last - view.first + 1;
 
   std::string out;
-  out.reserve(512 + static_cast<std::size_t>(count) * static_cast<std::size_t>(cell.height) * (static_cast<std::size_t>(rowBytes) * 6 + static_cast<std::size_t>(cell.width) + 12));
+  out.reserve(512 + static_cast<std::size_t>(count) * static_cast<std::size_t>(cell.height) *
+                        (static_cast<std::size_t>(rowBytes) * 6 + static_cast<std::size_t>(cell.width) + 12));
   out += "/* " + id + ": " + Num(count) + " glyphs of " + Num(cell.width) + " x " + Num(cell.height) +
-         " pixels, codes " + Num(view.first) + " to " + Num(view.last) + " (" + EncodingName(s.encoding) + ").\n";
+         " pixels, codes " + Num(view.first) + " to " + Num(view.last) + " (" + EncodingName(s.encoding) +
+         ").\n";
   out += "   Each glyph is " + Num(cell.height) + " rows from the top down, " + Num(rowBytes) + " byte" +
-         (rowBytes == 1 ? "" : "s") + " a row, the leftmost pixel in the\n"
-         "   most significant bit; the top " + Num(cell.bottom + cell.height) +
-         " rows lie above the baseline. Made by tegn-convert. */\n";
+         (rowBytes == 1 ? "" : "s") +
+         " a row, the leftmost pixel in the\n"
+         "   most significant bit; the top " +
+         Num(cell.bottom + cell.height) + " rows lie above the baseline. Made by tegn-convert. */\n";
   out += "#ifndef " + macro + "_H\n#define " + macro + "_H\n\n";
   out += "#define " + macro + "_WIDTH " + Num(cell.width) + "\n";
   out += "#define " + macro + "_HEIGHT " + Num(cell.height) + "\n";
   out += "#define " + macro + "_FIRST " + Num(view.first) + "\n";
   out += "#define " + macro + "_COUNT " + Num(count) + "\n";
   out += "#define " + macro + "_BYTES_PER_GLYPH " + Num(glyphBytes) + "\n\n";
-  out += "static const unsigned char " + id + "_glyphs[" + macro + "_COUNT][" + macro + "_BYTES_PER_GLYPH] = {\n";
+  out += "static const unsigned char " + id + "_glyphs[" + macro + "_COUNT][" + macro +
+         "_BYTES_PER_GLYPH] = {\n";
   for (int code = view.first; code <= view.last; ++code) {
     const Glyph* g = view.glyphs[static_cast<std::size_t>(code)];
     const Bitmap b = g ? InCell(*g, cell) : MakeBitmap(cell.width, cell.height);
@@ -91,10 +100,12 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
     for (int y = 0; y < cell.height; ++y) {
       out += "        ";
       for (int k = 0; k < rowBytes; ++k) {
-        char text[8];
-        std::snprintf(text, sizeof text, "0x%02X,", b.bits[static_cast<std::size_t>(y * rowBytes + k)]);
-        out += text;
-        out += ' ';
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        const uint8_t v = b.bits[static_cast<std::size_t>(y * rowBytes + k)];
+        out += "0x";
+        out += Hex[v >> 4];
+        out += Hex[v & 15];
+        out += ", ";
       }
       out += "/* ";
       for (int x = 0; x < cell.width; ++x) out += Pixel(b, x, y) ? '#' : '.';
@@ -105,7 +116,8 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
   out += "};\n\n#endif\n";
   if (view.skipped) {
     notes.push_back(s.output + ": " + Num(static_cast<long long>(view.skipped)) + " glyph" +
-                    (view.skipped == 1 ? " was" : "s were") + " skipped: no byte code in " + EncodingName(s.encoding));
+                    (view.skipped == 1 ? " was" : "s were") + " skipped: no byte code in " +
+                    EncodingName(s.encoding));
   }
   return out;
 }

@@ -16,17 +16,25 @@ namespace {
 // letters where 437 has cent, yen and the right guillemet.
 std::optional<char32_t> Cp437Special(uint8_t code) {
   switch (code) {
-    case 155: return U'\u00A2';
-    case 157: return U'\u00A5';
-    case 175: return U'\u00BB';
-    default: return std::nullopt;
+    case 155:
+      return U'\u00A2';
+    case 157:
+      return U'\u00A5';
+    case 175:
+      return U'\u00BB';
+    default:
+      return std::nullopt;
   }
 }
 
 // The Danish letters of the 7-bit set, in place of ASCII's brackets.
 constexpr std::array<std::pair<uint8_t, char32_t>, 6> DanishLetters = {{
-    {0x5B, U'\u00C6'}, {0x5C, U'\u00D8'}, {0x5D, U'\u00C5'},
-    {0x7B, U'\u00E6'}, {0x7C, U'\u00F8'}, {0x7D, U'\u00E5'},
+    {0x5B, U'\u00C6'},
+    {0x5C, U'\u00D8'},
+    {0x5D, U'\u00C5'},
+    {0x7B, U'\u00E6'},
+    {0x7C, U'\u00F8'},
+    {0x7D, U'\u00E5'},
 }};
 
 std::optional<char32_t> Decode(Encoding e, uint8_t code) {
@@ -46,8 +54,10 @@ std::optional<char32_t> Decode(Encoding e, uint8_t code) {
         if (at == code) return letter;
       }
       return static_cast<char32_t>(code);
-    case Encoding::Latin1: return static_cast<char32_t>(code);
-    case Encoding::None: return std::nullopt;
+    case Encoding::Latin1:
+      return static_cast<char32_t>(code);
+    case Encoding::None:
+      return std::nullopt;
   }
   return std::nullopt;
 }

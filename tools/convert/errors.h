@@ -23,9 +23,9 @@ struct Failure {
 
 // The bytes of one input file, as the readers see them.
 struct Source {
-  std::string name;            // as given on the command line
-  std::string bytes;           // unpacked when the file was gzip data
-  bool unpacked = false;       // offsets then count in the unpacked data
+  std::string name;       // as given on the command line
+  std::string bytes;      // unpacked when the file was gzip data
+  bool unpacked = false;  // offsets then count in the unpacked data
 };
 
 [[noreturn]] void Fail(int status, const std::string& message);

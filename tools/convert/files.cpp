@@ -62,7 +62,8 @@ Source ReadInput(const std::string& path) {
     }
     if (n == 0) break;
     if (src.bytes.size() + static_cast<std::size_t>(n) > MaxInputBytes) {
-      Fail(ExitData, path + ": more than " + std::to_string(MaxInputBytes) + " bytes, more than any font takes");
+      Fail(ExitData,
+           path + ": more than " + std::to_string(MaxInputBytes) + " bytes, more than any font takes");
     }
     src.bytes.append(buffer, static_cast<std::size_t>(n));
   }
@@ -97,9 +98,10 @@ std::string Gunzip(const Source& packed) {
     if (status == Z_STREAM_END) break;
     if (status != Z_OK || (got == 0 && z.avail_in == 0)) {
       const std::uint64_t at = z.total_in;
-      const std::string why = status == Z_OK || status == Z_BUF_ERROR
-                                  ? "the gzip data ends early"
-                                  : std::string("the gzip data is damaged") + (z.msg ? std::string(" (") + z.msg + ")" : "");
+      const std::string why =
+          status == Z_OK || status == Z_BUF_ERROR
+              ? "the gzip data ends early"
+              : std::string("the gzip data is damaged") + (z.msg ? std::string(" (") + z.msg + ")" : "");
       inflateEnd(&z);
       Fail(ExitData, packed.name + ": byte " + std::to_string(at) + ": " + why);
     }

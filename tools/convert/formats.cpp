@@ -79,13 +79,20 @@ std::optional<Format> FormatOfPath(std::string_view path) {
 
 const char* FormatName(Format f) {
   switch (f) {
-    case Format::Set: return ".set";
-    case Format::Bdf: return "BDF";
-    case Format::Psf1: return "PSF 1";
-    case Format::Psf2: return "PSF 2";
-    case Format::Png: return "PNG sheet";
-    case Format::Yaff: return "yaff";
-    case Format::CSource: return "C source";
+    case Format::Set:
+      return ".set";
+    case Format::Bdf:
+      return "BDF";
+    case Format::Psf1:
+      return "PSF 1";
+    case Format::Psf2:
+      return "PSF 2";
+    case Format::Png:
+      return "PNG sheet";
+    case Format::Yaff:
+      return "yaff";
+    case Format::CSource:
+      return "C source";
   }
   return "?";
 }
@@ -105,7 +112,9 @@ void Complete(Font& font, const Settings& s) {
   if (font.byteCoded && s.encoding != Encoding::None && !CarriesUnicode(font)) {
     for (Glyph& g : font.glyphs) {
       if (!g.code || *g.code > 255) continue;
-      if (auto u = ToUnicode(s.encoding, static_cast<uint8_t>(*g.code))) g.unicode.push_back(std::u32string(1, *u));
+      if (auto u = ToUnicode(s.encoding, static_cast<uint8_t>(*g.code))) {
+        g.unicode.push_back(std::u32string(1, *u));
+      }
     }
     if (font.charset.empty()) font.charset = EncodingName(s.encoding);
   }
@@ -126,8 +135,8 @@ Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const
     FailFont(s.output, "the glyphs make a cell of " + Num(c.width) + " x " + Num(c.height) +
                            " pixels: they have no pixels, advance, ascent or descent to size it by");
   }
-  const std::size_t bytes = glyphs.size() * static_cast<std::size_t>(RowBytes(c.width)) *
-                            static_cast<std::size_t>(c.height);
+  const std::size_t bytes =
+      glyphs.size() * static_cast<std::size_t>(RowBytes(c.width)) * static_cast<std::size_t>(c.height);
   if (bytes > MaxOutputBytes) {
     FailFont(s.output, Num(static_cast<long long>(glyphs.size())) + " glyphs of " + Num(c.width) + " x " +
                            Num(c.height) + " pixels would take " + Num(static_cast<long long>(bytes)) +

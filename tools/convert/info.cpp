@@ -22,7 +22,8 @@ std::string InfoOf(const Font& font) {
     low = std::min(low.value_or(*g.code), *g.code);
     high = std::max(high.value_or(*g.code), *g.code);
   }
-  out += "codes: " + (low ? std::to_string(*low) + " to " + std::to_string(*high) : std::string("none")) + "\n";
+  out +=
+      "codes: " + (low ? std::to_string(*low) + " to " + std::to_string(*high) : std::string("none")) + "\n";
   std::size_t characters = 0;
   std::optional<char32_t> first, last;
   for (const Glyph& g : font.glyphs) {

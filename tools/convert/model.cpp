@@ -149,8 +149,8 @@ bool IsCellFont(const Font& font) {
   if (font.glyphs.empty()) return true;
   const Glyph& f = font.glyphs.front();
   return std::all_of(font.glyphs.begin(), font.glyphs.end(), [&](const Glyph& g) {
-    return g.bitmap.width == f.bitmap.width && g.bitmap.height == f.bitmap.height &&
-           g.xoff == 0 && g.yoff == -font.descent && g.advance == f.bitmap.width &&
+    return g.bitmap.width == f.bitmap.width && g.bitmap.height == f.bitmap.height && g.xoff == 0 &&
+           g.yoff == -font.descent && g.advance == f.bitmap.width &&
            f.bitmap.height == font.ascent + font.descent;
   });
 }
@@ -168,10 +168,9 @@ void PlaceCells(Font& font, int width, int height, int descent) {
 int GuessDescent(const Font& font, int height) {
   for (char32_t letter : {U'H', U'X', U'E'}) {
     for (const Glyph& g : font.glyphs) {
-      const bool named = g.unicode.empty()
-                             ? g.code == static_cast<uint32_t>(letter)
-                             : std::find(g.unicode.begin(), g.unicode.end(),
-                                         std::u32string(1, letter)) != g.unicode.end();
+      const bool named = g.unicode.empty() ? g.code == static_cast<uint32_t>(letter)
+                                           : std::find(g.unicode.begin(), g.unicode.end(),
+                                                       std::u32string(1, letter)) != g.unicode.end();
       if (!named || g.bitmap.height != height) continue;
       for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < g.bitmap.width; ++x) {
@@ -184,8 +183,11 @@ int GuessDescent(const Font& font, int height) {
 }
 
 std::string UnicodeName(char32_t u) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(u));
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string text = "U+";
+  int digits = 4;
+  while (digits < 8 && (u >> (4 * digits)) != 0) ++digits;
+  for (int d = digits - 1; d >= 0; --d) text += Hex[(u >> (4 * d)) & 15];
   return text;
 }
 

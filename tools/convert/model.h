@@ -47,12 +47,12 @@ struct Glyph {
 };
 
 struct Font {
-  std::string format;    // what the input was, for --info: "PSF 2", "BDF 2.1" ...
+  std::string format;  // what the input was, for --info: "PSF 2", "BDF 2.1" ...
   std::string name;
-  std::string charset;   // what its codes are, for --info: "ISO10646-1", "Unicode table" ...
+  std::string charset;  // what its codes are, for --info: "ISO10646-1", "Unicode table" ...
   std::vector<Glyph> glyphs;
-  int ascent = 0;        // rows above the baseline
-  int descent = 0;       // rows below it
+  int ascent = 0;   // rows above the baseline
+  int descent = 0;  // rows below it
   // The codes are byte codes whose characters the --encoding names (a .set
   // font, a sheet, a PSF font without a Unicode table).
   bool byteCoded = false;

@@ -67,7 +67,8 @@ void CollectTexts(Decoding& d) {
   int count = 0;
   png_get_text(d.png, d.info, &text, &count);
   for (int i = 0; i < count; ++i) {
-    d.texts->emplace_back(text[i].key ? text[i].key : "", text[i].text ? std::string(text[i].text, text[i].text_length) : "");
+    d.texts->emplace_back(text[i].key ? text[i].key : "",
+                          text[i].text ? std::string(text[i].text, text[i].text_length) : "");
   }
 }
 
@@ -83,8 +84,10 @@ bool Decode(Decoding& d) {
   // Deflate packs at most about 1032 bytes into one: a sheet larger than its
   // file could unpack to is damaged, and is not allocated.
   const uint64_t pixels = static_cast<uint64_t>(d.width) * d.height;
-  const uint64_t bitsPerPixel = static_cast<uint64_t>(png_get_bit_depth(d.png, d.info)) * png_get_channels(d.png, d.info);
-  if (pixels > MaxSheetPixels || pixels * bitsPerPixel / 8 > static_cast<uint64_t>(d.src->bytes.size()) * 1032 + 65536) {
+  const uint64_t bitsPerPixel =
+      static_cast<uint64_t>(png_get_bit_depth(d.png, d.info)) * png_get_channels(d.png, d.info);
+  if (pixels > MaxSheetPixels ||
+      pixels * bitsPerPixel / 8 > static_cast<uint64_t>(d.src->bytes.size()) * 1032 + 65536) {
     d.refused = "the sheet is larger than its file could hold or any font needs";
     return false;
   }
@@ -126,8 +129,8 @@ bool Encode(Encoded& e, png_structp png, png_infop info, uint32_t width, uint32_
             png_textp texts, int textCount) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &e, WriteToMemory, FlushMemory);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_text(png, info, texts, textCount);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -151,7 +154,9 @@ void CheckChunks(const Source& src) {
     const uint64_t length = BigEndian32(src, at);
     const std::string type = src.bytes.substr(at + 4, 4);
     if (length > size - at - 12) {
-      FailAtByte(src, at, "PNG chunk '" + Shown(type) + "' of " + Num(length) + " bytes runs past the end of the file");
+      FailAtByte(
+          src, at,
+          "PNG chunk '" + Shown(type) + "' of " + Num(length) + " bytes runs past the end of the file");
     }
     at += 12 + static_cast<std::size_t>(length);
     if (type == "IEND") return;
@@ -205,9 +210,12 @@ Font ReadPng(const Source& src, const Settings& s) {
   const int border = s.grid ? 1 : 0;
   const uint64_t w = d.width, h = d.height;
   const uint64_t pitchX = static_cast<uint64_t>(cw + border), pitchY = static_cast<uint64_t>(ch + border);
-  if (w < pitchX + border || h < pitchY + border || (w - border) % pitchX != 0 || (h - border) % pitchY != 0) {
-    FailAtByte(src, 16, "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " + Num(static_cast<unsigned>(cw)) +
-                            " x " + Num(static_cast<unsigned>(ch)) + " cells" + (s.grid ? " with a one-pixel grid" : ""));
+  if (w < pitchX + border || h < pitchY + border || (w - border) % pitchX != 0 ||
+      (h - border) % pitchY != 0) {
+    FailAtByte(src, 16,
+               "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " +
+                   Num(static_cast<unsigned>(cw)) + " x " + Num(static_cast<unsigned>(ch)) + " cells" +
+                   (s.grid ? " with a one-pixel grid" : ""));
   }
   const uint64_t columns = (w - border) / pitchX, sheetRows = (h - border) / pitchY;
   uint64_t cells = columns * sheetRows;
@@ -215,11 +223,15 @@ Font ReadPng(const Source& src, const Settings& s) {
   for (const auto& [key, value] : texts) {
     const std::optional<long long> v = WholeNumber(value);
     if (key == FirstCodeKey) {
-      if (!v || *v > 0x7FFFFFFF) FailAtByte(src, 0, "the sheet's first-code '" + Shown(value) + "' is not a code");
+      if (!v || *v > 0x7FFFFFFF) {
+        FailAtByte(src, 0, "the sheet's first-code '" + Shown(value) + "' is not a code");
+      }
       first = static_cast<uint64_t>(*v);
     } else if (key == GlyphCountKey) {
       if (!v || static_cast<uint64_t>(*v) > cells) {
-        FailAtByte(src, 0, "the sheet's glyph-count '" + Shown(value) + "' is more than its " + Num(cells) + " cells");
+        FailAtByte(
+            src, 0,
+            "the sheet's glyph-count '" + Shown(value) + "' is more than its " + Num(cells) + " cells");
       }
       cells = static_cast<uint64_t>(*v);
     }
@@ -235,8 +247,10 @@ Font ReadPng(const Source& src, const Settings& s) {
     Glyph& g = font.glyphs[i];
     g.code = static_cast<uint32_t>(first + i);
     g.bitmap = MakeBitmap(cw, ch);
-    const std::size_t x0 = static_cast<std::size_t>(border) + (i % columns) * static_cast<std::size_t>(pitchX);
-    const std::size_t y0 = static_cast<std::size_t>(border) + (i / columns) * static_cast<std::size_t>(pitchY);
+    const std::size_t x0 =
+        static_cast<std::size_t>(border) + (i % columns) * static_cast<std::size_t>(pitchX);
+    const std::size_t y0 =
+        static_cast<std::size_t>(border) + (i / columns) * static_cast<std::size_t>(pitchY);
     for (int y = 0; y < ch; ++y) {
       const uint8_t* row = pixels.data() + (y0 + static_cast<std::size_t>(y)) * stride;
       for (int x = 0; x < cw; ++x) {
@@ -255,18 +269,21 @@ std::string WritePng(const Font& font, const Settings& s) {
   const int border = s.grid ? 1 : 0;
   const std::size_t count = all.size();
   const std::size_t sheetRows = (count + SheetColumns - 1) / SheetColumns;
-  const std::size_t width = static_cast<std::size_t>(border) + SheetColumns * static_cast<std::size_t>(cell.width + border);
-  const std::size_t height = static_cast<std::size_t>(border) + sheetRows * static_cast<std::size_t>(cell.height + border);
+  const std::size_t width =
+      static_cast<std::size_t>(border) + SheetColumns * static_cast<std::size_t>(cell.width + border);
+  const std::size_t height =
+      static_cast<std::size_t>(border) + sheetRows * static_cast<std::size_t>(cell.height + border);
   if (static_cast<uint64_t>(width) * height > MaxSheetPixels) {
-    FailFont(s.output, "a sheet of " + Num(count) + " glyphs of " + Num(static_cast<unsigned>(cell.width)) + " x " +
-                           Num(static_cast<unsigned>(cell.height)) + " pixels would be " + Num(width) + " x " + Num(height) +
-                           " pixels, more than " + Num(MaxSheetPixels));
+    FailFont(s.output, "a sheet of " + Num(count) + " glyphs of " + Num(static_cast<unsigned>(cell.width)) +
+                           " x " + Num(static_cast<unsigned>(cell.height)) + " pixels would be " +
+                           Num(width) + " x " + Num(height) + " pixels, more than " + Num(MaxSheetPixels));
   }
   std::vector<uint8_t> image(width * height, PaperLevel);
   if (border) {
     for (std::size_t y = 0; y < height; ++y) {
       for (std::size_t x = 0; x < width; ++x) {
-        if (x % static_cast<std::size_t>(cell.width + 1) == 0 || y % static_cast<std::size_t>(cell.height + 1) == 0) {
+        if (x % static_cast<std::size_t>(cell.width + 1) == 0 ||
+            y % static_cast<std::size_t>(cell.height + 1) == 0) {
           image[y * width + x] = GridLevel;
         }
       }
@@ -274,11 +291,15 @@ std::string WritePng(const Font& font, const Settings& s) {
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Bitmap b = InCell(*all[i], cell);
-    const std::size_t x0 = static_cast<std::size_t>(border) + (i % SheetColumns) * static_cast<std::size_t>(cell.width + border);
-    const std::size_t y0 = static_cast<std::size_t>(border) + (i / SheetColumns) * static_cast<std::size_t>(cell.height + border);
+    const std::size_t x0 =
+        static_cast<std::size_t>(border) + (i % SheetColumns) * static_cast<std::size_t>(cell.width + border);
+    const std::size_t y0 = static_cast<std::size_t>(border) +
+                           (i / SheetColumns) * static_cast<std::size_t>(cell.height + border);
     for (int y = 0; y < b.height; ++y) {
       for (int x = 0; x < b.width; ++x) {
-        if (Pixel(b, x, y)) image[(y0 + static_cast<std::size_t>(y)) * width + x0 + static_cast<std::size_t>(x)] = InkLevel;
+        if (Pixel(b, x, y)) {
+          image[(y0 + static_cast<std::size_t>(y)) * width + x0 + static_cast<std::size_t>(x)] = InkLevel;
+        }
       }
     }
   }
@@ -315,8 +336,8 @@ std::string WritePng(const Font& font, const Settings& s) {
   }
   bool ok = false;
   try {
-    ok = Encode(e, png, info, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows.data(), texts.data(),
-                static_cast<int>(texts.size()));
+    ok = Encode(e, png, info, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows.data(),
+                texts.data(), static_cast<int>(texts.size()));
   } catch (...) {
     png_destroy_write_struct(&png, &info);
     throw;

@@ -43,8 +43,7 @@ uint32_t Word32(const Source& src, std::size_t i) {
 
 bool IsCharacter(char32_t u) { return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF); }
 
-void ReadGlyphs(const Source& src, Font& font, std::size_t at, std::size_t count, int width,
-                int height) {
+void ReadGlyphs(const Source& src, Font& font, std::size_t at, std::size_t count, int width, int height) {
   font.glyphs.resize(count);
   const std::size_t bytes = static_cast<std::size_t>(RowBytes(width)) * static_cast<std::size_t>(height);
   std::size_t spare = 0;
@@ -81,7 +80,8 @@ void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
         inSequence = true;
         table.emplace_back();
       } else if (!IsCharacter(v)) {
-        FailAtByte(src, at, UnicodeName(v) + " in the Unicode table of glyph " + Num(i) + " is not a character");
+        FailAtByte(src, at,
+                   UnicodeName(v) + " in the Unicode table of glyph " + Num(i) + " is not a character");
       } else if (inSequence) {
         table.back() += v;
       } else {
@@ -164,22 +164,28 @@ Font ReadPsf2(const Source& src) {
   const uint32_t height = Word32(src, 24), width = Word32(src, 28);
   if (version != 0) FailAtByte(src, 4, "version " + Num(version) + "; PSF 2 has only version 0");
   if (headerSize < Psf2HeaderSize || headerSize > size) {
-    FailAtByte(src, 8, "header size " + Num(headerSize) + " is outside 32 to the file's " + Num(size) + " bytes");
+    FailAtByte(src, 8,
+               "header size " + Num(headerSize) + " is outside 32 to the file's " + Num(size) + " bytes");
   }
-  if (width == 0 || width > MaxPsfSide) FailAtByte(src, 28, "glyph width " + Num(width) + " is outside 1 to " + Num(MaxPsfSide));
+  if (width == 0 || width > MaxPsfSide) {
+    FailAtByte(src, 28, "glyph width " + Num(width) + " is outside 1 to " + Num(MaxPsfSide));
+  }
   if (height == 0 || height > MaxPsfSide) {
     FailAtByte(src, 24, "glyph height " + Num(height) + " is outside 1 to " + Num(MaxPsfSide));
   }
-  const uint64_t expected = static_cast<uint64_t>(height) * static_cast<uint64_t>(RowBytes(static_cast<int>(width)));
+  const uint64_t expected =
+      static_cast<uint64_t>(height) * static_cast<uint64_t>(RowBytes(static_cast<int>(width)));
   if (glyphBytes != expected) {
-    FailAtByte(src, 20, "bytes per glyph " + Num(glyphBytes) + ", a " + Num(width) + " x " + Num(height) +
-                            " glyph takes " + Num(expected));
+    FailAtByte(src, 20,
+               "bytes per glyph " + Num(glyphBytes) + ", a " + Num(width) + " x " + Num(height) +
+                   " glyph takes " + Num(expected));
   }
   if (count == 0) FailAtByte(src, 16, "the font has no glyphs");
   const uint64_t need = static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(count) * glyphBytes;
   if (need > size) {
-    FailAtByte(src, 16, Num(count) + " glyphs of " + Num(glyphBytes) + " bytes need " + Num(need) +
-                            " bytes with the header; the file has " + Num(size));
+    FailAtByte(src, 16,
+               Num(count) + " glyphs of " + Num(glyphBytes) + " bytes need " + Num(need) +
+                   " bytes with the header; the file has " + Num(size));
   }
   Font font;
   font.format = "PSF 2";
@@ -247,8 +253,9 @@ Font ReadPsf(const Source& src) {
     start += Hex[At(src, i) >> 4];
     start += Hex[At(src, i) & 15];
   }
-  FailAtByte(src, 0, "not a PSF font: it starts with " + (start.empty() ? std::string("nothing") : start) +
-                         ", PSF 1 with 36 04 and PSF 2 with 72 B5 4A 86");
+  FailAtByte(src, 0,
+             "not a PSF font: it starts with " + (start.empty() ? std::string("nothing") : start) +
+                 ", PSF 1 with 36 04 and PSF 2 with 72 B5 4A 86");
 }
 
 std::string WritePsf(const Font& font, const Settings& s, int version) {
@@ -258,8 +265,8 @@ std::string WritePsf(const Font& font, const Settings& s, int version) {
   for (const Glyph* g : positions) {
     if (g) present.push_back(g);
   }
-  Cell cell = OutputCell(font, present, s, name, version == 1 ? 8 : MaxPsfSide,
-                         version == 1 ? 255 : MaxPsfSide);
+  Cell cell =
+      OutputCell(font, present, s, name, version == 1 ? 8 : MaxPsfSide, version == 1 ? 255 : MaxPsfSide);
   if (version == 1) {
     if (positions.size() > 512) {
       FailFont(s.output, "PSF 1 holds at most 512 glyphs, the font has " + Num(positions.size()) +
@@ -268,7 +275,8 @@ std::string WritePsf(const Font& font, const Settings& s, int version) {
     cell.width = 8;  // narrower glyphs keep their place at the left
   }
   const bool table = CarriesUnicode(font);
-  const std::size_t glyphBytes = static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
+  const std::size_t glyphBytes =
+      static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
   std::string out;
   out.reserve(Psf2HeaderSize + positions.size() * (glyphBytes + 4));
   bool sequences = false;
@@ -318,18 +326,27 @@ std::string WritePsf(const Font& font, const Settings& s, int version) {
         for (const std::u32string& t : g->unicode) {
           if ((t.size() > 1) != (pass == 1)) continue;
           if (pass == 1) {
-            if (version == 1) Put16(out, Psf1Separator);
-            else out += static_cast<char>(Psf2Separator);
+            if (version == 1) {
+              Put16(out, Psf1Separator);
+            } else {
+              out += static_cast<char>(Psf2Separator);
+            }
           }
           for (char32_t u : t) {
-            if (version == 1) Put16(out, u);
-            else machine::AppendUtf8(out, u);
+            if (version == 1) {
+              Put16(out, u);
+            } else {
+              machine::AppendUtf8(out, u);
+            }
           }
         }
       }
     }
-    if (version == 1) Put16(out, Psf1End);
-    else out += static_cast<char>(Psf2End);
+    if (version == 1) {
+      Put16(out, Psf1End);
+    } else {
+      out += static_cast<char>(Psf2End);
+    }
   }
   return out;
 }

@@ -40,7 +40,8 @@ Font ReadSet(const Source& src) {
   const int rowBytes = RowBytes(h.width);
   const long long codes = stored + 1;
   switch (font::CheckFont(h)) {
-    case font::FontProblem::None: break;
+    case font::FontProblem::None:
+      break;
     case font::FontProblem::ZeroWidth:
     case font::FontProblem::TooWide:
       FailAtByte(src, 4, "width " + Num(h.width) + " is outside 1 to " + Num(MaxSetSide));
@@ -48,13 +49,15 @@ Font ReadSet(const Source& src) {
     case font::FontProblem::TooHigh:
       FailAtByte(src, 5, "height " + Num(h.height) + " is outside 1 to " + Num(MaxSetSide));
     case font::FontProblem::BytesPerGlyph:
-      FailAtByte(src, 6, "bytes per glyph " + Num(h.bytesPerGlyph) + ", a " + Num(h.width) + " x " +
-                             Num(h.height) + " glyph takes " + Num(h.height * rowBytes));
+      FailAtByte(src, 6,
+                 "bytes per glyph " + Num(h.bytesPerGlyph) + ", a " + Num(h.width) + " x " + Num(h.height) +
+                     " glyph takes " + Num(h.height * rowBytes));
     case font::FontProblem::Size:
-      FailAtByte(src, 0, "size word " + Num(h.size) + ", " + Num(codes) + " glyphs of " +
-                             Num(h.bytesPerGlyph) + " bytes make " +
-                             Num(codes * h.bytesPerGlyph + static_cast<long long>(HeaderSize)));
-    default: FailAtByte(src, 0, font::FontProblemText(font::CheckFont(h)));
+      FailAtByte(src, 0,
+                 "size word " + Num(h.size) + ", " + Num(codes) + " glyphs of " + Num(h.bytesPerGlyph) +
+                     " bytes make " + Num(codes * h.bytesPerGlyph + static_cast<long long>(HeaderSize)));
+    default:
+      FailAtByte(src, 0, font::FontProblemText(font::CheckFont(h)));
   }
   if (src.bytes.size() < h.size) {
     FailAtByte(src, src.bytes.size(),
@@ -107,11 +110,12 @@ std::string WriteSet(const Font& font, const Settings& s, std::vector<std::strin
   h.width = static_cast<uint8_t>(cell.width);
   h.height = static_cast<uint8_t>(cell.height);
   h.bytesPerGlyph = static_cast<uint8_t>(cell.height * RowBytes(cell.width));
-  const std::size_t size = HeaderSize + static_cast<std::size_t>(view.last - view.first + 1) * h.bytesPerGlyph;
+  const std::size_t size =
+      HeaderSize + static_cast<std::size_t>(view.last - view.first + 1) * h.bytesPerGlyph;
   h.size = static_cast<uint16_t>(size);
   if (size > 0xFFFF || font::CheckFont(h) != font::FontProblem::None) {
-    FailFont(s.output, std::string("the glyphs make no sound .set font: ") +
-                           font::FontProblemText(font::CheckFont(h)));
+    FailFont(s.output,
+             std::string("the glyphs make no sound .set font: ") + font::FontProblemText(font::CheckFont(h)));
   }
   std::string out;
   out.reserve((size + RecordSize - 1) / RecordSize * RecordSize);

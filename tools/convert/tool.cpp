@@ -47,7 +47,9 @@ std::optional<int> Number(std::string_view text, int lo, int hi) {
   }
   int v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) return std::nullopt;
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
+    return std::nullopt;
+  }
   return v;
 }
 
@@ -88,7 +90,9 @@ CommandLine Parse(const std::vector<std::string>& args) {
     if (arg == "--from" || arg == "--to") {
       const std::string name = take();
       auto f = FormatByName(name);
-      if (!f) Wrong("unknown format '" + Shown(name) + "'; the formats are set, bdf, psf, psf1, png, yaff, h");
+      if (!f) {
+        Wrong("unknown format '" + Shown(name) + "'; the formats are set, bdf, psf, psf1, png, yaff, h");
+      }
       (arg == "--from" ? c.from : c.to) = f;
     } else if (arg == "--encoding") {
       const std::string name = take();
@@ -141,13 +145,24 @@ Font ReadFontFile(const std::string& path, std::optional<Format> from, const Set
   const Source src = ReadInput(path);
   Font font;
   switch (f) {
-    case Format::Set: font = ReadSet(src); break;
-    case Format::Bdf: font = ReadBdf(src); break;
+    case Format::Set:
+      font = ReadSet(src);
+      break;
+    case Format::Bdf:
+      font = ReadBdf(src);
+      break;
     case Format::Psf1:
-    case Format::Psf2: font = ReadPsf(src); break;
-    case Format::Png: font = ReadPng(src, s); break;
-    case Format::Yaff: font = ReadYaff(src); break;
-    case Format::CSource: break;
+    case Format::Psf2:
+      font = ReadPsf(src);
+      break;
+    case Format::Png:
+      font = ReadPng(src, s);
+      break;
+    case Format::Yaff:
+      font = ReadYaff(src);
+      break;
+    case Format::CSource:
+      break;
   }
   if (font.glyphs.empty()) FailFont(path, "the font has no glyphs");
   Complete(font, s);
@@ -157,17 +172,32 @@ Font ReadFontFile(const std::string& path, std::optional<Format> from, const Set
 std::string FontFileBytes(const Font& font, Format to, const Settings& s, std::vector<std::string>& notes) {
   std::string bytes;
   switch (to) {
-    case Format::Set: bytes = WriteSet(font, s, notes); break;
-    case Format::Bdf: bytes = WriteBdf(font, s); break;
-    case Format::Psf1: bytes = WritePsf(font, s, 1); break;
-    case Format::Psf2: bytes = WritePsf(font, s, 2); break;
-    case Format::Png: bytes = WritePng(font, s); break;
-    case Format::Yaff: bytes = WriteYaff(font, s); break;
-    case Format::CSource: bytes = WriteCSource(font, s, notes); break;
+    case Format::Set:
+      bytes = WriteSet(font, s, notes);
+      break;
+    case Format::Bdf:
+      bytes = WriteBdf(font, s);
+      break;
+    case Format::Psf1:
+      bytes = WritePsf(font, s, 1);
+      break;
+    case Format::Psf2:
+      bytes = WritePsf(font, s, 2);
+      break;
+    case Format::Png:
+      bytes = WritePng(font, s);
+      break;
+    case Format::Yaff:
+      bytes = WriteYaff(font, s);
+      break;
+    case Format::CSource:
+      bytes = WriteCSource(font, s, notes);
+      break;
   }
   if ((to == Format::Bdf || to == Format::Yaff) && font.baselineGuessed) {
     notes.push_back(s.output + ": the baseline lies " + std::to_string(font.descent) +
-                    (font.descent == 1 ? " row" : " rows") + std::string(" above the bottom of the cell, a guess; --descent N sets it"));
+                    (font.descent == 1 ? " row" : " rows") +
+                    std::string(" above the bottom of the cell, a guess; --descent N sets it"));
   }
   return IsGzipPath(s.output) ? Gzip(bytes) : bytes;
 }

@@ -29,7 +29,9 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; }
+bool IsKeyChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+}
 
 // A property key: a letter, then letters, digits, '-', '_' or '.'.
 bool IsKey(std::string_view s) {
@@ -159,14 +161,24 @@ struct Reader {
   void Property(std::string_view key, std::string_view value) {
     const std::string k = Lower(key);
     value = Trim(value);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (k == "name") font.name = std::string(value);
-    else if (k == "ascent") ascent = Metric(key, value);
-    else if (k == "descent") descent = Metric(key, value);
-    else if (k == "shift-up") shiftUp = Metric(key, value);
-    else if (k == "left-bearing") leftBearing = Metric(key, value);
-    else if (k == "right-bearing") rightBearing = Metric(key, value);
-    else if (k == "encoding") encoding = EncodingByName(value);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (k == "name") {
+      font.name = std::string(value);
+    } else if (k == "ascent") {
+      ascent = Metric(key, value);
+    } else if (k == "descent") {
+      descent = Metric(key, value);
+    } else if (k == "shift-up") {
+      shiftUp = Metric(key, value);
+    } else if (k == "left-bearing") {
+      leftBearing = Metric(key, value);
+    } else if (k == "right-bearing") {
+      rightBearing = Metric(key, value);
+    } else if (k == "encoding") {
+      encoding = EncodingByName(value);
+    }
   }
 
   void GlyphLine(std::string_view text) {
@@ -177,9 +189,13 @@ struct Reader {
       if (p.rows.empty() && !p.empty) Bad("a glyph property before the glyph's rows");
       const std::string k = Lower(Trim(text.substr(0, colon)));
       const std::string_view value = text.substr(colon + 1);
-      if (k == "shift-up") p.shiftUp = Metric(k, value);
-      else if (k == "left-bearing") p.leftBearing = Metric(k, value);
-      else if (k == "right-bearing") p.rightBearing = Metric(k, value);
+      if (k == "shift-up") {
+        p.shiftUp = Metric(k, value);
+      } else if (k == "left-bearing") {
+        p.leftBearing = Metric(k, value);
+      } else if (k == "right-bearing") {
+        p.rightBearing = Metric(k, value);
+      }
       return;
     }
     if (text == std::string_view(&Empty, 1)) {
@@ -195,10 +211,12 @@ struct Reader {
       }
     }
     if (!p.rows.empty() && text.size() != p.rows.front().size()) {
-      Bad("a row of " + Num(static_cast<long long>(text.size())) + " pixels; the glyph's first row, on line " +
-          Num(static_cast<long long>(p.firstRowLine)) + ", has " + Num(static_cast<long long>(p.rows.front().size())));
+      Bad("a row of " + Num(static_cast<long long>(text.size())) +
+          " pixels; the glyph's first row, on line " + Num(static_cast<long long>(p.firstRowLine)) +
+          ", has " + Num(static_cast<long long>(p.rows.front().size())));
     }
-    if (text.size() > static_cast<std::size_t>(MaxSide) || p.rows.size() >= static_cast<std::size_t>(MaxSide)) {
+    if (text.size() > static_cast<std::size_t>(MaxSide) ||
+        p.rows.size() >= static_cast<std::size_t>(MaxSide)) {
       Bad("a glyph larger than " + Num(MaxSide) + " pixels");
     }
     if (p.rows.empty()) p.firstRowLine = in.number;
@@ -225,7 +243,9 @@ struct Reader {
       }
       multiline.reset();
       const std::size_t colon = line.rfind(':');
-      if (colon == std::string_view::npos) Bad("expected 'key: value' or a glyph label, found '" + Shown(line) + "'");
+      if (colon == std::string_view::npos) {
+        Bad("expected 'key: value' or a glyph label, found '" + Shown(line) + "'");
+      }
       const std::string_view head = line.substr(0, colon);
       const std::string_view after = Trim(line.substr(colon + 1));
       if (after.empty()) {
@@ -264,9 +284,9 @@ struct Reader {
 void WriteLabel(std::string& out, const std::u32string& chars) {
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (i) out += ", ";
-    char text[16];
-    std::snprintf(text, sizeof text, "u+%04x", static_cast<unsigned>(chars[i]));
-    out += text;
+    std::string name = UnicodeName(chars[i]);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out += name;
   }
   out += ":\n";
 }
@@ -318,12 +338,17 @@ std::string WriteYaff(const Font& font, const Settings& s) {
   std::string out;
   out.reserve(256 + font.glyphs.size() * 200);
   out += "# made by tegn-convert\n";
-  out += "name: " + (font.name.empty() || font.name.find_first_of("\r\n") != std::string::npos ? StemOf(s.output) : font.name) + "\n";
+  out += "name: " +
+         (font.name.empty() || font.name.find_first_of("\r\n") != std::string::npos ? StemOf(s.output)
+                                                                                    : font.name) +
+         "\n";
   out += std::string("spacing: ") + (cell ? "character-cell" : "proportional") + "\n";
   out += "ascent: " + std::to_string(font.ascent) + "\n";
   out += "descent: " + std::to_string(font.descent) + "\n";
   if (cell) out += "shift-up: " + std::to_string(-font.descent) + "\n";
-  if (font.byteCoded && s.encoding != Encoding::None) out += std::string("encoding: ") + EncodingName(s.encoding) + "\n";
+  if (font.byteCoded && s.encoding != Encoding::None) {
+    out += std::string("encoding: ") + EncodingName(s.encoding) + "\n";
+  }
   for (const Glyph& g : font.glyphs) {
     out += '\n';
     // A font of byte codes labels every glyph with its code; any other font
@@ -334,8 +359,11 @@ std::string WriteYaff(const Font& font, const Settings& s) {
       out += text;
     }
     for (const std::u32string& chars : g.unicode) WriteLabel(out, chars);
-    if (!g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos) out += "\"" + g.name + "\":\n";
-    if (!g.code && g.unicode.empty() && (g.name.empty() || g.name.find_first_of("\"\r\n") != std::string::npos)) {
+    if (!g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos) {
+      out += "\"" + g.name + "\":\n";
+    }
+    if (!g.code && g.unicode.empty() &&
+        (g.name.empty() || g.name.find_first_of("\"\r\n") != std::string::npos)) {
       out += "\"glyph\":\n";
     }
     Rows(out, g.bitmap);
