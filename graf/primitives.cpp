@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "graf/lanes.h"
@@ -59,28 +60,8 @@ Span RowsOnScreen(int32_t y, uint32_t count) {
   return {first, last};
 }
 
-// Calls pair(k, at) for bytes k and k + 1 that share a strip row, found at
-// frame offsets at + 1 and at (plus RowOffsets), and single(k, at) for a byte
-// whose neighbour in its strip lies outside the bytes: bytes k = 0..count - 1
-// from the byte of pixel x, all on the screen.
-template <class Pair, class Single>
-void ForEachStrip(int32_t x, int32_t count, Pair pair, Single single) {
-  int32_t k = 0;
-  while (k < count) {
-    const uint16_t at = Col(x);
-    if (k + 1 < count && Col(x + 8) + 1 == at) {
-      pair(k, Col(x + 8));
-      k += 2;
-      x += 16;
-    } else {
-      single(k, at);
-      k += 1;
-      x += 8;
-    }
-  }
-}
-
-// The same for a text line, start being the first byte's place in it.
+// The bytes of a text line that lie on it, start being the first byte's
+// place in it.
 Span LineSpan(int32_t start, uint32_t count) {
   const int32_t first = std::max<int32_t>(0, -start);
   const int32_t last = std::min<int32_t>(static_cast<int32_t>(count), TextLineBytes - start) - 1;
@@ -128,6 +109,27 @@ void PutHeader(uint8_t* p, uint16_t n, int16_t h) {
 
 uint16_t SavedRowBytes(const uint8_t* p) { return machine::MakeWord(p[1], p[0]); }
 int16_t SavedLastRow(const uint8_t* p) { return static_cast<int16_t>(machine::MakeWord(p[3], p[2])); }
+
+// Calls pair(k, at) for bytes k and k + 1 that share a strip row, found at
+// frame offsets at + 1 and at (plus RowOffsets), and single(k, at) for a byte
+// whose neighbour in its strip lies outside the bytes: bytes k = 0..count - 1
+// from the byte of pixel x, all on the screen.
+template <class Pair, class Single>
+void ForEachStrip(int32_t x, int32_t count, Pair pair, Single single) {
+  int32_t k = 0;
+  while (k < count) {
+    const uint16_t at = Col(x);
+    if (k + 1 < count && Col(x + 8) + 1 == at) {
+      pair(k, Col(x + 8));
+      k += 2;
+      x += 16;
+    } else {
+      single(k, at);
+      k += 1;
+      x += 8;
+    }
+  }
+}
 
 // ---- Pixels and lines.
 
@@ -305,17 +307,18 @@ struct Strips {
     uint16_t at;
     bool pair;
   };
-  std::array<Piece, 90> pieces{};  // a screen row has at most 90 bytes
+  // A screen row has a byte for every 8 entries of ColumnOffsets.
+  std::array<Piece, std::tuple_size_v<decltype(G.ColumnOffsets)> / 8> pieces{};
   std::size_t size = 0;
   Strips(int32_t x, int32_t count) {
     ForEachStrip(
         x, count, [this](int32_t k, uint16_t at) { pieces[size++] = {k, at, true}; },
         [this](int32_t k, uint16_t at) { pieces[size++] = {k, at, false}; });
   }
-  // The number of pairs from piece i on that lie side by side in the image.
+  // The number of pairs from piece i on, side by side in the image.
   [[nodiscard]] std::size_t PairRun(std::size_t i) const {
     std::size_t j = i;
-    while (j < size && pieces[j].pair && pieces[j].k == pieces[i].k + 2 * static_cast<int32_t>(j - i)) ++j;
+    while (j < size && pieces[j].pair) ++j;
     return j - i;
   }
 };
@@ -336,34 +339,36 @@ struct Transfer {
 // One piece, row by row. A pair's left byte comes first in the image.
 void SavePiece(const Transfer& t, uint8_t* image, const Strips::Piece& p) {
   uint8_t* dst = image + p.k;
-  for (uint32_t i = 0; i < t.count; ++i, dst += t.n) {
-    const uint8_t* src = t.fb + t.Word(p.at, i);
-    if (p.pair) {
-      dst[0] = src[1];
-      dst[1] = src[0];
-    } else {
-      dst[0] = src[0];
+  const uint8_t* src = t.fb + t.Word(p.at, t.count - 1);  // the top row
+  const std::size_t last = RowStep * std::size_t{t.count - 1};
+  if (p.pair) {
+    for (uint32_t i = 0; i < t.count; ++i) {
+      dst[i * t.n] = src[last - RowStep * i + 1];
+      dst[i * t.n + 1] = src[last - RowStep * i];
     }
+  } else {
+    for (uint32_t i = 0; i < t.count; ++i) dst[i * t.n] = src[last - RowStep * i];
   }
 }
 
 void RestorePiece(const Transfer& t, const uint8_t* image, const Strips::Piece& p) {
   const uint8_t* src = image + p.k;
-  for (uint32_t i = 0; i < t.count; ++i, src += t.n) {
-    uint8_t* dst = t.fb + t.Word(p.at, i);
-    if (p.pair) {
-      dst[1] = src[0];
-      dst[0] = src[1];
-    } else {
-      dst[0] = src[0];
+  uint8_t* dst = t.fb + t.Word(p.at, t.count - 1);
+  const std::size_t last = RowStep * std::size_t{t.count - 1};
+  if (p.pair) {
+    for (uint32_t i = 0; i < t.count; ++i) {
+      dst[last - RowStep * i + 1] = src[i * t.n];
+      dst[last - RowStep * i] = src[i * t.n + 1];
     }
+  } else {
+    for (uint32_t i = 0; i < t.count; ++i) dst[last - RowStep * i] = src[i * t.n];
   }
 }
 
 #ifdef GRAF_LANES
-// Eight pairs side by side and eight rows of them at a time: a strip's eight
-// row words are one 16-byte load, the highest row first; transposed, the
-// lanes are image rows, each pair's bytes still the other way round.
+// Eight pairs side by side and eight rows of them go together: a strip's
+// eight row words are one 16-byte load, the highest row first; transposed,
+// the lanes are image rows, each pair's bytes the other way round.
 constexpr uint32_t BlockSide = 8;
 
 // Calls f(0), f(1) .. f(7), written out.
@@ -398,34 +403,71 @@ void RestoreBlock(const Transfer& t, const uint8_t* image, const Strips::Piece* 
 // lies apart from the frame).
 template <class Block>
 void ForEachBlock(const Transfer& t, const Strips::Piece* p, std::size_t run, Block block) {
-  for (std::size_t g = 0;; g += BlockSide) {
-    g = std::min<std::size_t>(g, run - BlockSide);
-    for (uint32_t i = 0;; i += BlockSide) {
-      i = std::min(i, t.count - BlockSide);
+  for (uint32_t i = 0;; i += BlockSide) {
+    i = std::min(i, t.count - BlockSide);
+    for (std::size_t g = 0;; g += BlockSide) {
+      g = std::min<std::size_t>(g, run - BlockSide);
       block(p + g, i);
-      if (i + BlockSide == t.count) break;
+      if (g + BlockSide == run) break;
     }
-    if (g + BlockSide == run) break;
+    if (i + BlockSide == t.count) break;
+  }
+}
+
+// A run of pairs side by side, all rows: by blocks where it is large enough.
+void SaveRun(const Transfer& t, uint8_t* image, const Strips::Piece* p, std::size_t run) {
+  if (run >= BlockSide && t.count >= BlockSide) {
+    ForEachBlock(t, p, run, [&](const Strips::Piece* q, uint32_t i) { SaveBlock(t, image, q, i); });
+    return;
+  }
+  for (std::size_t j = 0; j < run; ++j) SavePiece(t, image, p[j]);
+}
+
+void RestoreRun(const Transfer& t, const uint8_t* image, const Strips::Piece* p, std::size_t run) {
+  if (run >= BlockSide && t.count >= BlockSide) {
+    ForEachBlock(t, p, run, [&](const Strips::Piece* q, uint32_t i) { RestoreBlock(t, image, q, i); });
+    return;
+  }
+  for (std::size_t j = 0; j < run; ++j) RestorePiece(t, image, p[j]);
+}
+#else
+// A run of pairs side by side, all rows, a row at a time.
+void SaveRun(const Transfer& t, uint8_t* image, const Strips::Piece* p, std::size_t run) {
+  for (uint32_t i = 0; i < t.count; ++i) {
+    uint8_t* dst = image + std::size_t{i} * t.n + static_cast<uint32_t>(p[0].k);
+    const uint8_t* row = t.fb + t.Word(0, i);
+    for (std::size_t j = 0; j < run; ++j) {
+      dst[2 * j] = row[p[j].at + 1];
+      dst[2 * j + 1] = row[p[j].at];
+    }
+  }
+}
+
+void RestoreRun(const Transfer& t, const uint8_t* image, const Strips::Piece* p, std::size_t run) {
+  for (uint32_t i = 0; i < t.count; ++i) {
+    const uint8_t* src = image + std::size_t{i} * t.n + static_cast<uint32_t>(p[0].k);
+    uint8_t* row = t.fb + t.Word(0, i);
+    for (std::size_t j = 0; j < run; ++j) {
+      row[p[j].at + 1] = src[2 * j];
+      row[p[j].at] = src[2 * j + 1];
+    }
   }
 }
 #endif
 
-// Copies the pieces of s between image and frame: piece(p) one by one,
-// block(p, i) where eight pairs and eight rows go together.
-template <class Piece, class Block>
-void ForEachRun(const Strips& s, [[maybe_unused]] const Transfer& t, Piece piece, [[maybe_unused]] Block block) {
+// Calls run(p, length) for every run of pairs of s and piece(p) for every
+// single byte.
+template <class Piece, class Run>
+void ForEachRun(const Strips& s, Piece piece, Run run) {
   std::size_t i = 0;
   while (i < s.size) {
-    const std::size_t run = std::max<std::size_t>(s.PairRun(i), 1);
-#ifdef GRAF_LANES
-    if (run >= BlockSide && t.count >= BlockSide) {
-      ForEachBlock(t, &s.pieces[i], run, block);
-      i += run;
-      continue;
+    const std::size_t length = s.PairRun(i);
+    if (length == 0) {
+      piece(s.pieces[i++]);
+    } else {
+      run(&s.pieces[i], length);
+      i += length;
     }
-#endif
-    for (std::size_t j = i; j < i + run; ++j) piece(s.pieces[j]);
-    i += run;
   }
 }
 
@@ -441,23 +483,20 @@ void SaveRows(uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint32_t n) {
   const auto firstRow = static_cast<uint32_t>(a.rows.first), lastRow = static_cast<uint32_t>(a.rows.last);
   const auto firstByte = static_cast<uint32_t>(a.bytes.first), lastByte = static_cast<uint32_t>(a.bytes.last);
   std::memset(image, 0, std::size_t{firstRow} * n);
-  for (uint32_t r = firstRow; r <= lastRow; ++r) {
-    uint8_t* row = image + std::size_t{r} * n;
-    if (firstByte > 0) std::memset(row, 0, firstByte);
-    if (lastByte + 1 < n) std::memset(row + lastByte + 1, 0, n - lastByte - 1);
-  }
+  if (firstByte > 0 || lastByte + 1 < n)
+    for (uint32_t r = firstRow; r <= lastRow; ++r) {
+      uint8_t* row = image + std::size_t{r} * n;
+      std::memset(row, 0, firstByte);
+      std::memset(row + lastByte + 1, 0, n - lastByte - 1);
+    }
   std::memset(image + std::size_t{lastRow + 1} * n, 0, std::size_t{rows - lastRow - 1} * n);
 
   // The lowest row lies furthest into a strip.
   const Transfer t{Frame(), RowAt(y + a.rows.first), lastRow - firstRow + 1, n};
   uint8_t* out = image + std::size_t{firstRow} * n + firstByte;
   ForEachRun(
-      Strips(a.Pixel(x), a.Bytes()), t, [&](const Strips::Piece& p) { SavePiece(t, out, p); },
-      [&]([[maybe_unused]] const Strips::Piece* p, [[maybe_unused]] uint32_t i) {
-#ifdef GRAF_LANES
-        SaveBlock(t, out, p, i);
-#endif
-      });
+      Strips(a.Pixel(x), a.Bytes()), [&](const Strips::Piece& p) { SavePiece(t, out, p); },
+      [&](const Strips::Piece* p, std::size_t run) { SaveRun(t, out, p, run); });
 }
 
 // RestoreGraphicsArea's rows, for an image clear of the frame: k bytes of
@@ -469,12 +508,8 @@ void RestoreRows(const uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint
   const uint8_t* in =
       image + std::size_t{static_cast<uint32_t>(a.rows.first)} * n + static_cast<uint32_t>(a.bytes.first);
   ForEachRun(
-      Strips(a.Pixel(x), a.Bytes()), t, [&](const Strips::Piece& p) { RestorePiece(t, in, p); },
-      [&]([[maybe_unused]] const Strips::Piece* p, [[maybe_unused]] uint32_t i) {
-#ifdef GRAF_LANES
-        RestoreBlock(t, in, p, i);
-#endif
-      });
+      Strips(a.Pixel(x), a.Bytes()), [&](const Strips::Piece& p) { RestorePiece(t, in, p); },
+      [&](const Strips::Piece* p, std::size_t run) { RestoreRun(t, in, p, run); });
 }
 
 }  // namespace

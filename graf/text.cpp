@@ -129,7 +129,8 @@ void DrawSystemText(int16_t x, int16_t y, machine::Str text) { DrawSystemText32(
 
 void PutSystemText(machine::Str text, int16_t x, int16_t y) {
   // Only the cells and rows on the screen are drawn: the ranges are found
-  // once, then every cell row is one byte.
+  // once, then every cell row is one byte, and two cells of a strip are one
+  // store where the compiler's vectors serve (graf/lanes.h).
   const int32_t maxX = G.MaxX, maxY = G.MaxY;
   const int32_t n = static_cast<int32_t>(text.size());
   // Glyph row k lies on screen row y + 7 - k.
@@ -143,7 +144,8 @@ void PutSystemText(machine::Str text, int16_t x, int16_t y) {
   uint8_t* fb = machine::Ptr(FarPtr{G.FrameSegment, 0});
   const uint8_t* glyphs = machine::Ptr(G.SystemGlyphs);
   std::array<uint16_t, 8> rows{};
-  for (int32_t k = kFirst; k <= kLast; ++k) rows[static_cast<std::size_t>(k)] = G.RowOffsets[static_cast<std::size_t>(y + 7 - k)];
+  for (int32_t k = kFirst; k <= kLast; ++k)
+    rows[static_cast<std::size_t>(k)] = G.RowOffsets[static_cast<std::size_t>(y + 7 - k)];
   auto glyph = [&](int32_t i) { return glyphs + 8 * static_cast<std::size_t>(text[static_cast<std::size_t>(i)]); };
   auto column = [&](int32_t i) { return G.ColumnOffsets[static_cast<std::size_t>(x + 8 * i)]; };
   // With all eight rows on the screen, two characters that share a strip
@@ -156,7 +158,8 @@ void PutSystemText(machine::Str text, int16_t x, int16_t y) {
 #ifdef GRAF_LANES
       if (wholeCells && i < iLast && column(i + 1) + 1 == at) {
         uint8_t* p = fb + column(i + 1) + rows[0];
-        const lanes::U8x16 g = lanes::Interleave(lanes::Load<lanes::U8x8>(glyph(i + 1)), lanes::Load<lanes::U8x8>(glyph(i)));
+        const lanes::U8x16 g =
+            lanes::Interleave(lanes::Load<lanes::U8x8>(glyph(i + 1)), lanes::Load<lanes::U8x8>(glyph(i)));
         lanes::Store(p, combine(lanes::Load<lanes::U8x16>(p), g));
         ++i;
         continue;
