@@ -28,18 +28,6 @@ constexpr std::size_t MaxSpanBytes = (MaxGlyphSide + 7) / 8 + 1;
 // copies it, 0 copies its inverse, 1 complements.
 enum class Op { Copy, Inverse, Complement };
 
-// One glyph whose whole span lies on the screen, with its frame-buffer
-// addresses worked out once.
-struct Span {
-  uint8_t* frame;             // the frame buffer's first byte
-  const uint16_t* topRow;     // RowOffsets entry of the glyph's top row
-  const uint8_t* glyph;       // its first byte
-  int32_t height;
-  int32_t rowBytes;           // BytesPerRow, 1 to 5: glyph bytes a row
-  uint8_t s;                  // x mod 8
-  std::array<uint16_t, MaxSpanBytes> column;  // ColumnOffsets of x, x + 8, ...
-};
-
 template <Op op>
 constexpr uint8_t Bits(uint8_t g) {
   return op == Op::Inverse ? static_cast<uint8_t>(~g) : g;
@@ -50,76 +38,69 @@ constexpr uint8_t Put(uint8_t screen, uint8_t v) {
   return op == Op::Complement ? static_cast<uint8_t>(screen ^ v) : v;
 }
 
-// x a multiple of 8: every glyph byte is one screen byte, and the byte after
-// the span would only be rewritten unchanged, so it is left alone.
-template <Op op>
-void DrawAligned(const Span& a) {
-  const uint8_t* glyph = a.glyph;
-  if (a.rowBytes == 1) {
-    uint8_t* base = a.frame + a.column[0];
-    for (int32_t r = 0; r < a.height; ++r) {
-      uint8_t& b = base[a.topRow[-r]];
-      b = Put<op>(b, Bits<op>(glyph[r]));
+// A glyph of n bytes a row whose whole span lies on the screen: its byte
+// columns are worked out once, then each row is one RowOffsets entry and n
+// (or n + 1) bytes written without a test. Everything the loops use is held
+// in locals, as the frame-buffer stores could reach anything in memory.
+template <Op op, int n>
+void DrawOnScreen(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
+                  int32_t s, const uint16_t* columnOffsetsAtX) {
+  std::array<uint16_t, n + 1> column{};
+  if (s == 0) {
+    // Every glyph byte is one screen byte; the byte after the span is left
+    // alone (it would be rewritten as it is).
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k) column[static_cast<std::size_t>(k)] = columnOffsetsAtX[8 * k];
+    for (int32_t r = 0; r < height; ++r, glyph += n) {
+      uint8_t* line = frame + topRow[-r];
+#pragma GCC unroll 8
+      for (int k = 0; k < n; ++k) {
+        uint8_t& b = line[column[static_cast<std::size_t>(k)]];
+        b = Put<op>(b, Bits<op>(glyph[k]));
+      }
     }
     return;
   }
-  for (int32_t r = 0; r < a.height; ++r, glyph += a.rowBytes) {
-    uint8_t* line = a.frame + a.topRow[-r];
-    for (int32_t k = 0; k < a.rowBytes; ++k) {
-      uint8_t& b = line[a.column[static_cast<std::size_t>(k)]];
-      b = Put<op>(b, Bits<op>(glyph[k]));
+  // Otherwise the row's n bytes, shifted right by x mod 8 as one number, are
+  // the n + 1 bytes of the span: byte k takes the high bits of glyph byte k
+  // and the low bits of byte k - 1 as they carry over. The pixels left of x
+  // in the first and right of the span in the last keep their values (in
+  // DrawMode 1 every pixel the glyph's bits do not cover does).
+#pragma GCC unroll 8
+  for (int k = 0; k <= n; ++k) column[static_cast<std::size_t>(k)] = columnOffsetsAtX[8 * k];
+  const uint8_t keepLeft = op == Op::Complement ? uint8_t{0x00} : LeftMasks[static_cast<std::size_t>(s)];
+  const uint8_t keepRight =
+      op == Op::Complement ? uint8_t{0xFF} : static_cast<uint8_t>(~LeftMasks[static_cast<std::size_t>(s)]);
+  const int back = 8 - s;
+  for (int32_t r = 0; r < height; ++r, glyph += n) {
+    uint8_t* line = frame + topRow[-r];
+    uint64_t bits = 0;
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k) bits = (bits << 8) | Bits<op>(glyph[k]);
+    bits <<= back;
+    const auto spanByte = [bits](int k) { return static_cast<uint8_t>(bits >> (8 * (n - k))); };
+    uint8_t& first = line[column[0]];
+    first = Put<op>(first, static_cast<uint8_t>(spanByte(0) | (first & keepLeft)));
+#pragma GCC unroll 8
+    for (int k = 1; k < n; ++k) {
+      uint8_t& b = line[column[static_cast<std::size_t>(k)]];
+      b = Put<op>(b, spanByte(k));
     }
+    uint8_t& last = line[column[n]];
+    last = static_cast<uint8_t>((last & keepRight) ^ spanByte(n));
   }
 }
 
-// x not a multiple of 8: each glyph byte is split over two screen bytes; the
-// pixels left of x in the first and right of the span in the last keep their
-// values (in DrawMode 1 every pixel the glyph's bits do not cover does).
-template <Op op>
-void DrawUnaligned(const Span& a) {
-  const uint8_t s = a.s;
-  const uint8_t keepLeft = op == Op::Complement ? uint8_t{0x00} : LeftMasks[s];
-  const uint8_t keepRight = op == Op::Complement ? uint8_t{0xFF} : static_cast<uint8_t>(~LeftMasks[s]);
-  const uint8_t* glyph = a.glyph;
-  if (a.rowBytes == 1) {
-    uint8_t* first = a.frame + a.column[0];
-    uint8_t* second = a.frame + a.column[1];
-    for (int32_t r = 0; r < a.height; ++r) {
-      const uint16_t row = a.topRow[-r];
-      uint8_t& b0 = first[row];
-      uint8_t& b1 = second[row];
-      const uint8_t bits = Bits<op>(glyph[r]);
-      const auto carry = static_cast<uint8_t>(b0 & keepLeft);
-      b0 = Put<op>(b0, static_cast<uint8_t>((bits >> s) | carry));
-      b1 = static_cast<uint8_t>((b1 & keepRight) ^ static_cast<uint8_t>((bits << (8 - s)) & 0xFF));
-    }
-    return;
-  }
-  for (int32_t r = 0; r < a.height; ++r, glyph += a.rowBytes) {
-    uint8_t* line = a.frame + a.topRow[-r];
-    auto carry = static_cast<uint8_t>(line[a.column[0]] & keepLeft);
-    for (int32_t k = 0; k < a.rowBytes; ++k) {
-      const uint8_t bits = Bits<op>(glyph[k]);
-      uint8_t& b = line[a.column[static_cast<std::size_t>(k)]];
-      b = Put<op>(b, static_cast<uint8_t>((bits >> s) | carry));
-      carry = static_cast<uint8_t>((bits << (8 - s)) & 0xFF);
-    }
-    uint8_t& b = line[a.column[static_cast<std::size_t>(a.rowBytes)]];
-    b = static_cast<uint8_t>((b & keepRight) ^ carry);
-  }
-}
+using OnScreenDraw = void (*)(uint8_t*, const uint16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
 
 template <Op op>
-void DrawOnScreen(const Span& a) {
-  if (a.s == 0)
-    DrawAligned<op>(a);
-  else
-    DrawUnaligned<op>(a);
-}
+constexpr std::array<OnScreenDraw, MaxSpanBytes - 1> OnScreenDraws = {
+    &DrawOnScreen<op, 1>, &DrawOnScreen<op, 2>, &DrawOnScreen<op, 3>, &DrawOnScreen<op, 4>,
+    &DrawOnScreen<op, 5>};
 
 // Any span, byte by byte, leaving alone the bytes and rows that lie off the
-// screen.
-void DrawCareful(int16_t x, int16_t y, uint16_t p) {
+// screen. Kept out of line: the common case needs none of its registers.
+[[gnu::noinline]] void DrawCareful(int16_t x, int16_t y, uint16_t p) {
   const CurrentFontState& c = F.CurrentFont;
   const graf::GrafState& g = graf::G;
   const uint16_t mode = g.Win.Mode;
@@ -171,12 +152,14 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
   // Also refuses NoGlyph: no glyph is drawn from outside the font's bytes.
   if (c.bytesPerGlyph == 0 || static_cast<uint32_t>(p) + c.bytesPerGlyph > c.glyphBytes) return;
   const graf::GrafState& g = graf::G;
+  // One look-up of the machine's memory serves the frame buffer and the glyph.
+  uint8_t* memory = machine::Ptr(machine::FarPtr{});
 
   // The usual case, a glyph wholly on the screen, is decided here once: every
   // byte of its span is then written without a test. With x a multiple of 8
   // the byte after the span is not part of it (it would be rewritten as it is).
   const int32_t rowBytes = c.BytesPerRow;
-  const uint8_t s = static_cast<uint8_t>(x & 7);
+  const int32_t s = x & 7;
   const int32_t lastByteX = x + 8 * (s == 0 ? rowBytes - 1 : rowBytes);
   const int32_t top = y + c.height - 1;
   const bool onScreen = rowBytes >= 1 && rowBytes <= static_cast<int32_t>(MaxSpanBytes - 1) &&
@@ -188,22 +171,14 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
     return;
   }
 
-  Span a;
-  a.frame = machine::Ptr(machine::FarPtr{g.FrameSegment, 0});
-  a.topRow = &g.RowOffsets[static_cast<std::size_t>(top)];
-  a.glyph = machine::Ptr(c.glyphBlock) + p;
-  a.height = c.height;
-  a.rowBytes = rowBytes;
-  a.s = s;
-  const int32_t spanBytes = s == 0 ? rowBytes : rowBytes + 1;
-  for (int32_t k = 0; k < spanBytes; ++k)
-    a.column[static_cast<std::size_t>(k)] = g.ColumnOffsets[static_cast<std::size_t>(x + 8 * k)];
-
-  switch (g.Win.Mode) {
-    case ModeComplement: DrawOnScreen<Op::Complement>(a); break;
-    case ModeInverse: DrawOnScreen<Op::Inverse>(a); break;
-    default: DrawOnScreen<Op::Copy>(a); break;
-  }
+  uint8_t* frame = memory + machine::FarPtr{g.FrameSegment, 0}.Linear();
+  const uint8_t* glyph = memory + c.glyphBlock.Linear() + p;
+  const uint16_t* topRow = &g.RowOffsets[static_cast<std::size_t>(top)];
+  const uint16_t* columns = &g.ColumnOffsets[static_cast<std::size_t>(x)];
+  const auto& draws = g.Win.Mode == ModeComplement ? OnScreenDraws<Op::Complement>
+                      : g.Win.Mode == ModeInverse  ? OnScreenDraws<Op::Inverse>
+                                                   : OnScreenDraws<Op::Copy>;
+  draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns);
 }
 
 void DrawString(int16_t x, int16_t y, machine::Str t) {
