@@ -229,6 +229,7 @@ uint16_t Close(RecordFile& f) {
       fs::rename(of->temp, of->target, ec);
       if (ec) ok = false;
     }
+    if (ok && M().onSaved) M().onSaved(of->target);
     if (!ok) {
       fs::remove(of->temp, ec);
       result = DiskWrite;

@@ -113,6 +113,9 @@ struct Machine {
 
   // Record files.
   std::vector<OpenFile*> files;
+  // Told the host path of every file that a save has just replaced or made
+  // (for soak runs that check each saved file at once).
+  std::function<void(const std::filesystem::path&)> onSaved;
   int32_t recordWrites = 0;
 
   // The run-time.

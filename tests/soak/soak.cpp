@@ -5,7 +5,6 @@
 // tegn --keys.
 //
 //   tegn-soak KEYS SEED
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,7 +32,6 @@ struct Soak {
   std::vector<std::string> script;  // this run's keys
   std::deque<machine::KeyEvent> queue;  // a macro's keys still to press
   std::deque<std::string> queueTokens;
-  std::map<std::string, std::pair<off_t, int64_t>> seen;  // file -> (size, mtime)
   uint64_t saves = 0, runs = 0, breaks = 0, quits = 0;
 };
 
@@ -49,23 +46,16 @@ Soak soak;
   std::exit(1);
 }
 
-// Every font file that changed since the last look must be sound.
-void CheckFiles() {
+// A saved file must be sound at once.
+void CheckSaved(const fs::path& p) {
+  ++soak.saves;
+  std::string problem = fuzzsupport::CheckSetFile(fuzzsupport::ReadFile(p));
+  if (!problem.empty()) Failure("the saved file " + p.filename().string() + " is unsound: " + problem);
+}
+
+// No unfinished save may leave its temporary file behind.
+void CheckNoTemporary() {
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fuzzsupport::Folder(), ec)) {
-    std::string name = e.path().filename().string();
-    if (name == "8x8font.SET" || fuzzsupport::IsTemporary(e.path())) continue;
-    struct stat st {};
-    if (::stat(e.path().c_str(), &st) != 0) continue;
-    auto stamp = std::make_pair(st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-    auto it = soak.seen.find(name);
-    if (it != soak.seen.end() && it->second == stamp) continue;
-    soak.seen[name] = stamp;
-    ++soak.saves;
-    std::string problem = fuzzsupport::CheckSetFile(fuzzsupport::ReadFile(e.path()));
-    if (!problem.empty()) Failure("the saved file " + name + " is unsound: " + problem);
-  }
-  // A temporary file of an unfinished save must not stay behind.
   for (const auto& e : fs::directory_iterator(fuzzsupport::Folder(), ec))
     if (fuzzsupport::IsTemporary(e.path())) Failure("a temporary file was left: " + e.path().string());
 }
@@ -127,7 +117,7 @@ void QueueMacro() {
 }
 
 void Poll(machine::Machine& m) {
-  CheckFiles();
+  if (soak.keys % 4096 == 0) CheckNoTemporary();
   if (soak.keys >= soak.limit) machine::Stop(0);
   if (soak.queue.empty() && soak.random() % 40 == 0) QueueMacro();
   if (!soak.queue.empty()) {
@@ -147,6 +137,9 @@ void Poll(machine::Machine& m) {
   const auto& k = testsupport::PickKey(static_cast<uint32_t>(soak.random()));
   soak.script.push_back(k.token);
   ++soak.keys;
+  // A long soak tells how far it has come.
+  if (soak.keys % 1000000 == 0)
+    std::fprintf(stderr, "tegn-soak: %llu keys clean\n", static_cast<unsigned long long>(soak.keys));
   machine::PushKey(m, k.ch, k.scan);
 }
 
@@ -163,12 +156,14 @@ int main(int argc, char** argv) {
   while (soak.keys < soak.limit) {
     machine::Machine& m = fuzzsupport::FreshMachine();
     m.poll = Poll;
+    m.onSaved = CheckSaved;
     soak.script.clear();
     ++soak.runs;
     auto r = machine::Run(m, &editor::Program);
     if (std::getenv("TEGN_SOAK_DEBUG"))
       std::fprintf(stderr, "run %llu: ended %d status %d after %zu keys\n",
                    static_cast<unsigned long long>(soak.runs), r.ended, r.status, soak.script.size());
+    CheckNoTemporary();
     if (!r.ended) break;  // the soak's own stop
     if (r.status == 255) {
       ++soak.breaks;
@@ -179,7 +174,7 @@ int main(int argc, char** argv) {
       Failure("the program stopped on an error: " + m.transcript);
     ++soak.quits;
   }
-  CheckFiles();
+  CheckNoTemporary();
   std::printf("tegn-soak: %llu keys ran clean in %llu runs (%llu saved files checked, %llu quits, %llu breaks)\n",
               static_cast<unsigned long long>(soak.keys), static_cast<unsigned long long>(soak.runs),
               static_cast<unsigned long long>(soak.saves), static_cast<unsigned long long>(soak.quits),
