@@ -15,7 +15,6 @@
 #include "graf/windows.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
-#include "machine/runtime.h"
 #include "menu/state.h"
 
 namespace editor {
@@ -23,12 +22,10 @@ namespace {
 
 using graf::G;
 
-void Bell() { machine::Write(machine::Output(), "\x07"); }
-
 // A short message in PromptWindow until a key is pressed. The window keeps
 // its last picture, so the message fills its one row.
 void Tell(std::string_view message) {
-  Bell();
+  graf::RingBell();
   machine::Str line = message;
   while (line.size() < 14) line.push_back(' ');
   graf::OpenWindow(E.PromptWindow);
@@ -82,7 +79,7 @@ bool NewFontFromDialog() {
 void SaveEditedFont() {
   font::SaveFont(1, E.FontName, E.SaveFailed);
   // A save that failed must not look like success.
-  if (E.SaveFailed) Bell();
+  if (E.SaveFailed) graf::RingBell();
 }
 
 void CopyGlyph() { E.Clipboard = E.GlyphGrid; }

@@ -1,5 +1,7 @@
 #include "editor/editglyph.h"
 
+#include "editor/commands.h"
+
 #include "editor/grid.h"
 #include "editor/screen.h"
 #include "editor/state.h"
@@ -36,12 +38,8 @@ void Move(int dx, int dy) {
 void Toggle() {
   uint8_t& c = Cell(E.CursorX, E.CursorY);
   c = c == 0 ? 1 : 0;
-  graf::OpenWindow(E.PreviewWindow);
-  font::SelectFont(1);
   PackGlyph(E.CurrentCode);
-  machine::Str t;
-  t.push_back(machine::Lo8(E.CurrentCode));
-  font::DrawStringAt(2, 0, t);
+  ShowPreview();
 }
 
 void GoToCharacter() {
@@ -97,18 +95,8 @@ void EditGlyph() {
       case InsertRow: Shift(&InsertGridRow, E.CursorY); break;
       case DeleteColumn: Shift(&DeleteGridColumn, E.CursorX); break;
       case InsertColumn: Shift(&InsertGridColumn, E.CursorX); break;
-      case Plus:
-        if (E.CurrentCode + 1 <= E.EditLast) {
-          ++E.CurrentCode;
-          RedrawEditor();
-        }
-        break;
-      case Minus:
-        if (E.CurrentCode - 1 >= E.EditFirst) {
-          --E.CurrentCode;
-          RedrawEditor();
-        }
-        break;
+      case Plus: NextCode(); break;
+      case Minus: PreviousCode(); break;
       default: break;
     }
     // The actions leave another window current or slot 1 selected.

@@ -9,7 +9,6 @@
 #include "graf/state.h"
 #include "graf/text.h"
 #include "graf/windows.h"
-#include "machine/runtime.h"
 
 namespace graf {
 
@@ -46,8 +45,6 @@ machine::Str TextFrom(const EditState& s, int16_t p, int16_t count) {
   if (count <= 0 || p < 0) return {};
   return s.text.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(count));
 }
-
-void Bell() { machine::Write(machine::Output(), "\x07"); }
 
 // The whole visible part again after a scroll. It is padded with spaces to
 // the window's width: when the text's end comes into view, the last column
@@ -111,7 +108,7 @@ void ShowHelp() {
 // An ordinary character typed at the cursor.
 void TypeChar(EditState& s, int16_t limit, bool& changed, bool insertMode) {
   if (s.scroll + s.cursor > limit) {
-    Bell();
+    RingBell();
     return;
   }
   changed = true;
@@ -211,7 +208,7 @@ void EditLine(machine::Str& text, const KeySet& terminators, int16_t& cursor, in
           MoveEditCursor(s, -1);
           changed = true;
         } else {
-          Bell();
+          RingBell();
         }
         continue;
       default:

@@ -189,4 +189,6 @@ machine::Str RepeatChar(int16_t n, uint8_t c) {
   return s;
 }
 
+void RingBell() { machine::Write(machine::Output(), "\x07"); }
+
 }  // namespace graf
