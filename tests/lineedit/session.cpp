@@ -8,6 +8,7 @@
 #include "graf/state.h"
 #include "graf/windows.h"
 #include "machine/keynames.h"
+#include "tests/support/screenread.h"
 
 namespace lineedit_test {
 
@@ -96,23 +97,7 @@ bool CellIs(const Rig& rig, int col, int row, uint8_t c, bool inverse) {
 std::string Shown(const Rig& rig, bool graphics, int col, int row, int n, bool inverse) {
   if (!graphics)
     return rig.TextRow(row).substr(static_cast<std::size_t>(col), static_cast<std::size_t>(n));
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    char found = '?';
-    // Printable characters first, so that a blank cell reads as a space.
-    for (int pass = 0; pass < 2 && found == '?'; ++pass) {
-      for (int c = 0; c < 256; ++c) {
-        const bool printable = c >= 32 && c < 127;
-        if (printable != (pass == 0)) continue;
-        if (CellIs(rig, col + i, row, static_cast<uint8_t>(c), inverse)) {
-          found = static_cast<char>(c);
-          break;
-        }
-      }
-    }
-    s += found;
-  }
-  return s;
+  return testsupport::GraphicsText(rig, col, row, n, inverse);
 }
 
 }  // namespace lineedit_test
