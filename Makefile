@@ -29,7 +29,7 @@ test: build build-asan
 # overwritten later); tegn opens a window when there is a display, else it
 # uses the terminal. Only the program and its fonts are built.
 run: deps
-	cmake --preset release >/dev/null
+	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS) --target tegn fonts
 	@mkdir -p work
 	@[ -e work/8x8font.SET ] || cp build/fonts/8x8font.SET work/
@@ -47,9 +47,9 @@ fuzz: deps
 soak: build-asan
 	./build-asan/tegn-soak $(KEYS) $(SEED)
 
-# The benchmarks (release build), with the ratios against their references.
+# The benchmarks (optimised build), with the ratios against their references.
 bench: build
 	sh bench/run.sh build
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-*/
