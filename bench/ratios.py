@@ -16,7 +16,7 @@ for b in data["benchmarks"]:
         by_name.setdefault(name, dict(b, name=name))
     elif b.get("aggregate_name") == "median":
         by_name[name] = dict(b, name=name)
-runs = list(by_name.values())
+runs = sorted(by_name.values(), key=lambda b: b["name"])
 
 
 def num(v):
@@ -38,14 +38,15 @@ def rates(b):
 print(f"{'benchmark':34} {'time':>12} {'reference':>12} {'ratio':>7}")
 for b in runs:
     name = b["name"]
-    if name.endswith("_ref"):
+    if name.partition("/")[0].endswith("_ref"):
         continue
     if b.get("error_occurred"):
         print(f"{name:34} ERROR: {b.get('error_message', '')}")
         continue
     unit = b["time_unit"]
     t = b["real_time"] * NS[unit]
-    ref = by_name.get(name + "_ref")
+    base, slash, args = name.partition("/")
+    ref = by_name.get(name + "_ref") or by_name.get(base + "_ref" + slash + args)
     extra = rates(b)
     if ref is None or ref.get("error_occurred"):
         print(f"{name:34} {num(t / NS[unit])}{unit:>2} {'':>12} {'':>7} {extra}".rstrip())

@@ -1,6 +1,9 @@
 #!/bin/sh
-# Every benchmark of a build beside its reference (the median of three runs),
-# then the peak memory of a headless run and the comparison with FontForge.
+# Every benchmark of a build beside its reference (the median of five runs,
+# the runs of all benchmarks interleaved in a random order), then the peak
+# memory of a headless run, the window host under Xvfb and the comparisons
+# with other programs. A ratio never fails the run; a benchmark that does not
+# run, or a run that does not do its work, does.
 # Usage: bench/run.sh [BUILD]    (default: build; make bench builds and runs it)
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +16,8 @@ for b in "$build"/bench/bench_*; do
   echo
   echo "== $(basename "$b")"
   json=$(mktemp)
-  if "$b" --benchmark_format=json --benchmark_repetitions=3 --benchmark_report_aggregates_only=true >"$json"; then
+  if "$b" --benchmark_format=json --benchmark_repetitions=5 \
+      --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true >"$json"; then
     python3 "$here/ratios.py" <"$json" || status=1
   else
     echo "$(basename "$b") failed" >&2
@@ -25,6 +29,9 @@ done
 echo
 echo "== peak memory"
 sh "$here/peakmem.sh" "$build" || status=1
+echo
+echo "== window host"
+sh "$here/window_cpu.sh" "$build" || status=1
 echo
 echo "== FontForge"
 sh "$here/compare.sh" "$build" || status=1

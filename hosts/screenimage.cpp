@@ -76,11 +76,13 @@ ImageLayout LayoutFor(int graphicsWidth, int graphicsHeight) {
   return l;
 }
 
-uint32_t LevelColour(const ScreenState& s, uint8_t level) {
+uint32_t LevelColour(const ScreenState& s, uint8_t level) { return LevelColour(s.grey, s.fourLevels, level); }
+
+uint32_t LevelColour(bool grey, bool fourLevels, uint8_t level) {
   level &= 15;
-  if (!s.grey) return PcColours[level];
+  if (!grey) return PcColours[level];
   if (level == 0) return PixelOff;
-  if (!s.fourLevels) return PixelOn;
+  if (!fourLevels) return PixelOn;
   // Four levels: ordinary text is level 4 and must read well; 12 is the brightest.
   auto v = static_cast<uint32_t>(std::min(0xFF, 0x96 + level * 0x5A / 12));
   return (v << 16) | (v << 8) | v;

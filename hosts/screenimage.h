@@ -40,6 +40,7 @@ constexpr uint32_t PixelOn = 0xE6E6DC;
 constexpr uint32_t PixelOff = 0x141414;
 // The colour of a text attribute's level (0..15).
 uint32_t LevelColour(const ScreenState& s, uint8_t level);
+uint32_t LevelColour(bool grey, bool fourLevels, uint8_t level);
 
 // Draws the picture (width * height, 0xRRGGBB each); blinkOff shows blinking
 // characters in their off phase.

@@ -17,7 +17,10 @@ namespace hosts::sdl {
   X(GetDisplayUsableBounds) X(CreateWindow) X(DestroyWindow) X(RaiseWindow) X(SetWindowInputFocus)      \
   X(CreateRenderer) X(DestroyRenderer) X(GetRendererOutputSize) X(SetRenderDrawColor) X(RenderClear)    \
   X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(CreateTexture) X(DestroyTexture) X(UpdateTexture) \
-  X(GetTicks) X(GetModState) X(StartTextInput) X(PollEvent) X(WaitEventTimeout) X(PushEvent)
+  X(GetTicks) X(GetModState) X(StartTextInput) X(PollEvent) X(WaitEventTimeout) X(PushEvent)           \
+  X(GetWindowPixelFormat) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)        \
+  X(LockSurface) X(UnlockSurface) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice)            \
+  X(QueueAudio) X(GetQueuedAudioSize)
 
 struct Api {
 #define TEGN_SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;

@@ -1,9 +1,11 @@
 #include "hosts/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include "hosts/picture.h"
 #include "hosts/screenimage.h"
 #include "hosts/sdlapi.h"
 #include "machine/codepage.h"
@@ -15,13 +17,21 @@ struct WindowHost {
   Session* session = nullptr;
   const sdl::Api* sdl = nullptr;  // SDL2, loaded when the first window opened
   SDL_Window* window = nullptr;
+  // The picture goes straight into the window's own pixels (no renderer, so
+  // no GL) when they are 32 bits a pixel; else through a texture.
+  SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   ImageLayout layout{};
   int scale = 1;
-  bool haveLast = false;
-  ScreenState last;
-  std::vector<uint32_t> image;
+  PictureState picture;
+  std::vector<uint32_t> image;  // the picture at scale 1, for the texture or a window too small for it
+  // The bell: a short beep on the audio device, opened at the first bell.
+  uint32_t bells = 0;
+  bool audioTried = false;
+  SDL_AudioDeviceID audio = 0;
+  std::vector<int16_t> beep;
+  uint32_t beeps = 0;
   bool blinkOff = false;
   uint32_t blinkAt = 0;  // SDL ticks of the next blink change
   bool present = false;  // the window must be drawn again
@@ -40,6 +50,10 @@ void Push(machine::Machine& m, std::string_view name) {
   if (auto k = machine::FindNamedKey(name)) machine::PushKey(m, k->ch, k->scan);
 }
 
+constexpr int BeepRate = 22050;
+constexpr int BeepHz = 880;
+constexpr int BeepMs = 120;
+
 void Render(WindowHost& w) {
   w.sdl->SetRenderDrawColor(w.renderer, (PixelOff >> 16) & 0xFF, (PixelOff >> 8) & 0xFF, PixelOff & 0xFF, 255);
   w.sdl->RenderClear(w.renderer);
@@ -47,29 +61,124 @@ void Render(WindowHost& w) {
   w.sdl->RenderCopy(w.renderer, w.texture, nullptr, &dst);
 }
 
-// Shows the machine's screen when it changed (or the window needs it).
-void Show(WindowHost& w, const machine::Machine& m) {
-  ScreenState now = Capture(m);
-  bool blinking = AnyBlink(now), blinked = false;
-  if (blinking && SDL_TICKS_PASSED(w.sdl->GetTicks(), w.blinkAt)) {
-    w.blinkOff = !w.blinkOff;
-    w.blinkAt = w.sdl->GetTicks() + BlinkMs;
-    blinked = true;
+// The scale at which the picture fits the window's surface (0: not even at 1).
+int SurfaceScale(const WindowHost& w) {
+  return std::min({w.scale, w.surface->w / w.layout.width, w.surface->h / w.layout.height});
+}
+
+PictureTarget ImageTarget(WindowHost& w) {
+  w.image.resize(static_cast<std::size_t>(w.layout.width * w.layout.height));
+  PictureTarget t;
+  t.pixels = reinterpret_cast<uint8_t*>(w.image.data());
+  t.pitch = w.layout.width * 4;
+  return t;  // 0xRRGGBB as the texture (ARGB8888) takes it
+}
+
+// Draws what changed into the window's surface and shows those rows.
+void ShowOnSurface(WindowHost& w, const machine::Machine& m) {
+  SDL_Surface* s = w.surface;
+  bool lock = SDL_MUSTLOCK(s);
+  if (lock && w.sdl->LockSurface(s) != 0) return;
+  int scale = SurfaceScale(w);
+  const std::vector<RowSpan>* spans;
+  if (scale >= 1) {
+    PictureTarget t;
+    t.pixels = static_cast<uint8_t*>(s->pixels);
+    t.pitch = s->pitch;
+    t.scale = scale;
+    t.redShift = s->format->Rshift;
+    t.greenShift = s->format->Gshift;
+    t.blueShift = s->format->Bshift;
+    t.opaque = s->format->Amask;
+    spans = &Refresh(w.picture, m, w.blinkOff, t);
+  } else {
+    // A window smaller than the picture: its top-left part, through the image.
+    scale = 1;
+    spans = &Refresh(w.picture, m, w.blinkOff, ImageTarget(w));
+    int cols = std::min(s->w, w.layout.width);
+    for (const RowSpan& r : *spans)
+      for (int y = r.top; y < std::min(r.bottom, s->h); ++y)
+        for (int x = 0; x < cols; ++x) {
+          uint32_t c = w.image[static_cast<std::size_t>(y * w.layout.width + x)];
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x] =
+              (((c >> 16) & 0xFF) << s->format->Rshift) | (((c >> 8) & 0xFF) << s->format->Gshift) |
+              ((c & 0xFF) << s->format->Bshift) | s->format->Amask;
+        }
   }
-  if (!blinking) w.blinkOff = false;
-  bool changed = !w.haveLast || !SameScreen(now, w.last) || blinked;
-  if (changed) {
-    if (!w.haveLast || now.width != w.last.width || now.height != w.last.height) w.layout = LayoutFor(now.width, now.height);
-    Compose(now, w.blinkOff, w.image);
-    w.sdl->UpdateTexture(w.texture, nullptr, w.image.data(), w.layout.width * 4);
-    w.last = std::move(now);
-    w.haveLast = true;
+  if (lock) w.sdl->UnlockSurface(s);
+  if (w.present) {
+    w.sdl->UpdateWindowSurface(w.window);
+  } else if (!spans->empty()) {
+    std::vector<SDL_Rect> rects;
+    for (const RowSpan& r : *spans)
+      rects.push_back({0, r.top * scale, w.layout.width * scale, (r.bottom - r.top) * scale});
+    w.sdl->UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size()));
+  }
+  w.present = false;
+}
+
+void ShowOnTexture(WindowHost& w, const machine::Machine& m) {
+  for (const RowSpan& r : Refresh(w.picture, m, w.blinkOff, ImageTarget(w))) {
+    SDL_Rect rect{0, r.top, w.layout.width, r.bottom - r.top};
+    w.sdl->UpdateTexture(w.texture, &rect, &w.image[static_cast<std::size_t>(r.top * w.layout.width)],
+                         w.layout.width * 4);
     w.present = true;
   }
   if (!w.present) return;
   Render(w);
   w.sdl->RenderPresent(w.renderer);
   w.present = false;
+}
+
+// A short square wave with soft edges, the PC speaker's beep.
+std::vector<int16_t> BeepSamples(int rate) {
+  int n = rate * BeepMs / 1000, edge = rate / 200, period = std::max(2, rate / BeepHz);
+  std::vector<int16_t> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    double gain = std::min({1.0, static_cast<double>(i) / edge, static_cast<double>(n - 1 - i) / edge});
+    v[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround((i % period < period / 2 ? 6000 : -6000) * gain));
+  }
+  return v;
+}
+
+// Beeps for the bells rung since the last look; the audio device opens at the
+// first one. Where none opens the bells stay counted and silent. Bells rung
+// while a beep is still playing add none.
+void Ring(WindowHost& w, const machine::Machine& m) {
+  if (m.bells == w.bells) return;
+  w.bells = m.bells;
+  if (!w.audioTried) {
+    w.audioTried = true;
+    if (w.sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{}, have{};
+      want.freq = BeepRate;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = 512;
+      w.audio = w.sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (w.audio != 0) {
+        w.beep = BeepSamples(BeepRate);
+        w.sdl->PauseAudioDevice(w.audio, 0);
+      } else {
+        w.sdl->QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+  }
+  if (w.audio == 0 || w.sdl->GetQueuedAudioSize(w.audio) > 0) return;
+  if (w.sdl->QueueAudio(w.audio, w.beep.data(), static_cast<uint32_t>(w.beep.size() * sizeof(int16_t))) == 0) ++w.beeps;
+}
+
+// Shows the machine's screen when it changed (or the window needs it).
+void Show(WindowHost& w, const machine::Machine& m) {
+  Ring(w, m);
+  bool blinking = Blinking(w.picture);
+  if (blinking && SDL_TICKS_PASSED(w.sdl->GetTicks(), w.blinkAt)) {
+    w.blinkOff = !w.blinkOff;
+    w.blinkAt = w.sdl->GetTicks() + BlinkMs;
+  }
+  if (!blinking) w.blinkOff = false;
+  if (w.surface) ShowOnSurface(w, m);
+  else ShowOnTexture(w, m);
 }
 
 [[noreturn]] void SwitchOff(WindowHost& w) {
@@ -172,6 +281,12 @@ void Handle(WindowHost& w, machine::Machine& m, const SDL_Event& e) {
     case SDL_QUIT: SwitchOff(w);
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) SwitchOff(w);
+      if (w.surface && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // The old surface is gone with the old size.
+        SDL_Surface* s = w.sdl->GetWindowSurface(w.window);
+        if (s) w.surface = s;
+        Forget(w.picture);
+      }
       w.present = true;  // exposed, resized, shown: draw it again
       return;
     case SDL_KEYDOWN: KeyDown(w, m, e.key); return;
@@ -193,7 +308,7 @@ void Wait(WindowHost& w, machine::Machine& m) {
     if (windowWaitHook) windowWaitHook(w);
     SDL_Event e;
     int timeout = -1;  // idle until the user does something
-    if (AnyBlink(w.last)) {
+    if (Blinking(w.picture)) {
       auto left = static_cast<int32_t>(w.blinkAt - w.sdl->GetTicks());
       timeout = std::max<int32_t>(left, 1);
     }
@@ -206,21 +321,39 @@ void Wait(WindowHost& w, machine::Machine& m) {
 }
 
 void Close(WindowHost& w) {
+  if (w.audio != 0) {
+    w.sdl->CloseAudioDevice(w.audio);
+    w.sdl->QuitSubSystem(SDL_INIT_AUDIO);
+    w.audio = 0;
+  }
   if (w.texture) w.sdl->DestroyTexture(w.texture);
   if (w.renderer) w.sdl->DestroyRenderer(w.renderer);
   if (w.window) w.sdl->DestroyWindow(w.window);
   w.texture = nullptr;
   w.renderer = nullptr;
+  w.surface = nullptr;
   w.window = nullptr;
   w.sdl->QuitSubSystem(SDL_INIT_VIDEO);
   w.sdl->Quit();
 }
 
-int FittedScale(const sdl::Api& api, const ImageLayout& l) {
+// The scale for the window: the one asked for, held to what the display
+// holds (with a note), or fitted to nine tenths of it.
+int ChooseScale(Session& s, const sdl::Api& api, const ImageLayout& l) {
   SDL_Rect r{};
-  if (api.GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return 2;
-  int s = std::min(r.w * 9 / 10 / l.width, r.h * 9 / 10 / l.height);
-  return std::clamp(s, 1, MaxScale);
+  bool known = api.GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0;
+  int asked = s.options.scale;
+  if (asked > 0) {
+    if (!known || (l.width * asked <= r.w && l.height * asked <= r.h)) return asked;
+    int held = std::clamp(std::min(r.w / l.width, r.h / l.height), 1, asked);
+    if (s.io.err)
+      s.io.err("tegn: --scale " + std::to_string(asked) + " makes a window of " + std::to_string(l.width * asked) +
+               " x " + std::to_string(l.height * asked) + ", larger than the display's " + std::to_string(r.w) +
+               " x " + std::to_string(r.h) + "; using --scale " + std::to_string(held) + "\n");
+    return held;
+  }
+  if (!known) return 2;
+  return std::clamp(std::min(r.w * 9 / 10 / l.width, r.h * 9 / 10 / l.height), 1, MaxScale);
 }
 
 }  // namespace
@@ -229,6 +362,10 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
   const sdl::Api* api = sdl::Sdl(why);
   if (!api) return std::nullopt;
   api->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixel exact
+  // The window's pixels as they are, not through a GL texture: GL buys a
+  // picture of two colours nothing, and where it is Mesa's software
+  // renderer it costs milliseconds of CPU and tens of MiB a window.
+  api->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (api->InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = api->GetError();
     return std::nullopt;
@@ -249,14 +386,19 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
   w->sdl = api;
   int gw = s.options.largeScreen ? 720 : 560, gh = s.options.largeScreen ? 344 : 256;
   w->layout = LayoutFor(gw, gh);
-  w->scale = s.options.scale > 0 ? s.options.scale : FittedScale(*api, w->layout);
+  w->scale = ChooseScale(s, *api, w->layout);
   w->window = api->CreateWindow("tegn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 w->layout.width * w->scale, w->layout.height * w->scale, 0);
-  if (w->window) w->renderer = api->CreateRenderer(w->window, -1, 0);
-  if (w->renderer)
-    w->texture = api->CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    w->layout.width, w->layout.height);
-  if (!w->texture) {
+  if (w->window && SDL_BYTESPERPIXEL(api->GetWindowPixelFormat(w->window)) == 4)
+    w->surface = api->GetWindowSurface(w->window);
+  if (w->window && (!w->surface || w->surface->format->BytesPerPixel != 4)) {
+    w->surface = nullptr;
+    w->renderer = api->CreateRenderer(w->window, -1, 0);
+    if (w->renderer)
+      w->texture = api->CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      w->layout.width, w->layout.height);
+  }
+  if (!w->surface && !w->texture) {
     why = api->GetError();
     Close(*w);
     return std::nullopt;
@@ -270,6 +412,23 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
 }
 
 std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height) {
+  if (w.surface) {
+    SDL_Surface* s = w.surface;
+    width = s->w;
+    height = s->h;
+    std::vector<uint32_t> px(static_cast<std::size_t>(width * height));
+    bool lock = SDL_MUSTLOCK(s);
+    if (lock && w.sdl->LockSurface(s) != 0) return px;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+        px[static_cast<std::size_t>(y * width + x)] = (((v >> s->format->Rshift) & 0xFF) << 16) |
+                                                      (((v >> s->format->Gshift) & 0xFF) << 8) |
+                                                      ((v >> s->format->Bshift) & 0xFF);
+      }
+    if (lock) w.sdl->UnlockSurface(s);
+    return px;
+  }
   w.sdl->GetRendererOutputSize(w.renderer, &width, &height);
   std::vector<uint32_t> px(static_cast<std::size_t>(width * height));
   Render(w);
@@ -280,6 +439,9 @@ std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height) {
 }
 
 int WindowScale(const WindowHost& w) { return w.scale; }
+bool WindowDrawsDirectly(const WindowHost& w) { return w.surface != nullptr; }
+bool WindowHasAudio(const WindowHost& w) { return w.audio != 0; }
+uint32_t WindowBeeps(const WindowHost& w) { return w.beeps; }
 
 void FocusWindow(WindowHost& w) {
   w.sdl->RaiseWindow(w.window);

@@ -23,6 +23,11 @@ extern std::function<void(WindowHost&)> windowWaitHook;
 // The window's pixels (0xRRGGBB, rows from the top) as it shows them now.
 std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height);
 int WindowScale(const WindowHost& w);
+// Whether the picture goes straight into the window's pixels (no renderer).
+bool WindowDrawsDirectly(const WindowHost& w);
+// The audio device for the bell opened, and the beeps it was given.
+bool WindowHasAudio(const WindowHost& w);
+uint32_t WindowBeeps(const WindowHost& w);
 // Makes the window the one that gets the keyboard.
 void FocusWindow(WindowHost& w);
 // As if the user closed the window.

@@ -17,6 +17,8 @@
 #include "hosts/screenimage.h"
 #include "hosts/systemfont.h"
 #include "hosts/window.h"
+#include "machine/registers.h"
+#include "machine/runtime.h"
 #include "screen/console.h"
 #include "tests/hosts/programs.h"
 #include "tests/support/rig.h"
@@ -80,11 +82,13 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   bool breakSeen = false;
   std::thread typist;
   int typistStatus = -1;
+  bool direct = false;
   hosts::windowWaitHook = [&](hosts::WindowHost& w) {
     machine::Machine& m = machine::M();
     if (m.textShown && !typed) {
       text.px = hosts::ReadWindowPixels(w, text.width, text.height);
       scale = hosts::WindowScale(w);
+      direct = hosts::WindowDrawsDirectly(w);
       hosts::FocusWindow(w);
       typed = true;
       // The display has a US layout: xdotool lends a spare key the Danish
@@ -134,6 +138,7 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   EXPECT_TRUE(breakSeen);  // Ctrl+F12 ran the program's break handler
 
   ASSERT_EQ(scale, 2);
+  EXPECT_TRUE(direct) << "a display of 32-bit pixels is drawn without a renderer";
   hosts::ImageLayout l = hosts::LayoutFor(720, 344);
   ASSERT_EQ(graphics.width, 720 * 2);
   ASSERT_EQ(graphics.height, 344 * 2);
@@ -166,6 +171,72 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   for (uint8_t row : k) kPixels += __builtin_popcount(row);
   EXPECT_GT(kPixels, 0);
   EXPECT_EQ(cellPixels(0, 0, fg), kPixels * 4);
+}
+
+// Rings the bell, then waits for a key.
+void BellProgram() {
+  screen::InitConsole();
+  machine::Write(machine::Output(), "\x07");
+  machine::RegisterBlock r;
+  r.AX = 0x0000;
+  machine::Intr(0x16, r);
+}
+
+TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  const char* before = std::getenv("DISPLAY");
+  std::string saved = before ? before : "";
+  ::setenv("DISPLAY", display.name.c_str(), 1);
+  // SDL's silent audio driver where it can open one; an unknown driver
+  // where no device opens: the bell is then counted and silent.
+  struct Case {
+    const char* audioDriver;
+    bool audio;
+  };
+  for (const Case& c : {Case{"dummy", true}, Case{"tegn-no-such-driver", false}}) {
+    ::setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
+    TempDir dir;
+    int scale = 0, width = 0, height = 0;
+    bool audio = !c.audio;
+    uint32_t beeps = 99, bells = 0;
+    hosts::windowWaitHook = [&](hosts::WindowHost& w) {
+      scale = hosts::WindowScale(w);
+      hosts::ReadWindowPixels(w, width, height);
+      audio = hosts::WindowHasAudio(w);
+      beeps = hosts::WindowBeeps(w);
+      bells = machine::M().bells;
+      hosts::RequestClose(w);
+    };
+    std::string out, err;
+    hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
+    hosts::Hosts h;
+    h.window = hosts::OpenWindow;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    int status = hosts::Main({"--host", "window", "--scale", "16", "--dir", dir.path.string()}, BellProgram, h, io);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    hosts::windowWaitHook = nullptr;
+    EXPECT_EQ(status, 0) << err;
+    // 720 x 344 at 16 is 11 520 x 5 504; the display of 1600 x 900 holds 2.
+    EXPECT_EQ(scale, 2) << c.audioDriver;
+    EXPECT_EQ(width, 1440);
+    EXPECT_EQ(height, 688);
+    EXPECT_NE(err.find("tegn: --scale 16 makes a window of 11520 x 5504, larger than the display's 1600 x 900; "
+                       "using --scale 2\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(bells, 1u);
+    EXPECT_EQ(audio, c.audio) << c.audioDriver;
+    EXPECT_EQ(beeps, c.audio ? 1u : 0u) << c.audioDriver;
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
+  if (before) ::setenv("DISPLAY", saved.c_str(), 1);
+  else ::unsetenv("DISPLAY");
 }
 
 }  // namespace
