@@ -44,23 +44,7 @@ inline void CheckModel(const convert::Font& font) {
 
 // Reads the bytes that a writer made, by the format.
 inline convert::Font ReadWritten(convert::Format f, const std::string& bytes, const convert::Settings& s) {
-  const convert::Source src{"written", bytes, false};
-  switch (f) {
-    case convert::Format::Set:
-      return convert::ReadSet(src);
-    case convert::Format::Bdf:
-      return convert::ReadBdf(src);
-    case convert::Format::Psf1:
-    case convert::Format::Psf2:
-      return convert::ReadPsf(src);
-    case convert::Format::Png:
-      return convert::ReadPng(src, s);
-    case convert::Format::Yaff:
-      return convert::ReadYaff(src);
-    case convert::Format::CSource:
-      break;
-  }
-  return {};
+  return convert::ReadFormat(f, convert::Source{"written", bytes, false}, s);
 }
 
 inline void Exercise(const convert::Source& src, const std::function<convert::Font()>& read) {

@@ -6,12 +6,11 @@
 // (every character, a sequence joined by '+'), which other readers skip as a
 // comment and this one reads back.
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <string>
 
 #include "tools/convert/formats.h"
 #include "tools/convert/textlines.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -20,15 +19,7 @@ namespace {
 constexpr std::string_view UnicodeComment = "unicode";
 constexpr long long MaxCode = 0x7FFFFFFF;
 
-std::string Num(long long n) { return std::to_string(n); }
-
 bool IsKeyword(std::string_view word, std::string_view keyword) { return word == keyword; }
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A property value: a quoted string ("" inside stands for one quote) or a
 // number, as written.
@@ -51,15 +42,6 @@ std::string Quoted(std::string_view text) {
   }
   return out + "\"";
 }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsCharacter(long long u) { return u >= 0 && u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF); }
 
 struct Box {
   int width = 0, height = 0, x = 0, y = 0;
@@ -191,12 +173,10 @@ struct Reader {
         if (word.size() < 3 || (word[0] != 'U' && word[0] != 'u') || word[1] != '+') return std::nullopt;
         word.remove_prefix(2);
         std::size_t end = 0;
-        unsigned long long v = 0;
-        while (end < word.size() && HexValue(word[end]) >= 0 && end < 8) {
-          v = v * 16 + static_cast<unsigned>(HexValue(word[end++]));
-        }
-        if (end == 0 || !IsCharacter(static_cast<long long>(v))) return std::nullopt;
-        chars += static_cast<char32_t>(v);
+        while (end < word.size() && HexValue(word[end]) >= 0) ++end;
+        const auto v = HexOf(word.substr(0, end), 0x10FFFF);
+        if (!v || !IsCharacter(*v)) return std::nullopt;
+        chars += static_cast<char32_t>(*v);
         word.remove_prefix(end);
         if (!word.empty()) {
           if (word.front() != '+') return std::nullopt;
@@ -359,12 +339,6 @@ struct Reader {
   }
 };
 
-void Append(std::string& out, long long v) {
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, v);
-  out.append(text, r.ptr);
-}
-
 std::string GlyphName(const Glyph& g, std::size_t index) {
   if (!g.name.empty()) {
     std::string name = g.name;
@@ -393,6 +367,141 @@ std::string Family(std::string text) {
   return text;
 }
 
+// What the writer works out once for the whole font: how its glyphs are
+// coded, its line and the properties it passes on.
+struct FontPlan {
+  bool unicode = false;  // the glyphs carry characters: the ENCODINGs are Unicode
+  bool cell = false;
+  int pixelSize = 1;
+  std::string registry, encoding;
+  std::vector<std::pair<std::string, std::string>> properties;
+  std::string name;
+};
+
+FontPlan PlanFont(const Font& font, const Settings& s) {
+  FontPlan p;
+  p.unicode = CarriesUnicode(font);
+  p.cell = IsCellFont(font);
+  p.pixelSize = std::max(1, font.ascent + font.descent);
+  p.registry = p.unicode ? "ISO10646" : "FontSpecific";
+  p.encoding = p.unicode ? "1" : "0";
+  p.properties.emplace_back("FONT_ASCENT", Num(font.ascent));
+  p.properties.emplace_back("FONT_DESCENT", Num(font.descent));
+  // A font recoded to Unicode from a charset of its own.
+  const bool recoded =
+      p.unicode && font.charset.rfind("ISO10646", 0) != 0 && font.charset.rfind("UNICODE", 0) != 0;
+  bool haveSpacing = false, havePixelSize = false;
+  for (const auto& [name, value] : font.properties) {
+    if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
+      if (!p.unicode) (name == "CHARSET_REGISTRY" ? p.registry : p.encoding) = Unquoted(value);
+      continue;
+    }
+    if (name == "DEFAULT_CHAR" && recoded) continue;  // a code of the old charset
+    if (name == "SPACING") haveSpacing = true;
+    if (name == "PIXEL_SIZE") havePixelSize = true;
+    p.properties.emplace_back(name, value);
+  }
+  p.properties.emplace_back("CHARSET_REGISTRY", Quoted(p.registry));
+  p.properties.emplace_back("CHARSET_ENCODING", Quoted(p.encoding));
+  if (!haveSpacing) p.properties.emplace_back("SPACING", p.cell ? "\"C\"" : "\"P\"");
+  if (!havePixelSize) p.properties.emplace_back("PIXEL_SIZE", Num(p.pixelSize));
+
+  p.name = font.name;
+  if (recoded && !p.name.empty() && p.name.front() == '-' && std::count(p.name.begin(), p.name.end(), '-') == 14) {
+    // An X11 font name ends in its charset, which is Unicode now.
+    std::size_t at = 0;
+    for (int dash = 0; dash < 13; ++dash) at = p.name.find('-', at) + 1;
+    p.name.replace(at, std::string::npos, "ISO10646-1");
+  }
+  if (p.name.empty() || p.name.find_first_of("\r\n") != std::string::npos) {
+    int advance = 0;
+    for (const Glyph& g : font.glyphs) advance = std::max(advance, g.advance);
+    p.name = "-tegn-" + Family(StemOf(s.output)) + "-medium-r-normal--" + Num(p.pixelSize) + "-" +
+             Num(p.pixelSize * 10) + "-72-72-" + (p.cell ? "c" : "p") + "-" + Num(advance * 10) + "-" +
+             Family(p.registry) + "-" + Family(p.encoding);
+  }
+  return p;
+}
+
+void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
+  const Bounds bounds = BoundsOf(font);
+  out += "STARTFONT 2.1\nFONT " + p.name + "\nSIZE " + Num(p.pixelSize) + " 72 72\n";
+  out += "FONTBOUNDINGBOX " + Num(bounds.width) + " " + Num(bounds.height) + " " + Num(bounds.x) + " " +
+         Num(bounds.y) + "\n";
+  out += "STARTPROPERTIES " + Num(p.properties.size()) + "\n";
+  for (const auto& [key, value] : p.properties) out += key + " " + value + "\n";
+  out += "ENDPROPERTIES\nCHARS " + Num(font.glyphs.size()) + "\n";
+}
+
+// ENCODING: the glyph's first single character in a Unicode font, else its
+// code; "-1 N" for a glyph whose code is not one of the charset's.
+void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p) {
+  out += "ENCODING ";
+  std::optional<char32_t> first;
+  if (p.unicode) {
+    for (const std::u32string& t : g.unicode) {
+      if (t.size() == 1) {
+        first = t[0];
+        break;
+      }
+    }
+  }
+  if (first) {
+    AppendNumber(out, static_cast<long long>(*first));
+  } else if (!p.unicode && g.code) {
+    AppendNumber(out, static_cast<long long>(*g.code));
+  } else {
+    out += "-1";
+    if (g.code) {
+      out += ' ';
+      AppendNumber(out, static_cast<long long>(*g.code));
+    }
+  }
+  out += '\n';
+  // Every character of the glyph, when ENCODING does not say them all.
+  if (p.unicode && !(g.unicode.size() == 1 && first) && !g.unicode.empty()) {
+    out += "COMMENT ";
+    out += UnicodeComment;
+    for (const std::u32string& t : g.unicode) {
+      out += ' ';
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        if (k) out += '+';
+        out += UnicodeName(t[k]);
+      }
+    }
+    out += '\n';
+  }
+}
+
+void WriteBitmap(std::string& out, const Bitmap& b) {
+  out += "BITMAP\n";
+  const std::size_t stride = static_cast<std::size_t>(RowBytes(b.width));
+  for (std::size_t at = 0; at < b.bits.size(); at += stride) {
+    for (std::size_t k = 0; k < stride; ++k) AppendHexByte(out, b.bits[at + k]);
+    out += '\n';
+  }
+}
+
+void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontPlan& p) {
+  out += "STARTCHAR " + GlyphName(g, index) + "\n";
+  WriteEncoding(out, g, p);
+  out += "SWIDTH ";
+  AppendNumber(out, (static_cast<long long>(g.advance) * 1000 + p.pixelSize / 2) / p.pixelSize);
+  out += " 0\nDWIDTH ";
+  AppendNumber(out, g.advance);
+  out += " 0\nBBX ";
+  AppendNumber(out, g.bitmap.width);
+  out += ' ';
+  AppendNumber(out, g.bitmap.height);
+  out += ' ';
+  AppendNumber(out, g.xoff);
+  out += ' ';
+  AppendNumber(out, g.yoff);
+  out += '\n';
+  WriteBitmap(out, g.bitmap);
+  out += "ENDCHAR\n";
+}
+
 }  // namespace
 
 Font ReadBdf(const Source& src) {
@@ -413,123 +522,14 @@ Font ReadBdf(const Source& src) {
   return font;
 }
 
-std::string WriteBdf(const Font& font, const Settings& s) {
-  const bool unicode = CarriesUnicode(font);
-  const bool cell = IsCellFont(font);
-  const Bounds bounds = BoundsOf(font);
-  const int pixelSize = std::max(1, font.ascent + font.descent);
-  int advance = 0;
-  for (const Glyph& g : font.glyphs) advance = std::max(advance, g.advance);
-
-  std::vector<std::pair<std::string, std::string>> props;
-  props.emplace_back("FONT_ASCENT", std::to_string(font.ascent));
-  props.emplace_back("FONT_DESCENT", std::to_string(font.descent));
-  std::string registry = "FontSpecific", encoding = "0";
-  if (unicode) {
-    registry = "ISO10646";
-    encoding = "1";
-  }
-  const bool recoded =
-      unicode && font.charset.rfind("ISO10646", 0) != 0 && font.charset.rfind("UNICODE", 0) != 0;
-  bool haveSpacing = false, havePixelSize = false;
-  for (const auto& [name, value] : font.properties) {
-    if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
-      if (!unicode) (name == "CHARSET_REGISTRY" ? registry : encoding) = Unquoted(value);
-      continue;
-    }
-    if (name == "DEFAULT_CHAR" && recoded) continue;  // a code of the old charset
-    if (name == "SPACING") haveSpacing = true;
-    if (name == "PIXEL_SIZE") havePixelSize = true;
-    props.emplace_back(name, value);
-  }
-  props.emplace_back("CHARSET_REGISTRY", Quoted(registry));
-  props.emplace_back("CHARSET_ENCODING", Quoted(encoding));
-  if (!haveSpacing) props.emplace_back("SPACING", cell ? "\"C\"" : "\"P\"");
-  if (!havePixelSize) props.emplace_back("PIXEL_SIZE", std::to_string(pixelSize));
-
-  std::string name = font.name;
-  if (recoded && !name.empty() && name.front() == '-' && std::count(name.begin(), name.end(), '-') == 14) {
-    // An X11 font name ends in its charset, which is Unicode now.
-    std::size_t at = 0;
-    for (int dash = 0; dash < 13; ++dash) at = name.find('-', at) + 1;
-    name.replace(at, std::string::npos, "ISO10646-1");
-  }
-  if (name.empty() || name.find_first_of("\r\n") != std::string::npos) {
-    name = "-tegn-" + Family(StemOf(s.output)) + "-medium-r-normal--" + std::to_string(pixelSize) + "-" +
-           std::to_string(pixelSize * 10) + "-72-72-" + (cell ? "c" : "p") + "-" +
-           std::to_string(advance * 10) + "-" + Family(registry) + "-" + Family(encoding);
-  }
-
+std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  const FontPlan plan = PlanFont(font, s);
   std::string out;
   out.reserve(256 + font.glyphs.size() * 160);
-  out += "STARTFONT 2.1\nFONT " + name + "\nSIZE " + std::to_string(pixelSize) + " 72 72\n";
-  out += "FONTBOUNDINGBOX " + std::to_string(bounds.width) + " " + std::to_string(bounds.height) + " " +
-         std::to_string(bounds.x) + " " + std::to_string(bounds.y) + "\n";
-  out += "STARTPROPERTIES " + std::to_string(props.size()) + "\n";
-  for (const auto& [key, value] : props) out += key + " " + value + "\n";
-  out += "ENDPROPERTIES\nCHARS " + std::to_string(font.glyphs.size()) + "\n";
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-    const Glyph& g = font.glyphs[i];
-    out += "STARTCHAR " + GlyphName(g, i) + "\nENCODING ";
-    std::optional<char32_t> first;
-    if (unicode) {
-      for (const std::u32string& t : g.unicode) {
-        if (t.size() == 1) {
-          first = t[0];
-          break;
-        }
-      }
-    }
-    if (first) {
-      Append(out, static_cast<long long>(*first));
-    } else if (!unicode && g.code) {
-      Append(out, static_cast<long long>(*g.code));
-    } else {
-      out += "-1";
-      if (g.code) {
-        out += ' ';
-        Append(out, static_cast<long long>(*g.code));
-      }
-    }
-    out += '\n';
-    if (unicode && !(g.unicode.size() == 1 && first) && !g.unicode.empty()) {
-      out += "COMMENT ";
-      out += UnicodeComment;
-      for (const std::u32string& t : g.unicode) {
-        out += ' ';
-        for (std::size_t k = 0; k < t.size(); ++k) {
-          if (k) out += '+';
-          out += UnicodeName(t[k]);
-        }
-      }
-      out += '\n';
-    }
-    out += "SWIDTH ";
-    Append(out, (static_cast<long long>(g.advance) * 1000 + pixelSize / 2) / pixelSize);
-    out += " 0\nDWIDTH ";
-    Append(out, g.advance);
-    out += " 0\nBBX ";
-    Append(out, g.bitmap.width);
-    out += ' ';
-    Append(out, g.bitmap.height);
-    out += ' ';
-    Append(out, g.xoff);
-    out += ' ';
-    Append(out, g.yoff);
-    out += "\nBITMAP\n";
-    const std::size_t stride = static_cast<std::size_t>(RowBytes(g.bitmap.width));
-    for (std::size_t at = 0; at < g.bitmap.bits.size(); at += stride) {
-      for (std::size_t k = 0; k < stride; ++k) {
-        const uint8_t b = g.bitmap.bits[at + k];
-        out += Hex[b >> 4];
-        out += Hex[b & 15];
-      }
-      out += '\n';
-    }
-    out += "ENDCHAR\n";
-  }
+  WriteHeader(out, font, plan);
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) WriteGlyph(out, font.glyphs[i], i, plan);
   out += "ENDFONT\n";
+  NoteGuessedBaseline(font, s, notes);
   return out;
 }
 

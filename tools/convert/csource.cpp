@@ -8,14 +8,13 @@
 
 #include "tools/convert/byteview.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
 namespace {
 
 constexpr int MaxCSide = 255;
-
-std::string Num(long long n) { return std::to_string(n); }
 
 // The output's name as a C identifier: letters, digits and '_', not starting
 // with a digit.
@@ -24,12 +23,6 @@ std::string Identifier(std::string_view stem) {
   for (char c : stem) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   if (id.empty() || std::isdigit(static_cast<unsigned char>(id.front()))) id.insert(0, "font_");
   return id;
-}
-
-std::string Macro(std::string_view id) {
-  std::string m(id);
-  for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return m;
 }
 
 std::string Describe(int code, const Glyph& g) {
@@ -69,7 +62,7 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
   }
   const Cell cell = OutputCell(font, chosen, s, "C source", MaxCSide, MaxCSide);
   const std::string id = Identifier(StemOf(s.output));
-  const std::string macro = Macro(id);
+  const std::string macro = Upper(id);
   const int rowBytes = RowBytes(cell.width);
   const int glyphBytes = rowBytes * cell.height;
   const int count = view.last - view.first + 1;
@@ -100,11 +93,8 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
     for (int y = 0; y < cell.height; ++y) {
       out += "        ";
       for (int k = 0; k < rowBytes; ++k) {
-        static constexpr char Hex[] = "0123456789ABCDEF";
-        const uint8_t v = b.bits[static_cast<std::size_t>(y * rowBytes + k)];
         out += "0x";
-        out += Hex[v >> 4];
-        out += Hex[v & 15];
+        AppendHexByte(out, b.bits[static_cast<std::size_t>(y * rowBytes + k)]);
         out += ", ";
       }
       out += "/* ";

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 #include <vector>
 
 #include "machine/codepage.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -92,12 +92,6 @@ constexpr std::array<Named, 5> Names = {{
     {"latin1", Encoding::Latin1},
     {"none", Encoding::None},
 }};
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tools/convert/errors.h"
 
+#include "tools/convert/words.h"
+
 namespace convert {
 
 void Fail(int status, const std::string& message) { throw Failure{status, message}; }
@@ -17,7 +19,6 @@ void FailFont(const std::string& file, const std::string& what) { Fail(ExitData,
 
 std::string Shown(std::string_view text) {
   constexpr std::size_t MaxShown = 40;
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string out;
   for (std::size_t i = 0; i < text.size() && i < MaxShown; ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
@@ -25,8 +26,7 @@ std::string Shown(std::string_view text) {
       out += static_cast<char>(byte);
     } else {
       out += "\\x";
-      out += Hex[byte >> 4];
-      out += Hex[byte & 0x0F];
+      AppendHexByte(out, byte);
     }
   }
   if (text.size() > MaxShown) out += "...";

@@ -1,42 +1,17 @@
 #include "tools/convert/formats.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
+
+#include "tools/convert/words.h"
 
 namespace convert {
 
 namespace {
 
-struct FormatNames {
-  const char* name;
-  Format format;
-};
-
-constexpr std::array<FormatNames, 10> Names = {{
-    {"set", Format::Set},
-    {"bdf", Format::Bdf},
-    {"psf", Format::Psf2},
-    {"psf2", Format::Psf2},
-    {"psfu", Format::Psf2},
-    {"psf1", Format::Psf1},
-    {"png", Format::Png},
-    {"yaff", Format::Yaff},
-    {"h", Format::CSource},
-    {"c", Format::CSource},
-}};
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-std::string Num(long long n) { return std::to_string(n); }
+Font ReadSetFile(const Source& src, const Settings&) { return ReadSet(src); }
+Font ReadBdfFile(const Source& src, const Settings&) { return ReadBdf(src); }
+Font ReadPsfFile(const Source& src, const Settings&) { return ReadPsf(src); }
+Font ReadYaffFile(const Source& src, const Settings&) { return ReadYaff(src); }
 
 // Whether every glyph of the list spans the same pixels across (or up and
 // down): then the font's shape, not one glyph, makes the cell.
@@ -56,14 +31,71 @@ std::string Reach(const Glyph* g, const std::vector<const Glyph*>& glyphs, bool 
          (across ? " across the origin)" : " around the baseline)");
 }
 
+// The names of a row, one at a time.
+template <typename Visit>
+void ForEachName(const FormatRow& row, Visit visit) {
+  std::string_view names = row.names;
+  while (!names.empty()) {
+    const std::size_t space = names.find(' ');
+    visit(names.substr(0, space));
+    if (space == std::string_view::npos) break;
+    names.remove_prefix(space + 1);
+  }
+}
+
 }  // namespace
+
+const std::vector<FormatRow>& FormatTable() {
+  static const std::vector<FormatRow> table = {
+      {Format::Set, "set", ".set", "the editor's fonts", ReadSetFile, WriteSet},
+      {Format::Bdf, "bdf", "BDF", "BDF 2.1 (X11, most font editors)", ReadBdfFile, WriteBdf},
+      {Format::Psf2, "psf psf2 psfu", "PSF 2", "PSF 1 or 2 to read, PSF 2 to write (the Linux console)",
+       ReadPsfFile, WritePsf2},
+      {Format::Psf1, "psf1", "PSF 1", "PSF 1 (the Linux console, 8 pixels wide)", ReadPsfFile, WritePsf1},
+      {Format::Png, "png", "PNG sheet", "PNG sheets, 16 glyphs a row (--cell WxH to read one)",
+       ReadPng, WritePng},
+      {Format::Yaff, "yaff", "yaff", "yaff (glyphs drawn with . and @)", ReadYaffFile, WriteYaff},
+      {Format::CSource, "h c", "C source", "C source, one byte array", nullptr, WriteCSource},
+  };
+  return table;
+}
+
+const FormatRow& RowOf(Format f) {
+  for (const FormatRow& row : FormatTable()) {
+    if (row.format == f) return row;
+  }
+  return FormatTable().front();  // every format has its row
+}
+
+const char* FormatName(Format f) { return RowOf(f).title; }
 
 std::optional<Format> FormatByName(std::string_view name) {
   const std::string lower = Lower(name);
-  for (const FormatNames& n : Names) {
-    if (lower == n.name) return n.format;
+  std::optional<Format> found;
+  for (const FormatRow& row : FormatTable()) {
+    ForEachName(row, [&](std::string_view n) {
+      if (!found && n == lower) found = row.format;
+    });
   }
-  return std::nullopt;
+  return found;
+}
+
+std::string FormatNames(bool readable) {
+  std::string out;
+  for (const FormatRow& row : FormatTable()) {
+    if (readable ? !row.read : !row.write) continue;
+    // A reader shared by several rows is named once.
+    bool named = false;
+    for (const FormatRow& other : FormatTable()) {
+      if (&other == &row) break;
+      if (readable && other.read == row.read) named = true;
+    }
+    if (named) continue;
+    std::string_view first = row.names.substr(0, row.names.find(' '));
+    if (!out.empty()) out += ", ";
+    out += first;
+  }
+  return out;
 }
 
 bool IsGzipPath(std::string_view path) { return EndsWith(Lower(path), ".gz"); }
@@ -77,27 +109,23 @@ std::optional<Format> FormatOfPath(std::string_view path) {
   return FormatByName(std::string_view(lower).substr(dot + 1));
 }
 
-const char* FormatName(Format f) {
-  switch (f) {
-    case Format::Set:
-      return ".set";
-    case Format::Bdf:
-      return "BDF";
-    case Format::Psf1:
-      return "PSF 1";
-    case Format::Psf2:
-      return "PSF 2";
-    case Format::Png:
-      return "PNG sheet";
-    case Format::Yaff:
-      return "yaff";
-    case Format::CSource:
-      return "C source";
-  }
-  return "?";
+Font ReadFormat(Format f, const Source& src, const Settings& s) {
+  const FormatRow& row = RowOf(f);
+  if (!row.read) Fail(ExitUsage, std::string(row.title) + " can be written but not read (see --help)");
+  return row.read(src, s);
 }
 
-bool CanRead(Format f) { return f != Format::CSource; }
+std::string WriteFormat(Format f, const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  const FormatRow& row = RowOf(f);
+  if (!row.write) Fail(ExitUsage, std::string(row.title) + " can be read but not written (see --help)");
+  return row.write(font, s, notes);
+}
+
+void NoteGuessedBaseline(const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  if (!font.baselineGuessed) return;
+  notes.push_back(s.output + ": the baseline lies " + Num(font.descent) + (font.descent == 1 ? " row" : " rows") +
+                  " above the bottom of the cell, a guess; --descent N sets it");
+}
 
 void Complete(Font& font, const Settings& s) {
   if (font.baselineGuessed && !font.glyphs.empty()) {

@@ -1,4 +1,5 @@
-// The font formats: which file is which, and a reader and a writer for each.
+// The font formats: one table with a row for each, naming it, telling it by
+// the file name and giving its reader and writer.
 #pragma once
 
 #include <optional>
@@ -12,17 +13,6 @@
 #include "tools/convert/model.h"
 
 namespace convert {
-
-enum class Format : uint8_t { Set, Bdf, Psf1, Psf2, Png, Yaff, CSource };
-
-// The format a --from or --to names, and the one a file name's extension
-// names (".psf.gz" is PSF; whether it is packed is the file's own matter).
-std::optional<Format> FormatByName(std::string_view name);
-std::optional<Format> FormatOfPath(std::string_view path);
-const char* FormatName(Format f);
-bool CanRead(Format f);
-// True for a name that ends in ".gz": the output is packed with gzip.
-bool IsGzipPath(std::string_view path);
 
 // The choices of the command line that readers and writers follow.
 struct Settings {
@@ -38,6 +28,47 @@ struct Settings {
 // before anything is built.
 constexpr std::size_t MaxOutputBytes = std::size_t{64} << 20;
 
+enum class Format : uint8_t { Set, Bdf, Psf1, Psf2, Png, Yaff, CSource };
+
+// A reader makes the font of a file's bytes; a writer the bytes of a font,
+// with notes for standard error about what it changed or guessed.
+using FontReader = Font (*)(const Source& src, const Settings& s);
+using FontWriter = std::string (*)(const Font& font, const Settings& s, std::vector<std::string>& notes);
+
+// One format: everything the tool knows about it is its row of the table.
+struct FormatRow {
+  Format format;
+  // The names --from and --to take, which are also the file endings that
+  // name the format, separated by spaces; the first is the one the usage
+  // text shows first.
+  std::string_view names;
+  const char* title;  // in messages: "PSF 2", "C source"
+  const char* about;  // the usage text's line
+  FontReader read;    // null for a format that is only written
+  FontWriter write;   // null for a format that is only read
+};
+
+// Every format, in the order the usage text lists them.
+const std::vector<FormatRow>& FormatTable();
+const FormatRow& RowOf(Format f);
+const char* FormatName(Format f);
+
+// The format a --from or --to names, and the one a file name's ending
+// names (".psf.gz" is PSF; whether it is packed is the file's own matter).
+std::optional<Format> FormatByName(std::string_view name);
+std::optional<Format> FormatOfPath(std::string_view path);
+// True for a name that ends in ".gz": the output is packed with gzip.
+bool IsGzipPath(std::string_view path);
+// The names of the formats that can be read, or written, for messages:
+// "set, bdf, psf, ...".
+std::string FormatNames(bool readable);
+
+// The font of a file's bytes by the format's reader, or a usage failure
+// for a format that is only written.
+Font ReadFormat(Format f, const Source& src, const Settings& s);
+// The bytes of the font in the format, not packed.
+std::string WriteFormat(Format f, const Font& font, const Settings& s, std::vector<std::string>& notes);
+
 Font ReadSet(const Source& src);
 Font ReadBdf(const Source& src);
 Font ReadPsf(const Source& src);
@@ -45,10 +76,11 @@ Font ReadPng(const Source& src, const Settings& s);
 Font ReadYaff(const Source& src);
 
 std::string WriteSet(const Font& font, const Settings& s, std::vector<std::string>& notes);
-std::string WriteBdf(const Font& font, const Settings& s);
-std::string WritePsf(const Font& font, const Settings& s, int version);
-std::string WritePng(const Font& font, const Settings& s);
-std::string WriteYaff(const Font& font, const Settings& s);
+std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::string>& notes);
+std::string WritePsf1(const Font& font, const Settings& s, std::vector<std::string>& notes);
+std::string WritePsf2(const Font& font, const Settings& s, std::vector<std::string>& notes);
+std::string WritePng(const Font& font, const Settings& s, std::vector<std::string>& notes);
+std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::string>& notes);
 std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::string>& notes);
 
 // What follows every reader: a cell font gets its baseline (--descent or a
@@ -60,6 +92,10 @@ void Complete(Font& font, const Settings& s);
 // larger than MaxOutputBytes.
 Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const Settings& s,
                 const char* format, int maxWidth, int maxHeight);
+
+// For a writer whose format records the baseline: a note when that of a
+// cell font was guessed.
+void NoteGuessedBaseline(const Font& font, const Settings& s, std::vector<std::string>& notes);
 
 // A name for C identifiers and font names, from the output's file name.
 std::string StemOf(std::string_view path);

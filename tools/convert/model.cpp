@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/convert/errors.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -183,11 +184,10 @@ int GuessDescent(const Font& font, int height) {
 }
 
 std::string UnicodeName(char32_t u) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   std::string text = "U+";
   int digits = 4;
   while (digits < 8 && (u >> (4 * digits)) != 0) ++digits;
-  for (int d = digits - 1; d >= 0; --d) text += Hex[(u >> (4 * d)) & 15];
+  for (int d = digits - 1; d >= 0; --d) text += HexDigits[(u >> (4 * d)) & 15];
   return text;
 }
 

@@ -6,12 +6,12 @@
 // and holds a glyph in every cell.
 #include <png.h>
 
-#include <charconv>
 #include <csetjmp>
 #include <cstring>
 #include <string>
 
 #include "tools/convert/formats.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -27,8 +27,6 @@ constexpr const char* GlyphCountKey = "glyph-count";
 // rows deep are far fewer.
 constexpr uint64_t MaxSheetPixels = uint64_t{1} << 26;
 constexpr int MaxSheetCell = 1024;
-
-std::string Num(unsigned long long n) { return std::to_string(n); }
 
 // libpng reports errors with longjmp: everything that lives across the jump
 // is plain data here, owned by the caller.
@@ -166,10 +164,8 @@ void CheckChunks(const Source& src) {
 
 // A text chunk's number: decimal digits only.
 std::optional<long long> WholeNumber(const std::string& text) {
-  long long v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0) return std::nullopt;
-  return v;
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  return IntegerOf(text, 0, 0x7FFFFFFFFFFFFFFF);
 }
 
 }  // namespace
@@ -263,7 +259,7 @@ Font ReadPng(const Source& src, const Settings& s) {
   return font;
 }
 
-std::string WritePng(const Font& font, const Settings& s) {
+std::string WritePng(const Font& font, const Settings& s, std::vector<std::string>&) {
   const std::vector<const Glyph*> all = AllGlyphs(font);
   const Cell cell = OutputCell(font, all, s, "a PNG sheet", MaxSheetCell, MaxSheetCell);
   const int border = s.grid ? 1 : 0;

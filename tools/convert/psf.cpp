@@ -12,6 +12,7 @@
 
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -32,16 +33,12 @@ constexpr uint8_t Psf2End = 0xFF;
 // A PSF 2 glyph side beyond which no console font goes.
 constexpr int MaxPsfSide = 512;
 
-std::string Num(unsigned long long n) { return std::to_string(n); }
-
 uint8_t At(const Source& src, std::size_t i) { return static_cast<uint8_t>(src.bytes[i]); }
 
 uint32_t Word32(const Source& src, std::size_t i) {
   return static_cast<uint32_t>(At(src, i)) | static_cast<uint32_t>(At(src, i + 1)) << 8 |
          static_cast<uint32_t>(At(src, i + 2)) << 16 | static_cast<uint32_t>(At(src, i + 3)) << 24;
 }
-
-bool IsCharacter(char32_t u) { return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF); }
 
 void ReadGlyphs(const Source& src, Font& font, std::size_t at, std::size_t count, int width, int height) {
   font.glyphs.resize(count);
@@ -237,6 +234,57 @@ std::vector<const Glyph*> Positions(const Font& font, int version) {
   return at;
 }
 
+std::vector<const Glyph*> Present(const std::vector<const Glyph*>& positions) {
+  std::vector<const Glyph*> present;
+  for (const Glyph* g : positions) {
+    if (g) present.push_back(g);
+  }
+  return present;
+}
+
+// The glyphs in their cells, a blank cell for each position without one.
+void WriteGlyphs(std::string& out, const std::vector<const Glyph*>& positions, const Cell& cell) {
+  const std::size_t glyphBytes =
+      static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
+  for (const Glyph* g : positions) {
+    if (!g) {
+      out.append(glyphBytes, '\0');
+      continue;
+    }
+    const Bitmap b = InCell(*g, cell);
+    out.append(b.bits.begin(), b.bits.end());
+  }
+}
+
+// Calls single(u) for each single character of the glyph, then for each
+// sequence start() and single(u) for its characters.
+template <typename Start, typename Single>
+void TableEntry(const Glyph* g, Start start, Single single) {
+  if (!g) return;
+  for (int pass = 0; pass < 2; ++pass) {  // the single characters first, then the sequences
+    for (const std::u32string& t : g->unicode) {
+      if ((t.size() > 1) != (pass == 1)) continue;
+      if (pass == 1) start();
+      for (char32_t u : t) single(u);
+    }
+  }
+}
+
+void WritePsf1Table(std::string& out, const std::vector<const Glyph*>& positions) {
+  for (const Glyph* g : positions) {
+    TableEntry(g, [&] { Put16(out, Psf1Separator); }, [&](char32_t u) { Put16(out, u); });
+    Put16(out, Psf1End);
+  }
+}
+
+void WritePsf2Table(std::string& out, const std::vector<const Glyph*>& positions) {
+  for (const Glyph* g : positions) {
+    TableEntry(g, [&] { out += static_cast<char>(Psf2Separator); },
+               [&](char32_t u) { machine::AppendUtf8(out, u); });
+    out += static_cast<char>(Psf2End);
+  }
+}
+
 }  // namespace
 
 Font ReadPsf(const Source& src) {
@@ -247,44 +295,29 @@ Font ReadPsf(const Source& src) {
     return ReadPsf2(src);
   }
   std::string start;
-  static constexpr char Hex[] = "0123456789ABCDEF";
   for (std::size_t i = 0; i < std::min<std::size_t>(size, 4); ++i) {
     if (i) start += ' ';
-    start += Hex[At(src, i) >> 4];
-    start += Hex[At(src, i) & 15];
+    AppendHexByte(start, At(src, i));
   }
   FailAtByte(src, 0,
              "not a PSF font: it starts with " + (start.empty() ? std::string("nothing") : start) +
                  ", PSF 1 with 36 04 and PSF 2 with 72 B5 4A 86");
 }
 
-std::string WritePsf(const Font& font, const Settings& s, int version) {
-  const char* name = version == 1 ? "PSF 1" : "PSF 2";
-  const std::vector<const Glyph*> positions = Positions(font, version);
-  std::vector<const Glyph*> present;
-  for (const Glyph* g : positions) {
-    if (g) present.push_back(g);
+std::string WritePsf1(const Font& font, const Settings& s, std::vector<std::string>&) {
+  const std::vector<const Glyph*> positions = Positions(font, 1);
+  if (positions.size() > 512) {
+    FailFont(s.output, "PSF 1 holds at most 512 glyphs, the font has " + Num(positions.size()) +
+                           "; write PSF 2 (--to psf2)");
   }
-  Cell cell =
-      OutputCell(font, present, s, name, version == 1 ? 8 : MaxPsfSide, version == 1 ? 255 : MaxPsfSide);
-  if (version == 1) {
-    if (positions.size() > 512) {
-      FailFont(s.output, "PSF 1 holds at most 512 glyphs, the font has " + Num(positions.size()) +
-                             "; write PSF 2 (--to psf2)");
-    }
-    cell.width = 8;  // narrower glyphs keep their place at the left
-  }
+  Cell cell = OutputCell(font, Present(positions), s, "PSF 1", 8, 255);
+  cell.width = 8;  // narrower glyphs keep their place at the left
   const bool table = CarriesUnicode(font);
-  const std::size_t glyphBytes =
-      static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
-  std::string out;
-  out.reserve(Psf2HeaderSize + positions.size() * (glyphBytes + 4));
   bool sequences = false;
   for (const Glyph* g : positions) {
     if (!g) continue;
     for (const std::u32string& t : g->unicode) {
       if (t.size() > 1) sequences = true;
-      if (version != 1) continue;
       for (char32_t u : t) {
         if (u >= Psf1Separator) {
           FailFont(s.output, "glyph " + GlyphLabel(*g) + " stands for " + UnicodeName(u) +
@@ -293,61 +326,38 @@ std::string WritePsf(const Font& font, const Settings& s, int version) {
       }
     }
   }
-  if (version == 1) {
-    out += static_cast<char>(Psf1Magic[0]);
-    out += static_cast<char>(Psf1Magic[1]);
-    uint8_t mode = positions.size() > 256 ? Psf1Has512 : 0;
-    if (table) mode |= Psf1HasTable;
-    if (sequences) mode |= Psf1HasSequences;
-    out += static_cast<char>(mode);
-    out += static_cast<char>(cell.height);
-  } else {
-    for (uint8_t m : Psf2Magic) out += static_cast<char>(m);
-    Put32(out, 0);
-    Put32(out, Psf2HeaderSize);
-    Put32(out, table ? Psf2HasTable : 0);
-    Put32(out, static_cast<uint32_t>(positions.size()));
-    Put32(out, static_cast<uint32_t>(glyphBytes));
-    Put32(out, static_cast<uint32_t>(cell.height));
-    Put32(out, static_cast<uint32_t>(cell.width));
-  }
-  for (const Glyph* g : positions) {
-    if (!g) {
-      out.append(glyphBytes, '\0');
-      continue;
-    }
-    const Bitmap b = InCell(*g, cell);
-    out.append(b.bits.begin(), b.bits.end());
-  }
-  if (!table) return out;
-  for (const Glyph* g : positions) {
-    if (g) {
-      for (int pass = 0; pass < 2; ++pass) {  // the single characters first, then the sequences
-        for (const std::u32string& t : g->unicode) {
-          if ((t.size() > 1) != (pass == 1)) continue;
-          if (pass == 1) {
-            if (version == 1) {
-              Put16(out, Psf1Separator);
-            } else {
-              out += static_cast<char>(Psf2Separator);
-            }
-          }
-          for (char32_t u : t) {
-            if (version == 1) {
-              Put16(out, u);
-            } else {
-              machine::AppendUtf8(out, u);
-            }
-          }
-        }
-      }
-    }
-    if (version == 1) {
-      Put16(out, Psf1End);
-    } else {
-      out += static_cast<char>(Psf2End);
-    }
-  }
+  std::string out;
+  out.reserve(Psf1HeaderSize + positions.size() * (static_cast<std::size_t>(cell.height) + 4));
+  out += static_cast<char>(Psf1Magic[0]);
+  out += static_cast<char>(Psf1Magic[1]);
+  uint8_t mode = positions.size() > 256 ? Psf1Has512 : 0;
+  if (table) mode |= Psf1HasTable;
+  if (sequences) mode |= Psf1HasSequences;
+  out += static_cast<char>(mode);
+  out += static_cast<char>(cell.height);
+  WriteGlyphs(out, positions, cell);
+  if (table) WritePsf1Table(out, positions);
+  return out;
+}
+
+std::string WritePsf2(const Font& font, const Settings& s, std::vector<std::string>&) {
+  const std::vector<const Glyph*> positions = Positions(font, 2);
+  const Cell cell = OutputCell(font, Present(positions), s, "PSF 2", MaxPsfSide, MaxPsfSide);
+  const bool table = CarriesUnicode(font);
+  const std::size_t glyphBytes =
+      static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
+  std::string out;
+  out.reserve(Psf2HeaderSize + positions.size() * (glyphBytes + 4));
+  for (uint8_t m : Psf2Magic) out += static_cast<char>(m);
+  Put32(out, 0);
+  Put32(out, Psf2HeaderSize);
+  Put32(out, table ? Psf2HasTable : 0);
+  Put32(out, static_cast<uint32_t>(positions.size()));
+  Put32(out, static_cast<uint32_t>(glyphBytes));
+  Put32(out, static_cast<uint32_t>(cell.height));
+  Put32(out, static_cast<uint32_t>(cell.width));
+  WriteGlyphs(out, positions, cell);
+  if (table) WritePsf2Table(out, positions);
   return out;
 }
 

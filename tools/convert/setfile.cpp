@@ -7,6 +7,7 @@
 #include "font/fonttable.h"
 #include "tools/convert/byteview.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -17,8 +18,6 @@ constexpr std::size_t RecordSize = 128;
 constexpr int MaxSetSide = font::MaxGlyphSide;
 
 uint8_t Byte(const Source& src, std::size_t at) { return static_cast<uint8_t>(src.bytes[at]); }
-
-std::string Num(long long n) { return std::to_string(n); }
 
 }  // namespace
 

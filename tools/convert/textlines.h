@@ -1,14 +1,13 @@
 // Reading a text format line by line, with the line numbers for messages.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "tools/convert/errors.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -51,16 +50,6 @@ inline std::string_view TakeWord(std::string_view& s) {
   std::string_view word = s.substr(0, end);
   s.remove_prefix(end);
   return word;
-}
-
-// A whole word as a decimal integer within lo..hi (a leading '-' or '+'
-// allowed), or nothing.
-inline std::optional<long long> IntegerOf(std::string_view word, long long lo, long long hi) {
-  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-  long long v = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (ec != std::errc() || end != word.data() + word.size() || v < lo || v > hi) return std::nullopt;
-  return v;
 }
 
 }  // namespace convert

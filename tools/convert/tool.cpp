@@ -1,33 +1,51 @@
 #include "tools/convert/tool.h"
 
-#include <charconv>
+#include <algorithm>
 #include <new>
 
 #include "tools/convert/files.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
 namespace {
 
-constexpr const char* Usage =
-    "usage: tegn-convert [options] IN OUT\n"
-    "       tegn-convert --info [options] IN\n"
-    "\n"
-    "Converts bitmap fonts between .set, BDF (.bdf), PSF 1 and 2 (.psf, .psfu, .psf.gz),\n"
-    "PNG sheets (.png), yaff (.yaff) and, for writing only, C source (.h).\n"
-    "\n"
-    "  --from FORMAT     the input's format, whatever its name: set, bdf, psf, png, yaff\n"
-    "  --to FORMAT       the output's format: set, bdf, psf (PSF 2), psf1, png, yaff, h\n"
-    "  --encoding NAME   how byte codes map to Unicode: cp865 (the default), iso646-dk,\n"
-    "                    cp437, latin1, none\n"
-    "  --range A-B       the codes of a .set or C output (default: all the font has)\n"
-    "  --cell WxH        the cell size of a PNG sheet being read\n"
-    "  --grid            the PNG sheet has (or gets) a one-pixel line between its cells\n"
-    "  --descent N       the rows below the baseline of a cell font (default: a guess)\n"
-    "  --info            describe IN: format, glyphs, cell, codes, encoding\n"
-    "\n"
-    "Exit status: 0 done, 64 wrong command line, 65 bad input or a font the output\n"
-    "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n";
+// The usage text: the formats' lines come from their table.
+std::string UsageText() {
+  std::string out =
+      "usage: tegn-convert [options] IN OUT\n"
+      "       tegn-convert --info [options] IN\n"
+      "\n"
+      "Converts bitmap fonts between formats, told by the file names' endings or by\n"
+      "--from and --to (a name ending in .gz is packed with gzip; gzip input is\n"
+      "unpacked whatever its name):\n"
+      "\n";
+  for (const FormatRow& row : FormatTable()) {
+    std::string line = "  ";
+    line += row.names;
+    line.resize(std::max<std::size_t>(line.size() + 2, 20), ' ');
+    line += row.about;
+    line += row.read && row.write ? "" : row.read ? "; read only" : "; written only";
+    out += line + "\n";
+  }
+  out +=
+      "\n"
+      "  --from FORMAT     the input's format, whatever its name\n"
+      "  --to FORMAT       the output's format, whatever its name\n"
+      "  --encoding NAME   how byte codes map to Unicode: " +
+      std::string(EncodingNames()) +
+      "\n"
+      "                    (the default is cp865)\n"
+      "  --range A-B       the codes of a .set or C output (default: all the font has)\n"
+      "  --cell WxH        the cell size of a PNG sheet being read\n"
+      "  --grid            the PNG sheet has (or gets) a one-pixel line between its cells\n"
+      "  --descent N       the rows below the baseline of a cell font (default: a guess)\n"
+      "  --info            describe IN: format, glyphs, cell, codes, encoding\n"
+      "\n"
+      "Exit status: 0 done, 64 wrong command line, 65 bad input or a font the output\n"
+      "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n";
+  return out;
+}
 
 struct CommandLine {
   Settings settings;
@@ -40,17 +58,9 @@ struct CommandLine {
 [[noreturn]] void Wrong(const std::string& what) { Fail(ExitUsage, what + " (see --help)"); }
 
 std::optional<int> Number(std::string_view text, int lo, int hi) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi) {
-    return std::nullopt;
-  }
-  return v;
+  const auto v = IntegerOf(text, lo, hi, Prefixes::Hex);
+  if (!v) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 std::optional<std::pair<int, int>> Pair(std::string_view text, char between, int lo, int hi) {
@@ -91,7 +101,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
       const std::string name = take();
       auto f = FormatByName(name);
       if (!f) {
-        Wrong("unknown format '" + Shown(name) + "'; the formats are set, bdf, psf, psf1, png, yaff, h");
+        Wrong("unknown format '" + Shown(name) + "'; the formats are " + FormatNames(arg == "--from"));
       }
       (arg == "--from" ? c.from : c.to) = f;
     } else if (arg == "--encoding") {
@@ -141,64 +151,16 @@ Format FormatFor(const std::string& path, std::optional<Format> given, const cha
 
 Font ReadFontFile(const std::string& path, std::optional<Format> from, const Settings& s) {
   const Format f = FormatFor(path, from, "--from");
-  if (!CanRead(f)) Wrong(std::string(FormatName(f)) + " can be written but not read");
-  const Source src = ReadInput(path);
-  Font font;
-  switch (f) {
-    case Format::Set:
-      font = ReadSet(src);
-      break;
-    case Format::Bdf:
-      font = ReadBdf(src);
-      break;
-    case Format::Psf1:
-    case Format::Psf2:
-      font = ReadPsf(src);
-      break;
-    case Format::Png:
-      font = ReadPng(src, s);
-      break;
-    case Format::Yaff:
-      font = ReadYaff(src);
-      break;
-    case Format::CSource:
-      break;
-  }
+  if (!RowOf(f).read) Wrong(std::string(FormatName(f)) + " can be written but not read");
+  Font font = ReadFormat(f, ReadInput(path), s);
   if (font.glyphs.empty()) FailFont(path, "the font has no glyphs");
   Complete(font, s);
   return font;
 }
 
 std::string FontFileBytes(const Font& font, Format to, const Settings& s, std::vector<std::string>& notes) {
-  std::string bytes;
-  switch (to) {
-    case Format::Set:
-      bytes = WriteSet(font, s, notes);
-      break;
-    case Format::Bdf:
-      bytes = WriteBdf(font, s);
-      break;
-    case Format::Psf1:
-      bytes = WritePsf(font, s, 1);
-      break;
-    case Format::Psf2:
-      bytes = WritePsf(font, s, 2);
-      break;
-    case Format::Png:
-      bytes = WritePng(font, s);
-      break;
-    case Format::Yaff:
-      bytes = WriteYaff(font, s);
-      break;
-    case Format::CSource:
-      bytes = WriteCSource(font, s, notes);
-      break;
-  }
-  if ((to == Format::Bdf || to == Format::Yaff) && font.baselineGuessed) {
-    notes.push_back(s.output + ": the baseline lies " + std::to_string(font.descent) +
-                    (font.descent == 1 ? " row" : " rows") +
-                    std::string(" above the bottom of the cell, a guess; --descent N sets it"));
-  }
+  if (!RowOf(to).write) Wrong(std::string(FormatName(to)) + " can be read but not written");
+  const std::string bytes = WriteFormat(to, font, s, notes);
   return IsGzipPath(s.output) ? Gzip(bytes) : bytes;
 }
 
@@ -211,7 +173,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   try {
     CommandLine c = Parse(args);
     if (c.help) {
-      out << Usage;
+      out << UsageText();
       return ExitOk;
     }
     if (c.info ? c.files.size() != 1 : c.files.size() != 2) {

@@ -12,6 +12,7 @@
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/textlines.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
@@ -20,14 +21,6 @@ namespace {
 constexpr char Ink = '@';
 constexpr char Paper = '.';
 constexpr char Empty = '-';
-
-std::string Num(long long n) { return std::to_string(n); }
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsKeyChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
@@ -46,21 +39,10 @@ struct Label {
 };
 
 std::optional<uint32_t> CodeOf(std::string_view s) {
-  int base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    s.remove_prefix(2);
-    base = 16;
-  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
-    s.remove_prefix(2);
-    base = 8;
-  }
-  uint32_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
+  const auto v = IntegerOf(s, 0, 0xFFFFFFFF, Prefixes::HexAndOctal);
+  if (!v) return std::nullopt;
+  return static_cast<uint32_t>(*v);
 }
-
-bool IsCharacter(uint32_t u) { return u <= 0x10FFFF && (u < 0xD800 || u > 0xDFFF); }
 
 // "u+0041", "u+0045, u+0301", "'A'", "0x41", "65", "\"tag\"": what the text
 // before a label's colon says, or nothing when it is no label.
@@ -91,10 +73,9 @@ std::optional<Label> LabelOf(std::string_view s) {
       s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
       if (part.size() < 3 || (part[0] != 'u' && part[0] != 'U') || part[1] != '+') return std::nullopt;
       part.remove_prefix(2);
-      uint32_t v = 0;
-      const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v, 16);
-      if (ec != std::errc() || end != part.data() + part.size() || !IsCharacter(v)) return std::nullopt;
-      chars += static_cast<char32_t>(v);
+      const auto v = HexOf(part, 0x10FFFF);
+      if (!v || !IsCharacter(*v)) return std::nullopt;
+      chars += static_cast<char32_t>(*v);
     }
     label.chars = chars;
     return label;
@@ -284,9 +265,7 @@ struct Reader {
 void WriteLabel(std::string& out, const std::u32string& chars) {
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (i) out += ", ";
-    std::string name = UnicodeName(chars[i]);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    out += name;
+    out += Lower(UnicodeName(chars[i]));
   }
   out += ":\n";
 }
@@ -333,7 +312,7 @@ Font ReadYaff(const Source& src) {
   return font;
 }
 
-std::string WriteYaff(const Font& font, const Settings& s) {
+std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const bool cell = IsCellFont(font);
   std::string out;
   out.reserve(256 + font.glyphs.size() * 200);
@@ -373,6 +352,7 @@ std::string WriteYaff(const Font& font, const Settings& s) {
       out += "    right-bearing: " + std::to_string(g.advance - g.xoff - g.bitmap.width) + "\n";
     }
   }
+  NoteGuessedBaseline(font, s, notes);
   return out;
 }
 
