@@ -8,6 +8,7 @@
 #include "editor/screen.h"
 #include "editor/state.h"
 #include "font/fonttable.h"
+#include "graf/fontheader.h"
 #include "font/glyph.h"
 #include "graf/keys.h"
 #include "graf/state.h"
@@ -46,13 +47,19 @@ bool NewFontFromDialog() {
   font::FontSlot& slot = font::F.FontTable[1];
   // The values are tested before anything is released or cut to 8 bits.
   const int w = E.DialogWidth, h = E.DialogHeight, first = E.DialogFirst, last = E.DialogLast;
-  if (w < 1 || w > 36 || h < 1 || h > 36 || first < 0 || first > 255 || last < 0 || last > 255 ||
-      first > last || h * ((w + 7) / 8) > 255) {
+  const auto fitsByte = [](int v) { return v >= 0 && v <= 255; };
+  if (!fitsByte(w) || !fitsByte(h) || !fitsByte(first) || !fitsByte(last)) {
     Tell(BadValues);
     return false;
   }
-  const int bytesPerGlyph = h * ((w + 7) / 8);
-  const auto size = static_cast<uint16_t>((last - first + 1) * bytesPerGlyph + 7);
+  const graf::FontHeader header =
+      graf::MakeFontHeader(static_cast<uint8_t>(w), static_cast<uint8_t>(h), static_cast<uint8_t>(first),
+                           static_cast<uint8_t>(last));
+  if (font::CheckFont(header) != font::FontProblem::None) {
+    Tell(BadValues);
+    return false;
+  }
+  const uint16_t size = header.size;
   const bool fromHeap = machine::IsHeapBlock(slot.GlyphBlock);
   const uint32_t room = fromHeap ? machine::MaxAvailAfterFree(slot.GlyphBlock, slot.header.size)
                                  : machine::MaxAvail();
@@ -63,15 +70,10 @@ bool NewFontFromDialog() {
 
   E.FontName = E.DialogFontName;
   if (fromHeap) machine::FreeMem(slot.GlyphBlock, slot.header.size);
-  slot.header.width = static_cast<uint8_t>(w);
-  slot.header.height = static_cast<uint8_t>(h);
-  slot.header.first = static_cast<uint8_t>(first);
-  slot.header.last = static_cast<uint8_t>(last);
-  slot.header.bytesPerGlyph = static_cast<uint8_t>(bytesPerGlyph);
-  slot.header.size = size;
+  slot.header = header;
   // Every glyph blank: the block comes cleared from the heap.
   slot.GlyphBlock = machine::GetMem(size);
-  std::fill_n(machine::Ptr(slot.GlyphBlock), size - 7, uint8_t{0});
+  std::fill_n(machine::Ptr(slot.GlyphBlock), size - graf::FontHeaderSize, uint8_t{0});
   OpenEditedFont(false);
   return true;
 }

@@ -14,8 +14,6 @@ namespace {
 constexpr uint8_t NoFontError = 6;
 constexpr uint8_t SpaceCode = 32;
 
-uint8_t BytesPerRowOf(uint8_t width) { return static_cast<uint8_t>((width + 7) / 8); }
-
 bool SameHeader(const FontHeader& a, const FontHeader& b) {
   return a.size == b.size && a.last == b.last && a.first == b.first && a.width == b.width &&
          a.height == b.height && a.bytesPerGlyph == b.bytesPerGlyph;
@@ -33,34 +31,6 @@ void BuildGlyphOffsets(std::array<uint16_t, 256>& offsets, const FontHeader& h) 
 }
 
 }  // namespace
-
-FontProblem CheckFont(const FontHeader& h) {
-  if (h.width == 0) return FontProblem::ZeroWidth;
-  if (h.height == 0) return FontProblem::ZeroHeight;
-  if (h.width > MaxGlyphSide) return FontProblem::TooWide;
-  if (h.height > MaxGlyphSide) return FontProblem::TooHigh;
-  uint32_t rowBytes = static_cast<uint32_t>(h.height) * BytesPerRowOf(h.width);
-  if (h.bytesPerGlyph != rowBytes || rowBytes > 255) return FontProblem::BytesPerGlyph;
-  if (h.first > h.last) return FontProblem::FirstAboveLast;
-  uint32_t size = static_cast<uint32_t>(h.last - h.first + 1) * h.bytesPerGlyph + graf::FontHeaderSize;
-  if (h.size != size) return FontProblem::Size;
-  return FontProblem::None;
-}
-
-const char* FontProblemText(FontProblem p) {
-  switch (p) {
-    case FontProblem::None: return "sound";
-    case FontProblem::ZeroWidth: return "width 0";
-    case FontProblem::ZeroHeight: return "height 0";
-    case FontProblem::TooWide: return "width above 36";
-    case FontProblem::TooHigh: return "height above 36";
-    case FontProblem::BytesPerGlyph: return "bytes per glyph not height x bytes per row";
-    case FontProblem::FirstAboveLast: return "first code above last code";
-    case FontProblem::Size: return "size word does not match the codes and the glyph size";
-    case FontProblem::ShortFile: return "file shorter than its size word";
-  }
-  return "unknown";
-}
 
 void InitFontTable() {
   F = FontState{};
@@ -90,7 +60,7 @@ void SelectFont(int16_t n) {
   c.height = h.height;
   c.bytesPerGlyph = h.bytesPerGlyph;
   c.glyphBlock = s.GlyphBlock;
-  c.BytesPerRow = BytesPerRowOf(h.width);
+  c.BytesPerRow = graf::BytesPerRowOf(h.width);
   uint32_t codes = h.first <= h.last ? static_cast<uint32_t>(h.last - h.first + 1) : 0;
   c.glyphBytes = machine::Word(static_cast<int32_t>(codes * h.bytesPerGlyph));
 

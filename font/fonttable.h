@@ -22,21 +22,11 @@ struct FontSlot {
 // font's range while code 32 is outside it too): DrawGlyph draws nothing.
 constexpr uint16_t NoGlyph = 0xFFFF;
 
-// Which rule of a sound font a header breaks.
-enum class FontProblem : uint8_t {
-  None,
-  ZeroWidth,
-  ZeroHeight,
-  TooWide,         // width above 36
-  TooHigh,         // height above 36
-  BytesPerGlyph,   // not height x BytesPerRow, or above 255
-  FirstAboveLast,  // in memory form
-  Size,            // not (last - first + 1) x bytes per glyph + 7
-  ShortFile,       // the file ends before its size word's count, or a read failed
-};
-
-// The largest glyph width and height of a sound font (the editor's grid).
-constexpr uint8_t MaxGlyphSide = 36;
+// The rules of a sound font (graf/fontheader.h).
+using graf::CheckFont;
+using graf::FontProblem;
+using graf::FontProblemText;
+using graf::MaxGlyphSide;
 
 struct CurrentFontState {
   uint8_t last = 0, first = 0, width = 0, height = 0, bytesPerGlyph = 0;
@@ -63,10 +53,6 @@ struct FontState {
 };
 
 extern FontState F;
-
-// Checks a header in its in-memory form (byte 2 the last code).
-FontProblem CheckFont(const FontHeader& h);
-const char* FontProblemText(FontProblem p);
 
 void InitFontTable();
 void SelectFont(int16_t n);

@@ -1,12 +1,10 @@
 // Font files: loading into and saving from the font table, and the name rule.
-#include <array>
-
 #include "font/fonttable.h"
 #include "graf/error.h"
 #include "graf/fontfile.h"
+#include "graf/fontheader.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
-#include "machine/word.h"
 
 namespace font {
 
@@ -14,26 +12,7 @@ namespace {
 
 constexpr uint8_t OutOfMemoryError = 8;
 
-using HeaderBytes = std::array<uint8_t, graf::FontHeaderSize>;
-
 bool LoadableSlot(int16_t n) { return n >= 1 && n <= 10; }
-
-// The header as the file stores it: byte 2 is last - first.
-FontHeader FromFile(const HeaderBytes& b) {
-  FontHeader h;
-  h.size = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  h.first = b[3];
-  h.last = machine::Lo8(b[2] + b[3]);
-  h.width = b[4];
-  h.height = b[5];
-  h.bytesPerGlyph = b[6];
-  return h;
-}
-
-HeaderBytes ToFile(const FontHeader& h) {
-  return {machine::Lo8(h.size), machine::Hi8(h.size), machine::Lo8(h.last - h.first),
-          h.first, h.width, h.height, h.bytesPerGlyph};
-}
 
 // Releases a slot's block when it came from the heap: the system font's glyphs
 // and built-in tables live in fixed data and stay.
@@ -53,9 +32,9 @@ void LoadFont(int16_t n, machine::Str name, bool& failed) {
   graf::OpenFontFile(name, false, failed);
   if (failed) return;
 
-  HeaderBytes raw{};
+  graf::FontHeaderBytes raw{};
   graf::ReadFontBytes(graf::FontHeaderSize, raw.data());
-  FontHeader h = FromFile(raw);
+  FontHeader h = graf::DecodeFontHeader(raw.data());
   // A header that breaks the rules is refused before its size is trusted for
   // anything, the memory test included.
   FontProblem problem = CheckFont(h);
@@ -100,7 +79,7 @@ void SaveFont(int16_t n, machine::Str name, bool& failed) {
 
   graf::OpenFontFile(FontFileName(name), true, failed);
   if (failed) return;
-  HeaderBytes raw = ToFile(s.header);
+  const graf::FontHeaderBytes raw = graf::EncodeFontHeader(s.header);
   graf::WriteFontBytes(graf::FontHeaderSize, raw.data());
   graf::WriteFontBytes(static_cast<uint16_t>(s.header.size - graf::FontHeaderSize),
                        machine::Ptr(s.GlyphBlock));

@@ -4,14 +4,13 @@
 #include "graf/fontfile.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "graf/error.h"
+#include "graf/fontheader.h"
 #include "graf/state.h"
 #include "machine/files.h"
 #include "machine/memory.h"
-#include "machine/word.h"
 
 namespace graf {
 namespace {
@@ -52,17 +51,6 @@ void GetRecord() {
 bool IsSystemFontHeader(const FontHeader& h) {
   return h.size == FontHeaderSize + SystemGlyphBytes && h.last == 255 && h.first == 0 &&
          h.width == 8 && h.height == 8 && h.bytesPerGlyph == 8;
-}
-
-FontHeader DecodeHeader(const std::array<uint8_t, FontHeaderSize>& b) {
-  FontHeader h;
-  h.size = machine::MakeWord(b[1], b[0]);
-  h.last = b[2];
-  h.first = b[3];
-  h.width = b[4];
-  h.height = b[5];
-  h.bytesPerGlyph = b[6];
-  return h;
 }
 
 }  // namespace
@@ -139,9 +127,9 @@ void LoadSystemFont() {
   bool failed = false;
   OpenFontFile(SystemFontFile, false, failed);
   if (failed) GrafError(1);
-  std::array<uint8_t, FontHeaderSize> bytes{};
+  FontHeaderBytes bytes{};
   ReadFontBytes(FontHeaderSize, bytes.data());
-  const FontHeader h = DecodeHeader(bytes);
+  const FontHeader h = DecodeFontHeader(bytes.data());
   if (G.FontFile.error || !IsSystemFontHeader(h)) {
     CloseFontFile(false);
     GrafError(1);

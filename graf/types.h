@@ -1,4 +1,4 @@
-// graf's records: the font header, the window record and the current-window
+// graf's records: the font header (graf/fontheader.h), the window record and the current-window
 // state. Window records live on the machine's heap; a WindowRef holds the
 // address of one (Nil while no window is defined in it).
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "graf/fontheader.h"
 #include "machine/farptr.h"
 #include "machine/text.h"
 
@@ -14,18 +15,6 @@ namespace graf {
 using machine::FarPtr;
 using machine::Str;
 using machine::Text;
-
-// The 7-byte font header, as in the file and in a font slot (byte 2 is
-// last - first in the file and the last code in memory).
-struct FontHeader {
-  uint16_t size = 0;  // 7 + the number of glyph bytes
-  uint8_t last = 0;
-  uint8_t first = 0;
-  uint8_t width = 0;
-  uint8_t height = 0;
-  uint8_t bytesPerGlyph = 0;
-};
-constexpr uint16_t FontHeaderSize = 7;
 
 // Eight amounts in the order of a window's bounds.
 struct Rect8 {

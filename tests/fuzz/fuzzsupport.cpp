@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "font/fonttable.h"
+#include "graf/fontheader.h"
 
 namespace fuzzsupport {
 
@@ -64,17 +64,11 @@ machine::Machine& FreshMachine() {
 }
 
 std::string CheckSetFile(std::string_view bytes) {
-  if (bytes.size() < 7) return "shorter than a header";
-  graf::FontHeader h;
-  h.size = static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8));
-  h.first = static_cast<uint8_t>(bytes[3]);
-  h.last = static_cast<uint8_t>(static_cast<uint8_t>(bytes[2]) + h.first);
-  h.width = static_cast<uint8_t>(bytes[4]);
-  h.height = static_cast<uint8_t>(bytes[5]);
-  h.bytesPerGlyph = static_cast<uint8_t>(bytes[6]);
-  if (static_cast<unsigned>(bytes[2] & 0xFF) + h.first > 255) return "last code beyond 255";
-  auto p = font::CheckFont(h);
-  if (p != font::FontProblem::None) return font::FontProblemText(p);
+  if (bytes.size() < graf::FontHeaderSize) return "shorter than a header";
+  const graf::FontHeader h = graf::DecodeFontHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+  if (h.last < h.first) return "last code beyond 255";
+  auto p = graf::CheckFont(h);
+  if (p != graf::FontProblem::None) return graf::FontProblemText(p);
   if (bytes.size() < h.size) return "shorter than its size word";
   if (bytes.size() % 128 != 0) return "not whole records";
   return {};

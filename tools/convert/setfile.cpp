@@ -5,6 +5,7 @@
 #include <string>
 
 #include "font/fonttable.h"
+#include "graf/fontheader.h"
 #include "tools/convert/byteview.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/words.h"
@@ -25,17 +26,12 @@ Font ReadSet(const Source& src) {
   if (src.bytes.size() < HeaderSize) {
     FailAtByte(src, src.bytes.size(), "the file ends inside the 7-byte font header");
   }
-  graf::FontHeader h;
-  h.size = static_cast<uint16_t>(Byte(src, 0) | Byte(src, 1) << 8);
-  const int stored = Byte(src, 2);
-  h.first = Byte(src, 3);
-  h.width = Byte(src, 4);
-  h.height = Byte(src, 5);
-  h.bytesPerGlyph = Byte(src, 6);
+  const graf::FontHeader h = graf::DecodeFontHeader(reinterpret_cast<const uint8_t*>(src.bytes.data()));
+  const int stored = Byte(src, graf::headerbyte::CodeSpan);
   if (h.first + stored > 255) {
-    FailAtByte(src, 2, Num(stored + 1) + " codes from first code " + Num(h.first) + " run past code 255");
+    FailAtByte(src, graf::headerbyte::CodeSpan,
+               Num(stored + 1) + " codes from first code " + Num(h.first) + " run past code 255");
   }
-  h.last = static_cast<uint8_t>(h.first + stored);
   const int rowBytes = RowBytes(h.width);
   const long long codes = stored + 1;
   switch (font::CheckFont(h)) {
@@ -43,16 +39,16 @@ Font ReadSet(const Source& src) {
       break;
     case font::FontProblem::ZeroWidth:
     case font::FontProblem::TooWide:
-      FailAtByte(src, 4, "width " + Num(h.width) + " is outside 1 to " + Num(MaxSetSide));
+      FailAtByte(src, graf::headerbyte::Width, "width " + Num(h.width) + " is outside 1 to " + Num(MaxSetSide));
     case font::FontProblem::ZeroHeight:
     case font::FontProblem::TooHigh:
-      FailAtByte(src, 5, "height " + Num(h.height) + " is outside 1 to " + Num(MaxSetSide));
+      FailAtByte(src, graf::headerbyte::Height, "height " + Num(h.height) + " is outside 1 to " + Num(MaxSetSide));
     case font::FontProblem::BytesPerGlyph:
-      FailAtByte(src, 6,
+      FailAtByte(src, graf::headerbyte::BytesPerGlyph,
                  "bytes per glyph " + Num(h.bytesPerGlyph) + ", a " + Num(h.width) + " x " + Num(h.height) +
                      " glyph takes " + Num(h.height * rowBytes));
     case font::FontProblem::Size:
-      FailAtByte(src, 0,
+      FailAtByte(src, graf::headerbyte::SizeLow,
                  "size word " + Num(h.size) + ", " + Num(codes) + " glyphs of " + Num(h.bytesPerGlyph) +
                      " bytes make " + Num(codes * h.bytesPerGlyph + static_cast<long long>(HeaderSize)));
     default:
@@ -118,13 +114,8 @@ std::string WriteSet(const Font& font, const Settings& s, std::vector<std::strin
   }
   std::string out;
   out.reserve((size + RecordSize - 1) / RecordSize * RecordSize);
-  out += static_cast<char>(h.size & 0xFF);
-  out += static_cast<char>(h.size >> 8);
-  out += static_cast<char>(h.last - h.first);  // the file keeps last - first
-  out += static_cast<char>(h.first);
-  out += static_cast<char>(h.width);
-  out += static_cast<char>(h.height);
-  out += static_cast<char>(h.bytesPerGlyph);
+  const graf::FontHeaderBytes header = graf::EncodeFontHeader(h);
+  out.append(header.begin(), header.end());
   for (int code = view.first; code <= view.last; ++code) {
     const Glyph* g = view.glyphs[static_cast<std::size_t>(code)];
     if (!g) {
