@@ -2,15 +2,12 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "hosts/options.h"
 #include "machine/codepage.h"
+#include "tools/outfile/outfile.h"
 
 namespace hosts {
 namespace {
@@ -105,42 +102,23 @@ std::string PngDump(const machine::Machine& m) {
   return out;
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  fs::path temp = target;
-  temp += ".tegn-part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return "cannot write " + path + ": " + std::strerror(errno);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  std::error_code ec;
-  if (ok) {
-    fs::rename(temp, target, ec);
-    if (!ec) return "";
-    std::string why = ec.message();
-    fs::remove(temp, ec);
-    return "cannot write " + path + ": " + why;
-  }
-  fs::remove(temp, ec);
-  return "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
+  const outfile::Result r = outfile::WriteWhole(path, bytes);
+  if (r.outcome == outfile::Outcome::Written) return "";
+  return "cannot write " + outfile::ShownPath(path) + ": " + r.why;
 }
 
 std::string WriteTextDump(const machine::Machine& m, const std::string& path) {
-  return WriteFileAtomically(path, TextDump(m));
+  return WriteOutputFile(path, TextDump(m));
 }
 
 std::string WriteGraphicsDump(const machine::Machine& m, const std::string& path) {
   auto png = GraphicsDumpIsPng(path);
-  if (!png) return "cannot write " + path + ": a graphics dump ends in .pbm or .png";
-  if (!*png) return WriteFileAtomically(path, PbmDump(m));
+  if (!png) return "cannot write " + outfile::ShownPath(path) + ": a graphics dump ends in .pbm or .png";
+  if (!*png) return WriteOutputFile(path, PbmDump(m));
   std::string bytes = PngDump(m);
-  if (bytes.empty()) return "cannot write " + path + ": the PNG encoder failed";
-  return WriteFileAtomically(path, bytes);
+  if (bytes.empty()) return "cannot write " + outfile::ShownPath(path) + ": the PNG encoder failed";
+  return WriteOutputFile(path, bytes);
 }
 
 }  // namespace hosts

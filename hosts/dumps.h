@@ -17,9 +17,10 @@ std::string TextDump(const machine::Machine& m);
 std::string PbmDump(const machine::Machine& m);
 std::string PngDump(const machine::Machine& m);  // empty if libpng failed
 
-// Writes the file whole or not at all: through a temporary file beside it,
-// renamed over it at the end. Returns an error text, or "" when written.
-std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Writes an output file by the rules of tools/outfile (a file replaced whole
+// or not at all, a device or pipe written through, "-" standard output).
+// Returns an error text naming the file, or "" when written.
+std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 
 // The dumps into their files (PNG or PBM by the name); error text or "".
 std::string WriteTextDump(const machine::Machine& m, const std::string& path);

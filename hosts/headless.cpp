@@ -125,7 +125,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
     sum.keysLeft = CountKeyEvents(s.script, s.next) + m.keys.size();
     sum.textMode = m.textShown;
     sum.bells = m.bells;
-    Check(s, WriteFileAtomically(*s.options.report, ReportJson(sum)));
+    Check(s, WriteOutputFile(*s.options.report, ReportJson(sum)));
   }
   return s.writeFailed ? ExitIoError : r.status;
 }

@@ -1,12 +1,22 @@
 // Record files of 128 bytes over the host's files. Names are code page 865,
 // relative to the program's current directory; where no file has the exact
 // name, one whose name differs only in letter case is used, as the machine's
-// file system does. A file created for writing replaces the old one only when
-// it is closed after every record was written: until then, and after any
-// failure, the old file stays as it was.
+// file system does.
+//
+// Only a regular file is opened for reading (a link to one is followed); a
+// pipe or a device is access denied. A file created for writing replaces the
+// old one only when it is closed after every record was written: until then,
+// and after any failure, the old file stays as it was. The new content is
+// written to ".NAME.tegn-PID-XXXXXX" beside the file (a link is followed to
+// the file it names), synced, renamed over it keeping its owner and mode, and
+// the folder synced. Not replaced (access denied): a folder, a read-only file
+// (its owner may not write it; this holds for every user), a file with more
+// than one name, a link to nothing. A device or a pipe with a reader takes the
+// records straight through.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace machine {
@@ -28,6 +38,10 @@ uint16_t Create(RecordFile& f, std::string_view name);
 uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* bytes = nullptr);
 uint16_t WriteRecord(RecordFile& f, const uint8_t* buf);
 uint16_t Close(RecordFile& f);
+
+// Removes, from folder, the temporary files of saves of base (of any file
+// when base is empty) whose process is gone: what a killed save left.
+void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base);
 
 struct Machine;
 // Closes every file the program left open; unfinished writes are dropped.

@@ -27,6 +27,7 @@ void Reset(Machine& m, const Config& config) {
   memory.assign(MemorySize, 0);
   m.memory = std::move(memory);
   m.config = config;
+  RemoveLeftovers(config.dir, {});  // what saves killed in an earlier run left
   m.colourTable = config.colourTable;
   m.textAttr = config.startAttr;
   m.cursorCol = config.startCol;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "graf/fontheader.h"
+#include "tools/outfile/outfile.h"
 
 namespace fuzzsupport {
 
@@ -49,10 +50,7 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-bool IsTemporary(const fs::path& p) {
-  std::string name = p.filename().string();
-  return name.size() > 12 && name[0] == '.' && name.compare(name.size() - 12, 6, ".tegn-") == 0;
-}
+bool IsTemporary(const fs::path& p) { return outfile::IsTemporaryName(p.filename().string()); }
 
 machine::Machine& FreshMachine() {
   static machine::Machine m;

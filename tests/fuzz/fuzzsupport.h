@@ -19,7 +19,7 @@ void CleanFolder();
 void WriteFile(const std::filesystem::path& p, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& p);
 
-// An unfinished save's temporary file (".NAME.tegn-XXXXXX"); a font named
+// An unfinished save's temporary file (".NAME.tegn-PID-XXXXXX"); a font named
 // with an empty name is the file ".set", not one of these.
 bool IsTemporary(const std::filesystem::path& p);
 

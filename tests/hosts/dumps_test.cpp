@@ -93,12 +93,12 @@ TEST(Dumps, PngDecodesToTheSamePixelsBlackOnWhite) {
 TEST(Dumps, AFileIsWrittenWholeOrNotAtAll) {
   TempDir dir;
   std::string path = (dir.path / "report.json").string();
-  ASSERT_EQ(hosts::WriteFileAtomically(path, "old"), "");
-  ASSERT_EQ(hosts::WriteFileAtomically(path, "new"), "");
+  ASSERT_EQ(hosts::WriteOutputFile(path, "old"), "");
+  ASSERT_EQ(hosts::WriteOutputFile(path, "new"), "");
   EXPECT_EQ(ReadFile(path), "new");
   // A directory where the file should be: the rename fails, nothing is left behind.
   std::filesystem::create_directory(dir.path / "taken");
-  std::string err = hosts::WriteFileAtomically((dir.path / "taken").string(), "x");
+  std::string err = hosts::WriteOutputFile((dir.path / "taken").string(), "x");
   EXPECT_NE(err.find("cannot write"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path / "taken"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2);

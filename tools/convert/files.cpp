@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "tools/outfile/outfile.h"
+
 namespace convert {
 
 namespace {
@@ -130,52 +132,10 @@ std::string Gzip(std::string_view bytes) {
 }
 
 void WriteWhole(const std::string& path, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  Descriptor out{::mkstemp(temp.data())};
-  if (out.fd < 0) Fail(ExitCantCreate, path + ": cannot create: " + ErrnoText());
-  auto fail = [&](int status, const std::string& what) {
-    ::close(out.fd);
-    out.fd = -1;
-    ::unlink(temp.c_str());
-    Fail(status, path + ": " + what);
-  };
-  // The new file gets the old one's permissions, or those a new file gets.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
-    if (S_ISDIR(old.st_mode)) fail(ExitCantCreate, "is a folder");
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = static_cast<mode_t>(0666 & ~mask);
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(out.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(ExitIo, "cannot write: " + ErrnoText());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(out.fd, mode) != 0) fail(ExitIo, "cannot set the permissions: " + ErrnoText());
-  if (::fsync(out.fd) != 0) fail(ExitIo, "cannot write: " + ErrnoText());
-  const int fd = out.fd;
-  out.fd = -1;
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    Fail(ExitIo, path + ": cannot write: " + ErrnoText());
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = ErrnoText();
-    ::unlink(temp.c_str());
-    Fail(ExitCantCreate, path + ": cannot replace: " + why);
-  }
+  const outfile::Result r = outfile::WriteWhole(path, bytes);
+  if (r.outcome == outfile::Outcome::Written) return;
+  if (r.outcome == outfile::Outcome::Refused) Fail(ExitCantCreate, outfile::ShownPath(path) + ": " + r.why);
+  Fail(ExitIo, outfile::ShownPath(path) + ": cannot write: " + r.why);
 }
 
 }  // namespace convert

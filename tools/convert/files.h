@@ -20,9 +20,10 @@ Source ReadInput(const std::string& path);
 std::string Gunzip(const Source& packed);
 std::string Gzip(std::string_view bytes);
 
-// Writes the bytes to a new file beside path and renames it over path: a
-// reader of path sees the old file or the new one whole, never a part. On
-// any failure the new file is removed and the old one stays as it was.
+// Writes the output whole (tools/outfile): a file is replaced only once the
+// new one is complete, a device or pipe is written through, "-" is standard
+// output. A target that may not be written fails with ExitCantCreate, a
+// failed write with ExitIo; the old file then stays as it was.
 void WriteWhole(const std::string& path, std::string_view bytes);
 
 }  // namespace convert

@@ -1,0 +1,189 @@
+#include "tools/outfile/outfile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace outfile {
+namespace {
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+Result Refused(std::string why) { return {Outcome::Refused, std::move(why)}; }
+Result Failed(std::string why) { return {Outcome::Failed, std::move(why)}; }
+
+// Writes every byte, through interrupted and partial writes; 0 or the errno.
+int WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// A device or a pipe (or standard output): the bytes go straight to it.
+Result WriteThrough(const std::string& path, std::string_view bytes) {
+  const bool standardOutput = path == "-";
+  const int fd = standardOutput ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Refused("cannot open: " + ErrnoText(errno));
+  int err = WriteAll(fd, bytes);
+  if (standardOutput) return err ? Failed(ErrnoText(err)) : Result{};
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err ? Failed(ErrnoText(err)) : Result{};
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates the temporary file beside target, exclusively; -1 with errno set
+// when no name could be had.
+int CreateTemporary(const std::string& target, std::string& temp) {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::string base = BaseOf(target);
+  // Room for the dot, the marker, the process id and the random part.
+  if (base.size() > 200) base.resize(200);
+  const std::string prefix = FolderOf(target) + "/." + base + ".tegn-" + std::to_string(::getpid()) + "-";
+  for (int tries = 0; tries < 100; ++tries) {
+    temp = prefix;
+    for (int i = 0; i < 6; ++i) temp += Letters[random() % (sizeof Letters - 1)];
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Syncs the folder, so that a rename in it is on the disk. A file system
+// that cannot sync a folder says EINVAL; there is nothing more to do then.
+int SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+// Replaces the regular file target (no link), whose status is old (or a new
+// file when old is null).
+Result Replace(const std::string& target, const struct stat* old, std::string_view bytes) {
+  std::string temp;
+  const int fd = CreateTemporary(target, temp);
+  if (fd < 0) return Refused("cannot create: " + ErrnoText(errno));
+  auto fail = [&](Outcome outcome, const std::string& why) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Result{outcome, why};
+  };
+  mode_t mode;
+  if (old) {
+    // The owner first: changing it clears the set-id bits that the mode then sets.
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    mode = old->st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = static_cast<mode_t>(0666 & ~mask);
+  }
+  if (int err = WriteAll(fd, bytes)) return fail(Outcome::Failed, ErrnoText(err));
+  if (::fchmod(fd, mode) != 0) return fail(Outcome::Failed, "cannot set the permissions: " + ErrnoText(errno));
+  if (::fsync(fd) != 0) return fail(Outcome::Failed, ErrnoText(errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return Failed(ErrnoText(err));
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return Refused("cannot replace: " + ErrnoText(err));
+  }
+  if (int err = SyncFolder(FolderOf(target))) return Failed("its folder cannot be synced: " + ErrnoText(err));
+  return {};
+}
+
+}  // namespace
+
+Result WriteWhole(const std::string& path, std::string_view bytes) {
+  if (path == "-") return WriteThrough(path, bytes);
+  if (path.empty()) return Refused("no file named");
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Refused("cannot create: " + ErrnoText(errno));
+    return Replace(path, nullptr, bytes);
+  }
+  std::string target = path;
+  if (S_ISLNK(st.st_mode)) {
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Refused("is a symbolic link to a file that does not exist");
+      return Refused(ErrnoText(errno));
+    }
+    if (S_ISREG(st.st_mode)) {
+      // The file that the link names is replaced in its own folder.
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (!real) return Refused(ErrnoText(errno));
+      target = real;
+      std::free(real);
+      if (::lstat(target.c_str(), &st) != 0) return Refused(ErrnoText(errno));
+    }
+  }
+  if (S_ISDIR(st.st_mode)) return Refused("is a folder");
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return WriteThrough(path, bytes);
+  if (!S_ISREG(st.st_mode)) return Refused("is not a regular file, a character device or a pipe");
+  if (st.st_nlink > 1)
+    return Refused("has " + std::to_string(st.st_nlink) + " hard links; replacing it would part it from the others");
+  if ((st.st_mode & S_IWUSR) == 0) return Refused("is read-only");
+  return Replace(target, &st, bytes);
+}
+
+bool IsTemporaryName(std::string_view name, long* pid) {
+  // ".FILE.tegn-PID-XXXXXX"
+  constexpr std::string_view Marker = ".tegn-";
+  if (name.size() < 1 + Marker.size() + 1 + 1 + 6 || name[0] != '.') return false;
+  const std::size_t dash = name.size() - 7;
+  if (name[dash] != '-') return false;
+  for (std::size_t i = dash + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  std::size_t start = dash;
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  if (start == dash || start < Marker.size() + 1) return false;
+  if (name.substr(start - Marker.size(), Marker.size()) != Marker) return false;
+  long value = 0;
+  for (std::size_t i = start; i < dash; ++i) {
+    if (value > 100000000) return false;
+    value = value * 10 + (name[i] - '0');
+  }
+  if (pid) *pid = value;
+  return true;
+}
+
+std::string ShownPath(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
+}  // namespace outfile
