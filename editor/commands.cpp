@@ -112,7 +112,7 @@ void ShowSample() {
   font::DrawStringAt(8, 8, E.SampleText);
   do {
     graf::ReadKeyCode();
-  } while (G.LastKey != 13 && G.LastKey != 27);
+  } while (G.LastKey != graf::KeyReturn && G.LastKey != graf::KeyEscape);
   graf::CloseWindow(E.SampleWindow);
 }
 
@@ -120,7 +120,7 @@ namespace {
 
 void GoToTyped(int c) {
   font::SelectFont(1);
-  if (G.LastKey == 27 || c < E.EditFirst || c > E.EditLast) return;
+  if (G.LastKey == graf::KeyEscape || c < E.EditFirst || c > E.EditLast) return;
   E.CurrentCode = static_cast<int16_t>(c);
   RedrawEditor();
   menu::Mn.MenuDone = true;

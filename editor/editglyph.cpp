@@ -20,11 +20,14 @@ using graf::G;
 
 // clang-format off
 // The editing keys by LastKey alone: the cursor keys, their control keys and
-// the ordinary characters of the same codes act alike.
-constexpr uint8_t Up = 72, Down = 80, Left = 75, Right = 77;
-constexpr uint8_t UpLeft = 71, UpRight = 73, DownLeft = 79, DownRight = 81;
-constexpr uint8_t Return = 13, Space = 32, Escape = 27, Plus = 43, Minus = 45;
-constexpr uint8_t GoTo = 59, DeleteRow = 60, InsertRow = 61, DeleteColumn = 62, InsertColumn = 63;
+// the ordinary characters of the same codes act alike. The four keys of the
+// corners move diagonally; F1 to F5 are the glyph commands.
+using graf::KeyUp, graf::KeyDown, graf::KeyLeft, graf::KeyRight;
+using graf::KeyReturn, graf::KeySpace, graf::KeyEscape, graf::KeyPlus, graf::KeyMinus;
+constexpr uint8_t UpLeft = graf::KeyHome, UpRight = graf::KeyPgUp;
+constexpr uint8_t DownLeft = graf::KeyEnd, DownRight = graf::KeyPgDn;
+constexpr uint8_t GoTo = graf::KeyF1, DeleteRow = graf::KeyF2, InsertRow = graf::KeyF3;
+constexpr uint8_t DeleteColumn = graf::KeyF4, InsertColumn = graf::KeyF5;
 // clang-format on
 
 // Moves the cursor by (dx, dy) when the whole move stays in the glyph.
@@ -55,12 +58,12 @@ void GoToCharacter() {
       code = G.LastKey;
       break;
     }
-    if (onlyZero && G.LastKey == Escape) break;
+    if (onlyZero && G.LastKey == KeyEscape) break;
   }
   graf::CloseWindow(E.PromptWindow);
   E.CurrentCode = code;
   RedrawEditor();
-  G.LastKey = Plus;
+  G.LastKey = KeyPlus;
 }
 
 void Shift(void (*operation)(int16_t), int16_t at) {
@@ -68,7 +71,7 @@ void Shift(void (*operation)(int16_t), int16_t at) {
   operation(at);
   PackGlyph(E.CurrentCode);
   RedrawEditor();
-  G.LastKey = Plus;
+  G.LastKey = KeyPlus;
 }
 
 }  // namespace
@@ -80,31 +83,31 @@ void EditGlyph() {
     MoveCellCursor(E.CursorX, E.CursorY, Cell(E.CursorX, E.CursorY), true);
     graf::ReadKeyCode();
     switch (G.LastKey) {
-      case Up: Move(0, 1); break;
-      case Down: Move(0, -1); break;
-      case Left: Move(-1, 0); break;
-      case Right: Move(1, 0); break;
+      case KeyUp: Move(0, 1); break;
+      case KeyDown: Move(0, -1); break;
+      case KeyLeft: Move(-1, 0); break;
+      case KeyRight: Move(1, 0); break;
       case UpLeft: Move(-1, 1); break;
       case UpRight: Move(1, 1); break;
       case DownLeft: Move(-1, -1); break;
       case DownRight: Move(1, -1); break;
-      case Return:
-      case Space: Toggle(); break;
+      case KeyReturn:
+      case KeySpace: Toggle(); break;
       case GoTo: GoToCharacter(); break;
       case DeleteRow: Shift(&DeleteGridRow, E.CursorY); break;
       case InsertRow: Shift(&InsertGridRow, E.CursorY); break;
       case DeleteColumn: Shift(&DeleteGridColumn, E.CursorX); break;
       case InsertColumn: Shift(&InsertGridColumn, E.CursorX); break;
-      case Plus: NextCode(); break;
-      case Minus: PreviousCode(); break;
+      case KeyPlus: NextCode(); break;
+      case KeyMinus: PreviousCode(); break;
       default: break;
     }
     // The actions leave another window current or slot 1 selected.
-    if (G.LastKey == Return || G.LastKey == Space || G.LastKey == Plus || G.LastKey == Minus) {
+    if (G.LastKey == KeyReturn || G.LastKey == KeySpace || G.LastKey == KeyPlus || G.LastKey == KeyMinus) {
       graf::OpenWindow(E.GridWindow);
       font::SelectFont(3);
     }
-  } while (G.LastKey != Escape);
+  } while (G.LastKey != KeyEscape);
   font::SelectFont(1);
 }
 

@@ -12,6 +12,7 @@
 #include "graf/display.h"
 #include "graf/error.h"
 #include "graf/init.h"
+#include "graf/keys.h"
 #include "graf/state.h"
 #include "machine/runtime.h"
 #include "menu/resources.h"
@@ -171,7 +172,7 @@ void CommandLoop() {
       PreviousCode();
     } else if (c == "PU") {
       ShowSample();
-    } else if (c == "FF6" && graf::G.LastKey == 13) {
+    } else if (c == "FF6" && graf::G.LastKey == graf::KeyReturn) {
       NewFontFromDialog();
     }
   }

@@ -9,22 +9,20 @@
 namespace graf {
 namespace {
 
-constexpr uint8_t SpecialPrefix = 27;
-
 // The WordStar control keys and the cursor-key codes they stand for; 0 keeps
 // the control character's own code.
 constexpr std::array<uint8_t, 32> ControlKeys = [] {
   std::array<uint8_t, 32> t{};
-  t[1] = 71;   // ^A Home
-  t[3] = 81;   // ^C PgDn
-  t[4] = 77;   // ^D Right
-  t[5] = 72;   // ^E Up
-  t[6] = 79;   // ^F End
-  t[7] = 83;   // ^G Del
-  t[18] = 73;  // ^R PgUp
-  t[19] = 75;  // ^S Left
-  t[22] = 82;  // ^V Ins
-  t[24] = 80;  // ^X Down
+  t[1] = KeyHome;    // ^A
+  t[3] = KeyPgDn;    // ^C
+  t[4] = KeyRight;   // ^D
+  t[5] = KeyUp;      // ^E
+  t[6] = KeyEnd;     // ^F
+  t[7] = KeyDel;     // ^G
+  t[18] = KeyPgUp;   // ^R
+  t[19] = KeyLeft;   // ^S
+  t[22] = KeyIns;    // ^V
+  t[24] = KeyDown;   // ^X
   return t;
 }();
 
@@ -38,7 +36,7 @@ void ReadKeyCode() {
     // An extended key: its code comes with the next read, taken as it is.
     G.KeyPrefix = SpecialPrefix;
     G.LastKey = screen::ReadConsoleKey();
-  } else if (b < 32) {
+  } else if (b < KeySpace) {
     G.KeyPrefix = SpecialPrefix;
     if (ControlKeys[b] != 0) G.LastKey = ControlKeys[b];
   }

@@ -14,17 +14,6 @@ namespace graf {
 
 namespace {
 
-// Extended key codes (KeyPrefix 27) that the editor handles itself.
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyCtrlY = 25;
-constexpr uint8_t KeyF1 = 59;
-constexpr uint8_t KeyHome = 71;
-constexpr uint8_t KeyLeft = 75;
-constexpr uint8_t KeyRight = 77;
-constexpr uint8_t KeyEnd = 79;
-constexpr uint8_t KeyIns = 82;
-constexpr uint8_t KeyDel = 83;
-constexpr uint8_t KeyRubout = 127;
 
 // One call's editing state: the caller's text and cursor, where the text
 // starts in the window, and how many characters are hidden left of it.

@@ -16,12 +16,12 @@
 namespace menu {
 namespace {
 
-constexpr uint8_t KeyTab = 9;
-constexpr uint8_t KeyReturn = 13;
-constexpr uint8_t KeyEscape = 27;
-constexpr uint8_t KeySpace = 32;
-constexpr uint8_t KeyUp = 72;
-constexpr uint8_t KeyDown = 80;
+using graf::KeyDown;
+using graf::KeyEscape;
+using graf::KeyReturn;
+using graf::KeySpace;
+using graf::KeyTab;
+using graf::KeyUp;
 
 const graf::KeySet& Terminators() {
   static const graf::KeySet keys = [] {
@@ -116,7 +116,7 @@ void EditNumber(int16_t size, int16_t height, uint8_t kind, void* data, int16_t&
   do {
     graf::EditLine(run.editBuffer, Terminators(), cursor, 0, 0, size, run.changed,
                    run.insertMode);
-    if (graf::G.KeyPrefix == 27 && graf::G.LastKey == KeyReturn) {
+    if (graf::G.KeyPrefix == graf::SpecialPrefix && graf::G.LastKey == KeyReturn) {
       int16_t error = 0;
       if (kind == KindNumberField)
         *static_cast<int16_t*>(data) = ConvertNumber(run.editBuffer, error);

@@ -2,6 +2,7 @@
 // to element until Escape, or Return on a text block.
 #include <algorithm>
 
+#include "graf/keys.h"
 #include "graf/state.h"
 #include "menu/levels.h"
 #include "menu/run.h"
@@ -10,10 +11,10 @@
 namespace menu {
 namespace {
 
-constexpr uint8_t KeyReturn = 13;
-constexpr uint8_t KeyEscape = 27;
-constexpr uint8_t KeyUp = 72;
-constexpr uint8_t KeyDown = 80;
+using graf::KeyDown;
+using graf::KeyEscape;
+using graf::KeyReturn;
+using graf::KeyUp;
 
 // Fields and text blocks take the focus; an element without data, or one that
 // holds a menu or a form, is passed over.
@@ -42,7 +43,7 @@ void RunForm(graf::WindowRef& window, int16_t x, int16_t y, int16_t size, Resour
     // Nothing can be entered (or the path has no place for an element's
     // letter): the form ends as if Escape had been pressed.
     graf::G.LastKey = KeyEscape;
-    graf::G.KeyPrefix = 27;
+    graf::G.KeyPrefix = graf::SpecialPrefix;
   } else {
     int16_t i = 2;
     bool done = false;

@@ -14,13 +14,13 @@
 namespace menu {
 namespace {
 
-constexpr uint8_t KeyReturn = 13;
-constexpr uint8_t KeyEscape = 27;
-constexpr uint8_t KeyUp = 72;
-constexpr uint8_t KeyLeft = 75;
-constexpr uint8_t KeyRight = 77;
-constexpr uint8_t KeyDown = 80;
-constexpr uint8_t NoKey = 32;  // the pending key when none is pending
+using graf::KeyDown;
+using graf::KeyEscape;
+using graf::KeyLeft;
+using graf::KeyReturn;
+using graf::KeyRight;
+using graf::KeyUp;
+constexpr uint8_t NoKey = graf::KeySpace;  // the pending key when none is pending
 
 struct MenuView {
   bool bar;
@@ -61,7 +61,7 @@ uint8_t NextKey(bool bar) {
   }
   graf::ReadKeyCode();
   uint8_t k = graf::G.LastKey;
-  if (!bar && graf::G.KeyPrefix == 27 && (k == KeyLeft || k == KeyRight)) {
+  if (!bar && graf::G.KeyPrefix == graf::SpecialPrefix && (k == KeyLeft || k == KeyRight)) {
     run.pendingKey = k;
     k = KeyEscape;
   }
@@ -97,7 +97,7 @@ bool RunMenuLevel(graf::WindowRef& window, int16_t column, int16_t row, int16_t 
     uint8_t k = NextKey(v.bar);
     bool selected = false;
     if (k >= 'a' && k <= '}') k = static_cast<uint8_t>(k - 32);
-    if (graf::G.KeyPrefix != 27 && k >= ' ' && k <= ']') {
+    if (graf::G.KeyPrefix != graf::SpecialPrefix && k >= ' ' && k <= ']') {
       for (int16_t i = 1; i <= v.count; ++i) {
         if (items[i - 1].Letter == k) {
           current = i;
