@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <memory>
 
 #include "hosts/screenimage.h"
@@ -136,11 +139,28 @@ struct TerminalState {
   Session* session = nullptr;
   int fd = -1;
   int cols = 80, rows = 25;
-  bool haveLast = false;  // `last` and `shown` are on the terminal
-  ScreenState last;
-  TermPicture shown;
+  bool haveShown = false;  // `shown` is on the terminal
+  TermPicture shown;       // what the terminal shows
+  TermPicture want;        // what it should show
+  // The graphics screen as last read, and the view of it.
+  FrameCopy frame;
+  bool graphicsRead = false;
+  Origin graphicsOrigin;
+  Box graphicsFocus;  // the area of the most recent change, pixels
+  bool overview = false;
+  // The text screen as last read, and the view of it.
+  ScreenState text;
+  bool textRead = false;
+  Origin textOrigin;
+  bool wasText = true;     // the text screen was shown at the last draw
+  bool replan = true;      // the picture must be worked out again (resized, moved, switched)
+  bool follow = true;      // the view goes to the most recent change again
+  std::string lastBell;    // the time of the last bell
+  std::deque<TermKey> keys;  // decoded, not yet given to the machine
   std::string input;  // bytes not yet decoded
   uint32_t bells = 0;
+  uint32_t drawn = 0;      // frames written
+  FILE* log = nullptr;     // TEGN_TERMINAL_LOG: a line for each frame drawn while the program waits
   bool closed = false;
 };
 
@@ -165,44 +185,144 @@ bool SameLook(const TermCell& a, const TermCell& b) {
   return a.fg == b.fg && a.bg == b.bg && a.blink == b.blink && a.dim == b.dim;
 }
 
-// Shows the machine's screen, writing only the cells that changed.
-void Draw(TerminalState& t, const machine::Machine& m) {
-  bool full = !t.haveLast;
-  if (saved.resized || saved.continued) {
-    saved.resized = 0;
-    saved.continued = 0;
-    Measure(t);
+constexpr int TextCols = 80, TextRows = 25;
+
+// The screen's size in cells: braille cells of the graphics screen, or text cells.
+void ScreenCells(const TerminalState& t, bool text, int& cols, int& rows) {
+  cols = text ? TextCols : BrailleCols(t.frame.width);
+  rows = text ? TextRows : BrailleRows(t.frame.height);
+}
+
+// Reads what the machine shows; returns the area that changed since the last
+// read, in cells of the screen shown (empty when nothing did).
+Box ReadScreen(TerminalState& t, const machine::Machine& m) {
+  if (m.textShown) {
+    ScreenState now = Capture(m);
+    Box changed;
+    if (!t.textRead) {
+      changed = Box{0, 0, TextCols, TextRows};
+    } else {
+      for (int row = 0; row < TextRows; ++row)
+        for (int col = 0; col < TextCols; ++col) {
+          const machine::Cell& a = now.cells[static_cast<std::size_t>(row * TextCols + col)];
+          const machine::Cell& b = t.text.cells[static_cast<std::size_t>(row * TextCols + col)];
+          if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.blink != b.blink)
+            changed = Union(changed, Box{col, row, col + 1, row + 1});
+        }
+      if (now.cursorShown != t.text.cursorShown || now.cursorCol != t.text.cursorCol ||
+          now.cursorRow != t.text.cursorRow || now.grey != t.text.grey || now.fourLevels != t.text.fourLevels)
+        t.replan = t.follow = true;  // drawn again, the view following the cursor
+    }
+    t.text = std::move(now);
+    t.textRead = true;
+    return changed;
+  }
+  Box px = ReadFrame(m, t.frame);
+  if (!t.graphicsRead) px = Box{0, 0, t.frame.width, t.frame.height};
+  t.graphicsRead = true;
+  if (!px.Empty()) t.graphicsFocus = px;
+  if (px.Empty()) return px;
+  return Box{px.x0 / 2, px.y0 / 4, (px.x1 + 1) / 2, (px.y1 + 3) / 4};
+}
+
+std::string ClockNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  char buf[16];
+  if (!::localtime_r(&now, &tm) || std::strftime(buf, sizeof buf, "%H:%M:%S", &tm) == 0) return "now";
+  return buf;
+}
+
+// Works out the picture (all of it when `full`, else the rows that the
+// change touches); rows [dirtyFrom, dirtyTo) of it are new.
+void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom, int& dirtyTo) {
+  int sc, sr;
+  ScreenCells(t, text, sc, sr);
+  Layout l = PlanLayout(sc, sr, t.cols, t.rows);
+  if (t.want.cols != t.cols || t.want.rows != t.rows) {
+    ResizePicture(t.want, t.cols, t.rows);
     full = true;
   }
-  ScreenState now = Capture(m);
-  std::string out;
-  if (m.bells != t.bells) {
-    out += '\a';
-    t.bells = m.bells;
+  Origin& origin = text ? t.textOrigin : t.graphicsOrigin;
+  Origin before = origin;
+  if (l.fits) {
+    origin = Origin{};
+  } else if (text) {
+    // The text screen follows the cursor, else what changed.
+    Box focus = changed;
+    if (t.text.cursorShown) focus = Box{t.text.cursorCol, t.text.cursorRow, t.text.cursorCol + 1, t.text.cursorRow + 1};
+    origin = (changed.Empty() && !t.follow) ? Clamp(origin, l, sc, sr) : Follow(origin, focus, l, sc, sr);
+  } else {
+    Box focus{t.graphicsFocus.x0 / 2, t.graphicsFocus.y0 / 4, (t.graphicsFocus.x1 + 1) / 2, (t.graphicsFocus.y1 + 3) / 4};
+    origin = (changed.Empty() && !t.follow) ? Clamp(origin, l, sc, sr) : Follow(origin, focus, l, sc, sr);
   }
-  if (!full && SameScreen(now, t.last)) {
-    if (!out.empty()) WriteAll(t.fd, out.data(), out.size());
+  const bool overview = !text && t.overview && !l.fits;
+  if (origin.col != before.col || origin.row != before.row || t.replan || overview || text) full = true;
+  t.replan = false;
+  t.follow = false;
+
+  if (full) {
+    dirtyFrom = 0;
+    dirtyTo = t.rows;
+  } else {
+    dirtyFrom = std::max(0, changed.y0 - origin.row);
+    dirtyTo = std::min(l.viewRows, changed.y1 - origin.row);
+  }
+  if (overview) {
+    ComposeOverview(t.frame, t.cols, l.viewRows, t.want);
+    t.want.cursorShown = false;
+  } else if (text) {
+    ComposeText(t.text, origin, l, t.want);
+  } else if (dirtyFrom < dirtyTo) {
+    ComposeBraille(t.frame, origin, l, dirtyFrom, dirtyTo, t.want);
+    t.want.cursorShown = false;
+  }
+  for (int r = l.viewRows; r < t.rows && full; ++r) PutStatus(t.want, r, "");
+
+  // The status line: what is shown and how to see the rest; below a screen
+  // that fits, only a reminder of the break key when there is room.
+  if (l.fits) {
+    if (full && t.rows > sr) PutStatus(t.want, sr, "tegn \u00B7 Ctrl+\\ is Ctrl-Break");
     return;
   }
-  TermPicture pic = ComposeTerminal(now, t.cols, t.rows);
-  if (full || pic.cols != t.shown.cols || pic.rows != t.shown.rows) {
+  StatusInfo info;
+  info.text = text;
+  info.overview = overview;
+  int unitX = text ? 1 : 2, unitY = text ? 1 : 4;
+  info.width = text ? TextCols : t.frame.width;
+  info.height = text ? TextRows : t.frame.height;
+  info.firstCol = origin.col * unitX;
+  info.lastCol = std::min(info.width, (origin.col + l.viewCols) * unitX) - 1;
+  info.firstRow = origin.row * unitY;
+  info.lastRow = std::min(info.height, (origin.row + l.viewRows) * unitY) - 1;
+  info.fitCols = sc;
+  info.fitRows = sr;
+  info.bell = t.lastBell;
+  PutStatus(t.want, t.rows - 1, StatusText(info, t.cols));
+  dirtyFrom = std::min(dirtyFrom, t.rows - 1);
+  dirtyTo = t.rows;
+}
+
+// Writes the cells of rows [from, to) of the picture that differ from what
+// the terminal shows; after `clear` all of them, on a cleared screen.
+void Emit(TerminalState& t, std::string& out, bool clear, int from, int to) {
+  if (clear || !t.haveShown || t.shown.cols != t.want.cols || t.shown.rows != t.want.rows) {
     out += "\x1b[0m\x1b[2J";
-    t.shown = TermPicture{};
-    full = true;
+    ResizePicture(t.shown, t.want.cols, t.want.rows);
+    from = 0;
+    to = t.want.rows;
   }
   TermCell look;
   bool lookKnown = false;
   int atCol = -1, atRow = -1;
-  for (int row = 0; row < pic.rows; ++row)
-    for (int col = 0; col < pic.cols; ++col) {
-      auto i = static_cast<std::size_t>(row * pic.cols + col);
-      const TermCell& c = pic.cells[i];
-      if (!full) {
-        const TermCell& o = t.shown.cells[i];
-        if (o.ch == c.ch && SameLook(o, c)) continue;
-      } else if (c.ch == U' ' && c.fg < 0 && c.bg < 0 && !c.blink) {
-        continue;  // the cleared screen shows it already
-      }
+  const int cols = t.want.cols;
+  for (int row = std::max(from, 0); row < to && row < t.want.rows; ++row) {
+    const TermCell* w = &t.want.cells[static_cast<std::size_t>(row * cols)];
+    TermCell* s = &t.shown.cells[static_cast<std::size_t>(row * cols)];
+    for (int col = 0; col < cols; ++col) {
+      const TermCell& c = w[col];
+      TermCell& o = s[col];
+      if (o.ch == c.ch && SameLook(o, c)) continue;
       if (atRow != row || atCol != col) out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
       if (!lookKnown || !SameLook(look, c)) {
         out += Sgr(c);
@@ -210,25 +330,117 @@ void Draw(TerminalState& t, const machine::Machine& m) {
         lookKnown = true;
       }
       machine::AppendUtf8(out, c.ch);
+      o = c;
       atRow = row;
       atCol = col + 1;
     }
-  out += "\x1b[0m";
-  if (pic.cursorShown)
-    out += "\x1b[" + std::to_string(pic.cursorRow + 1) + ";" + std::to_string(pic.cursorCol + 1) + "H\x1b[?25h";
+  }
+  if (lookKnown) out += "\x1b[0m";
+  if (t.want.cursorShown)
+    out += "\x1b[" + std::to_string(t.want.cursorRow + 1) + ";" + std::to_string(t.want.cursorCol + 1) + "H\x1b[?25h";
   else
     out += "\x1b[?25l";
-  WriteAll(t.fd, out.data(), out.size());
-  t.shown = std::move(pic);
-  t.last = std::move(now);
-  t.haveLast = true;
+  t.shown.cursorShown = t.want.cursorShown;
+  t.shown.cursorCol = t.want.cursorCol;
+  t.shown.cursorRow = t.want.cursorRow;
+  t.haveShown = true;
 }
 
-void Deliver(machine::Machine& m, const std::vector<TermKey>& keys) {
-  for (const TermKey& k : keys) {
-    if (k.ctrlBreak) machine::PressCtrlBreak(m);
-    else machine::PushKey(m, k.ch, k.scan);
+void Log(TerminalState& t, const machine::Machine& m) {
+  if (!t.log) return;
+  bool text = m.textShown;
+  int sc, sr;
+  ScreenCells(t, text, sc, sr);
+  Layout l = PlanLayout(sc, sr, t.cols, t.rows);
+  const Origin& o = text ? t.textOrigin : t.graphicsOrigin;
+  std::fprintf(t.log, "frame %u keys %u size %d %d text %d overview %d fits %d view %d %d %d %d\n", t.drawn,
+               m.keysRead, t.cols, t.rows, text ? 1 : 0, (!text && t.overview && !l.fits) ? 1 : 0, l.fits ? 1 : 0,
+               o.col, o.row, l.viewCols, l.viewRows);
+  std::fflush(t.log);
+}
+
+// Brings the terminal up to date with the machine's screen. With `show`
+// false (more keys are waiting) only what changed is noted, for the view.
+void Draw(TerminalState& t, const machine::Machine& m, bool show) {
+  bool clear = !t.haveShown;
+  if (saved.resized || saved.continued) {
+    saved.resized = 0;
+    saved.continued = 0;
+    Measure(t);
+    clear = true;
+    t.replan = t.follow = true;
   }
+  std::string out;
+  if (m.bells != t.bells) {
+    out += '\a';
+    t.bells = m.bells;
+    t.lastBell = ClockNow();
+    t.replan = true;  // the status line tells it
+  }
+  const bool text = m.textShown;
+  Box changed = ReadScreen(t, m);
+  if (text != t.wasText) {
+    t.wasText = text;
+    t.replan = t.follow = true;
+  }
+  if (!show) {
+    // What changed is drawn with the next frame shown.
+    if (!changed.Empty()) t.replan = t.follow = true;
+    if (!out.empty()) WriteAll(t.fd, out.data(), out.size());
+    return;
+  }
+  if (!clear && !t.replan && changed.Empty()) {
+    if (!out.empty()) WriteAll(t.fd, out.data(), out.size());
+    return;
+  }
+  int from = 0, to = 0;
+  Compose(t, text, changed, clear, from, to);
+  Emit(t, out, clear, from, to);
+  WriteAll(t.fd, out.data(), out.size());
+  ++t.drawn;
+}
+
+// Moves the view by hand or switches the overview.
+void ViewKeyPressed(TerminalState& t, const machine::Machine& m, ViewKey k) {
+  const bool text = m.textShown;
+  if (k == ViewKey::Overview) {
+    if (!text) t.overview = !t.overview;
+    t.replan = true;
+    return;
+  }
+  if (t.overview && !text) return;
+  int sc, sr;
+  ScreenCells(t, text, sc, sr);
+  Layout l = PlanLayout(sc, sr, t.cols, t.rows);
+  Origin& o = text ? t.textOrigin : t.graphicsOrigin;
+  const int stepX = std::max(1, l.viewCols / 2), stepY = std::max(1, l.viewRows / 2);
+  switch (k) {
+    case ViewKey::Left: o.col -= stepX; break;
+    case ViewKey::Right: o.col += stepX; break;
+    case ViewKey::Up: o.row -= stepY; break;
+    case ViewKey::Down: o.row += stepY; break;
+    default: break;
+  }
+  o = Clamp(o, l, sc, sr);
+  t.replan = true;
+}
+
+// Decodes what came in; view keys act at once, the rest wait for the machine.
+void Decode(TerminalState& t, const machine::Machine& m, bool flush) {
+  for (const TermKey& k : DecodeTerminalInput(t.input, flush)) {
+    if (k.view != ViewKey::None) ViewKeyPressed(t, m, k.view);
+    else t.keys.push_back(k);
+  }
+}
+
+// Gives the machine the next key: one at a time, as a person types, so that
+// each key's change of the screen is seen on its own.
+void DeliverOne(TerminalState& t, machine::Machine& m) {
+  if (t.keys.empty()) return;
+  TermKey k = t.keys.front();
+  t.keys.pop_front();
+  if (k.ctrlBreak) machine::PressCtrlBreak(m);
+  else machine::PushKey(m, k.ch, k.scan);
 }
 
 // Reads what the terminal has sent; false when it is gone.
@@ -249,30 +461,35 @@ bool ReadInput(TerminalState& t) {
 }
 
 void Peek(TerminalState& t, machine::Machine& m) {
-  Draw(t, m);
   pollfd pf{t.fd, POLLIN, 0};
   while (::poll(&pf, 1, 0) > 0) {
     if ((pf.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pf.revents & POLLIN)) SwitchOff(t);
     if (!ReadInput(t)) SwitchOff(t);
   }
-  Deliver(m, DecodeTerminalInput(t.input, false));
+  Decode(t, m, false);
+  Draw(t, m, t.keys.empty());
+  DeliverOne(t, m);
 }
 
 void Wait(TerminalState& t, machine::Machine& m) {
   while (m.keys.empty()) {
-    Draw(t, m);
+    if (!t.keys.empty()) {
+      DeliverOne(t, m);
+      break;
+    }
+    Draw(t, m, true);
+    Log(t, m);
     pollfd pf{t.fd, POLLIN, 0};
     int r = ::poll(&pf, 1, t.input.empty() ? -1 : EscapeWaitMs);
     if (r < 0) continue;  // a signal: resized or continued, drawn again above
     if (r == 0) {
-      Deliver(m, DecodeTerminalInput(t.input, true));
+      Decode(t, m, true);
       continue;
     }
     if ((pf.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pf.revents & POLLIN)) SwitchOff(t);
     if (!ReadInput(t)) SwitchOff(t);
-    Deliver(m, DecodeTerminalInput(t.input, false));
+    Decode(t, m, false);
   }
-  Draw(t, m);
 }
 
 void Close(TerminalState& t) {
@@ -281,6 +498,8 @@ void Close(TerminalState& t) {
   RemoveHandlers();
   ::close(t.fd);
   t.fd = -1;
+  if (t.log) std::fclose(t.log);
+  t.log = nullptr;
   saved.fd = -1;
 }
 
@@ -318,6 +537,7 @@ std::optional<Device> OpenTerminal(Session& s, std::string& why) {
   t->session = &s;
   t->fd = fd;
   Measure(*t);
+  if (const char* log = std::getenv("TEGN_TERMINAL_LOG"); log && *log) t->log = std::fopen(log, "we");
   Device d;
   d.peek = [t](machine::Machine& m) { Peek(*t, m); };
   d.wait = [t](machine::Machine& m) { Wait(*t, m); };

@@ -12,13 +12,21 @@ namespace {
 
 TermKey Named(std::string_view name) {
   auto k = machine::FindNamedKey(name);
-  return k ? TermKey{false, k->ch, k->scan} : TermKey{};
+  return k ? TermKey{false, k->ch, k->scan, ViewKey::None} : TermKey{};
 }
 
-TermKey Function(int n) { return TermKey{false, 0, static_cast<uint8_t>(0x3B + n - 1)}; }
+TermKey Function(int n) { return TermKey{false, 0, static_cast<uint8_t>(0x3B + n - 1), ViewKey::None}; }
 
 // The key of a CSI sequence's final byte and first parameter.
 std::optional<TermKey> CsiKey(char final, int param, int modifier) {
+  // xterm's modifier parameter is 1 + Shift (1) + Alt (2) + Ctrl (4).
+  const bool alt = modifier >= 1 && ((modifier - 1) & 2);
+  if (alt && final >= 'A' && final <= 'D') {
+    constexpr ViewKey moves[] = {ViewKey::Up, ViewKey::Down, ViewKey::Right, ViewKey::Left};
+    TermKey k;
+    k.view = moves[final - 'A'];
+    return k;
+  }
   switch (final) {
     case 'A': return Named("Up");
     case 'B': return Named("Down");
@@ -42,8 +50,13 @@ std::optional<TermKey> CsiKey(char final, int param, int modifier) {
     case 6: return Named("PgDn");
     case 11: case 12: case 13: case 14: case 15: return Function(param - 10);
     case 17: case 18: case 19: case 20: case 21: return Function(param - 11);
+    case 23: {  // F11: the terminal host's overview
+      TermKey k;
+      k.view = ViewKey::Overview;
+      return k;
+    }
     case 24:  // F12: with Ctrl the break key, as in the window
-      if (modifier >= 1 && ((modifier - 1) & 4)) return TermKey{true, 0, 0};
+      if (modifier >= 1 && ((modifier - 1) & 4)) return TermKey{true, 0, 0, ViewKey::None};
       return std::nullopt;
     default: return std::nullopt;
   }
@@ -54,11 +67,11 @@ TermKey Byte(uint8_t b) {
     case 13: return Named("Enter");
     case 9: return Named("Tab");
     case 8: case 127: return Named("Backspace");
-    case 0x1C: return TermKey{true, 0, 0};  // Ctrl+\ is the break key
+    case 0x1C: return TermKey{true, 0, 0, ViewKey::None};  // Ctrl+\ is the break key
     default: break;
   }
-  if (b >= 1 && b <= 26) return TermKey{false, b, machine::LetterScans[b - 1]};
-  return TermKey{false, b, machine::ScanForChar(b)};
+  if (b >= 1 && b <= 26) return TermKey{false, b, machine::LetterScans[b - 1], ViewKey::None};
+  return TermKey{false, b, machine::ScanForChar(b), ViewKey::None};
 }
 
 }  // namespace
@@ -130,7 +143,7 @@ std::vector<TermKey> DecodeTerminalInput(std::string& pending, bool flush) {
     if (i + need > in.size() && !flush) break;
     std::size_t k = i;
     if (auto u = machine::DecodeUtf8(in, k)) {
-      if (auto c = machine::UnicodeToCp865(*u); c && *c >= 0x80) keys.push_back(TermKey{false, *c, 0});
+      if (auto c = machine::UnicodeToCp865(*u); c && *c >= 0x80) keys.push_back(TermKey{false, *c, 0, ViewKey::None});
       i = k;
     } else {
       ++i;  // not UTF-8: dropped

@@ -8,10 +8,15 @@
 
 namespace hosts {
 
+// Keys the machine's keyboard does not have, kept by the terminal host for
+// its view of the screen.
+enum class ViewKey : uint8_t { None, Overview, Left, Right, Up, Down };
+
 struct TermKey {
   bool ctrlBreak = false;  // Ctrl+\ (and Ctrl+F12): the break key
   uint8_t ch = 0;
   uint8_t scan = 0;
+  ViewKey view = ViewKey::None;  // F11 (overview), Alt+arrows (move the view)
 };
 
 // Decodes the bytes in `pending`, removing what it used. An escape sequence

@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "hosts/termscreen.h"
+#include "machine/codepage.h"
 #include "tests/hosts/programs.h"
 #include "tests/support/rig.h"
 
@@ -67,9 +70,19 @@ struct TmuxTest : ::testing::Test {
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket + " " + args + " 2>&1"); }
   void Start(int cols, int rows) {
     std::string d = dir.path.string();
-    std::string inner = "stty -g > " + Quote(d + "/before") + "; TEGN_HOSTS_CHILD=terminal TEGN_CHILD_DIR=" + Quote(d) +
-                        " " + Quote(hoststest::SelfPath()) + "; echo status=$?; stty -g > " + Quote(d + "/after") +
-                        "; sleep 600";
+    StartCommand(cols, rows, "TEGN_HOSTS_CHILD=terminal TEGN_CHILD_DIR=" + Quote(d) + " " + Quote(hoststest::SelfPath()));
+  }
+  // The editor in the terminal host, in the folder run/ with the shipped fonts.
+  void StartEditor(int cols, int rows) {
+    std::filesystem::create_directories(dir.path / "run");
+    for (const char* f : {"8x8font.SET", "normal.set"})
+      std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "run" / f);
+    StartCommand(cols, rows, std::string(TEGN_PROGRAM) + " --host terminal --dir " + Quote((dir.path / "run").string()));
+  }
+  void StartCommand(int cols, int rows, const std::string& command) {
+    std::string d = dir.path.string();
+    std::string inner = "stty -g > " + Quote(d + "/before") + "; TEGN_TERMINAL_LOG=" + Quote(d + "/log") + " " + command +
+                        "; echo status=$?; stty -g > " + Quote(d + "/after") + "; sleep 600";
     Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
           Quote(inner));
   }
@@ -88,6 +101,44 @@ struct TmuxTest : ::testing::Test {
     }
     return false;
   }
+  // The host's last line in the log: written each time the program waits
+  // for a key and the terminal shows the frame.
+  struct Frame {
+    int keys = -1, cols = 0, rows = 0, text = 0, overview = 0, fits = 0, col = 0, row = 0, viewCols = 0, viewRows = 0;
+  };
+  Frame LastFrame() {
+    std::string log = ReadFile(dir.path / "log");
+    std::size_t end = log.rfind('\n');
+    if (end == std::string::npos) return {};
+    std::size_t begin = log.rfind('\n', end - 1);
+    std::istringstream in(log.substr(begin == std::string::npos ? 0 : begin + 1, end));
+    Frame f;
+    std::string w;
+    int frame = 0;
+    in >> w >> frame >> w >> f.keys >> w >> f.cols >> f.rows >> w >> f.text >> w >> f.overview >> w >> f.fits >> w >>
+        f.col >> f.row >> f.viewCols >> f.viewRows;
+    return in ? f : Frame{};
+  }
+  // Waits until the host waits with `keys` keys read (any when negative) and the frame that
+  // `ok` accepts, and tmux shows all of it; then returns the screen.
+  template <class Ok>
+  std::string Settle(int keys, Ok ok) {
+    for (int i = 0; i < 400; ++i) {
+      Frame f = LastFrame();
+      if ((keys < 0 || f.keys == keys) && ok(f)) {
+        std::string a = Screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::string b = Screen();
+        if (a == b && (keys < 0 || LastFrame().keys == keys)) return b;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the host did not settle at " << keys << " keys; log: " << ReadFile(dir.path / "log");
+    return Screen();
+  }
+  std::string Settle(int keys) {
+    return Settle(keys, [](const Frame&) { return true; });
+  }
   void ExpectTerminalGivenBack() {
     EXPECT_EQ(Flag("alternate_on"), "0");
     EXPECT_EQ(Flag("cursor_flag"), "1");
@@ -95,6 +146,8 @@ struct TmuxTest : ::testing::Test {
     EXPECT_FALSE(ReadFile(dir.path / "before").empty());
   }
 };
+
+constexpr uint8_t Dot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
 // The braille character of the pattern's 2 x 4 pixels at cell (col, row), one to one.
 char32_t PatternCell(int col, int row) {
@@ -139,17 +192,44 @@ TEST_F(TmuxTest, TerminalHostShowsTextAndGraphicsAndGivesTheTerminalBack) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(Flag("cursor_flag"), "0");
 
-  // A smaller terminal: scaled down, and the lone pixel still shows.
+  // A smaller terminal: one to one through a view, the status line below it;
+  // the overview shows the whole screen, the lone pixel too.
   Tmux("resize-window -t t -x 150 -y 50");
-  ASSERT_TRUE(WaitFor("scaled down")) << Screen();
-  lines = Lines(Screen());
-  double scale = std::max(720.0 / 300, 344.0 / (4 * 49));
-  int dx = static_cast<int>(std::floor(hoststest::LoneX / scale)), dy = static_cast<int>(std::floor((343 - hoststest::LoneY) / scale));
-  static constexpr uint8_t bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-  const std::u32string& line = lines[static_cast<std::size_t>(dy / 4)];
-  ASSERT_GT(line.size(), static_cast<std::size_t>(dx / 2)) << Screen();
-  char32_t c = line[static_cast<std::size_t>(dx / 2)];
-  EXPECT_TRUE(c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) & bit[dy % 4][dx % 2])) << Screen();
+  std::string screen = Settle(-1, [](const Frame& f) { return f.cols == 150 && f.rows == 50; });
+  Frame f = LastFrame();
+  EXPECT_EQ(f.fits, 0);
+  EXPECT_EQ(f.viewCols, 150);
+  EXPECT_EQ(f.viewRows, 49);
+  lines = Lines(screen);
+  ASSERT_GE(lines.size(), 50u) << screen;
+  wrong = 0;
+  for (int row = 0; row < f.viewRows; ++row) {
+    std::u32string want;
+    for (int col = 0; col < f.viewCols; ++col) want += PatternCell(f.col + col, f.row + row);
+    while (!want.empty() && want.back() == U' ') want.pop_back();
+    std::u32string got = lines[static_cast<std::size_t>(row)];
+    while (!got.empty() && got.back() == U' ') got.pop_back();
+    wrong += got != want;
+  }
+  EXPECT_EQ(wrong, 0) << screen;
+  std::string status;
+  for (char32_t u : lines[49]) machine::AppendUtf8(status, u);
+  EXPECT_NE(status.find("of 720"), std::string::npos) << status;
+  EXPECT_NE(status.find("360 \u00D7 86"), std::string::npos) << status;
+  Keys("F11");
+  screen = Settle(-1, [](const Frame& fr) { return fr.overview == 1; });
+  lines = Lines(screen);
+  const auto xs = hosts::OverviewSpans(720, 300), ys = hosts::OverviewSpans(344, 4 * 49);
+  std::size_t dx = 0, dy = 0;
+  while (dx < xs.size() && xs[dx].hi <= hoststest::LoneX) ++dx;
+  while (dy < ys.size() && ys[dy].hi <= 343 - hoststest::LoneY) ++dy;
+  ASSERT_LT(dy / 4, lines.size());
+  const std::u32string& line = lines[dy / 4];
+  ASSERT_GT(line.size(), dx / 2) << screen;
+  char32_t c = line[dx / 2];
+  EXPECT_TRUE(c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) & Dot[dy % 4][dx % 2])) << screen;
+  Keys("F11");
+  Settle(-1, [](const Frame& fr) { return fr.overview == 0; });
 
   // Back to the text screen, redrawn for the new size; then the program ends with 7.
   Keys("t");
@@ -162,6 +242,35 @@ TEST_F(TmuxTest, TerminalHostShowsTextAndGraphicsAndGivesTheTerminalBack) {
       << Screen();
 }
 
+TEST_F(TmuxTest, TheTextScreenFollowsTheCursorsRowIn80x24) {
+  Start(80, 24);
+  ASSERT_TRUE(WaitFor("klar")) << Screen();
+  // 600 keys of "97 " fill the text screen down to row 23, column 40.
+  Keys("-l " + std::string(600, 'a'));
+  std::string screen = Settle(600);
+  Frame f = LastFrame();
+  EXPECT_EQ(f.text, 1);
+  EXPECT_EQ(f.fits, 0);
+  EXPECT_EQ(f.viewRows, 23);
+  EXPECT_EQ(f.row, 1);
+  EXPECT_EQ(Flag("cursor_y"), "22");
+  EXPECT_EQ(Flag("cursor_x"), "40");
+  EXPECT_EQ(Flag("cursor_flag"), "1");
+  auto lines = Lines(screen);
+  ASSERT_GE(lines.size(), 24u);
+  EXPECT_EQ(lines[0].substr(0, 6), U"97 97 ");  // row 1: "klar" is above the view
+  std::string status;
+  for (char32_t u : lines[23]) machine::AppendUtf8(status, u);
+  EXPECT_NE(status.find("rows 1\u201323 of 25"), std::string::npos) << status;
+  // By hand up to the top; the next key's change brings the cursor back.
+  Keys("M-Up");
+  Settle(600, [](const Frame& fr) { return fr.row == 0; });
+  EXPECT_EQ(Lines(Screen())[0].substr(0, 4), U"klar");
+  Keys("q");
+  ASSERT_TRUE(WaitFor("status=7")) << Screen();
+  ExpectTerminalGivenBack();
+}
+
 TEST_F(TmuxTest, TerminalIsGivenBackAfterSigterm) {
   Start(100, 30);
   ASSERT_TRUE(WaitFor("klar")) << Screen();
@@ -172,5 +281,295 @@ TEST_F(TmuxTest, TerminalIsGivenBackAfterSigterm) {
   ASSERT_TRUE(WaitFor("status=143")) << Screen();
   ExpectTerminalGivenBack();
 }
+
+
+// A PBM (P4) dump of the frame buffer: set pixels are 1, the top row first.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bits;
+  bool At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    int stride = (width + 7) / 8;
+    return (bits[static_cast<std::size_t>(y * stride + x / 8)] >> (7 - x % 8)) & 1;
+  }
+};
+Pixels ReadPbm(const std::filesystem::path& p) {
+  std::istringstream in(ReadFile(p));
+  Pixels px;
+  std::string magic;
+  in >> magic >> px.width >> px.height;
+  in.get();
+  std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  px.bits.assign(rest.begin(), rest.end());
+  EXPECT_EQ(magic, "P4") << p;
+  EXPECT_EQ(px.bits.size(), static_cast<std::size_t>((px.width + 7) / 8 * px.height)) << p;
+  if (px.bits.size() != static_cast<std::size_t>((px.width + 7) / 8 * px.height)) px = Pixels{};
+  return px;
+}
+
+// The braille character of the 2 x 4 pixels of cell (col, row).
+char32_t BrailleOf(const Pixels& px, int col, int row) {
+  uint8_t dots = 0;
+  for (int dy = 0; dy < 4; ++dy)
+    for (int dx = 0; dx < 2; ++dx)
+      if (px.At(col * 2 + dx, row * 4 + dy)) dots |= Dot[dy][dx];
+  return dots ? static_cast<char32_t>(0x2800 + dots) : U' ';
+}
+
+std::u32string Trimmed(std::u32string s) {
+  while (!s.empty() && s.back() == U' ') s.pop_back();
+  return s;
+}
+
+// The pixels that differ between two dumps; empty when none do.
+struct PixelBox {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;  // inclusive
+  bool Empty() const { return x1 < x0; }
+};
+PixelBox Changed(const Pixels& a, const Pixels& b) {
+  PixelBox box;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) {
+        box.x0 = std::min(box.x0, x);
+        box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x);
+        box.y1 = std::max(box.y1, y);
+      }
+  return box;
+}
+
+// One step of the run: the keys as tmux names them and as the key script does.
+struct Step {
+  const char* name;
+  std::vector<std::string> tmux;
+  std::vector<std::string> script;
+};
+
+std::vector<Step> EditorSteps() {
+  auto times = [](int n, const std::string& k) { return std::vector<std::string>(static_cast<std::size_t>(n), k); };
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  std::vector<std::string> fields = {"Enter", "C-y", "3", "6", "Enter", "C-y", "3", "6", "Enter", "C-y", "0",
+                                     "Enter", "C-y", "2", "5", "5", "Enter", "Enter", "r", "t"};
+  std::vector<std::string> fieldsScript = {"Enter",  "Ctrl-Y", "\"36\"",  "Enter", "Ctrl-Y", "\"36\"", "Enter",
+                                           "Ctrl-Y", "\"0\"",  "Enter",   "Ctrl-Y", "\"255\"", "Enter", "Enter",
+                                           "\"r\"",  "\"t\""};
+  return {
+      {"Filer open", {"f"}, {"\"f\""}},
+      {"the new-font dialog, the name being edited", {"f", "C-y", "b", "i", "g"}, {"\"f\"", "Ctrl-Y", "\"bi\"", "\"g\""}},
+      {"the glyph editor of a 36 x 36 font", fields, fieldsScript},
+      {"the cursor in the top-left corner", join(times(40, "Home"), {"Enter", "Right", "Left"}),
+       join(times(40, "Home"), {"Enter", "Right", "Left"})},
+      {"the cursor in the top-right corner", join(times(40, "Right"), {"Enter", "Left", "Right"}),
+       join(times(40, "Right"), {"Enter", "Left", "Right"})},
+      {"the cursor in the bottom-right corner", join(times(40, "Down"), {"Enter", "Up", "Down"}),
+       join(times(40, "Down"), {"Enter", "Up", "Down"})},
+      {"the cursor in the bottom-left corner", join(times(40, "Left"), {"Enter", "Right", "Left"}),
+       join(times(40, "Left"), {"Enter", "Right", "Left"})},
+  };
+}
+
+struct TermSize {
+  int cols, rows;
+};
+
+struct EditorInTmux : TmuxTest, ::testing::WithParamInterface<TermSize> {
+  // The characters shown one to one are the braille of the dump's pixels at
+  // the view's place, and the status line tells that place.
+  void ExpectView(const std::string& screen, const Frame& f, const Pixels& px, const std::string& what) {
+    auto lines = Lines(screen);
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(f.viewRows)) << what;
+    int wrong = 0, firstWrong = -1;
+    for (int r = 0; r < f.viewRows; ++r) {
+      std::u32string want;
+      for (int c = 0; c < f.viewCols; ++c) want += BrailleOf(px, f.col + c, f.row + r);
+      if (Trimmed(lines[static_cast<std::size_t>(r)]) != Trimmed(want)) {
+        ++wrong;
+        if (firstWrong < 0) firstWrong = r;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what << ": first wrong row " << firstWrong << "\n" << screen;
+    if (f.fits) {
+      EXPECT_EQ(f.col, 0);
+      EXPECT_EQ(f.row, 0);
+      EXPECT_EQ(f.viewCols, 360);
+      EXPECT_EQ(f.viewRows, 86);
+      return;
+    }
+    EXPECT_EQ(f.viewRows, f.rows - 1);
+    std::string status;
+    for (char32_t u : lines[static_cast<std::size_t>(f.rows - 1)]) machine::AppendUtf8(status, u);
+    const std::string where = std::to_string(f.col * 2) + "\u2013" + std::to_string((f.col + f.viewCols) * 2 - 1);
+    EXPECT_NE(status.find(where), std::string::npos) << what << ": " << status;
+  }
+};
+
+TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
+  const TermSize size = GetParam();
+  const std::vector<Step> steps = EditorSteps();
+
+  // The same keys headless, with the frame buffer before and after the last
+  // key of each step; then "Gem font" and "Afslut".
+  std::filesystem::create_directories(dir.path / "headless");
+  for (const char* f : {"8x8font.SET", "normal.set"})
+    std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "headless" / f);
+  std::string script = "!graphics " + (dir.path / "s0.pbm").string() + "\n";
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const auto& keys = steps[i].script;
+    for (std::size_t k = 0; k + 1 < keys.size(); ++k) script += keys[k] + " ";
+    script += "\n!graphics " + (dir.path / ("b" + std::to_string(i + 1) + ".pbm")).string() + "\n";
+    script += keys.back() + "\n!graphics " + (dir.path / ("s" + std::to_string(i + 1) + ".pbm")).string() + "\n";
+  }
+  script += "Esc \"fg\" \"fa\"\n";
+  testsupport::WriteFile(dir.path / "keys", script);
+  ASSERT_EQ(std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
+                         Quote((dir.path / "headless").string()))
+                            .c_str()),
+            0);
+
+  StartEditor(size.cols, size.rows);
+  int keys = 0;
+  std::string screen = Settle(keys);
+  Frame f = LastFrame();
+  EXPECT_EQ(f.cols, size.cols);
+  EXPECT_EQ(f.fits, size.cols >= 360 && size.rows >= 86 ? 1 : 0);
+  Pixels menu = ReadPbm(dir.path / "s0.pbm");
+  ExpectView(screen, f, menu, "the menu bar");
+
+  if (!f.fits) {
+    // The overview: the whole screen, and the menu bar's labels in it.
+    Keys("F11");
+    screen = Settle(keys, [](const Frame& fr) { return fr.overview == 1; });
+    auto lines = Lines(screen);
+    EXPECT_NE(screen.find("whole screen"), std::string::npos) << screen;
+    const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+    // Every 8 x 8 cell of the menu bar's text row that holds a letter has a
+    // dot clear where the letter is, so no cell of it is all set.
+    auto dotAt = [&](std::size_t i, std::size_t j) {
+      const std::u32string& line = lines[j / 4];
+      if (i / 2 >= line.size()) return false;
+      char32_t c = line[i / 2];
+      return c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) & Dot[j % 4][i % 2]) != 0;
+    };
+    int letters = 0, lost = 0;
+    for (int cx = 1; cx < 89; ++cx) {
+      bool letter = false;
+      for (int y = 8; y < 15; ++y)
+        for (int x = cx * 8; x < cx * 8 + 8; ++x) letter = letter || !menu.At(x, y);
+      if (!letter) continue;
+      ++letters;
+      bool clearDot = false;
+      for (std::size_t i = 0; i < xs.size(); ++i)
+        for (std::size_t j = 0; j < ys.size(); ++j)
+          if (xs[i].cell == cx && ys[j].cell == 1 && !dotAt(i, j)) clearDot = true;
+      lost += !clearDot;
+    }
+    EXPECT_GT(letters, 30);
+    EXPECT_EQ(lost, 0) << screen;
+    for (std::size_t row = 0; row < lines.size() && row < static_cast<std::size_t>(size.rows - 1); ++row)
+      for (std::size_t col = 0; col < lines[row].size(); ++col) {
+        // a cell of the menu bar's text row whose pixels hold text is never all set
+        bool inBarText = true;
+        for (std::size_t j = row * 4; j < row * 4 + 4 && j < ys.size(); ++j) inBarText = inBarText && ys[j].cell == 1;
+        bool holdsText = false;
+        for (std::size_t i = col * 2; i < col * 2 + 2 && i < xs.size(); ++i)
+          for (std::size_t j = row * 4; j < row * 4 + 4 && j < ys.size(); ++j)
+            for (int y = ys[j].lo; y < ys[j].hi; ++y)
+              for (int x = xs[i].lo; x < xs[i].hi; ++x) holdsText = holdsText || !menu.At(x, y);
+        if (inBarText && holdsText) {
+          EXPECT_NE(lines[row][col], U'\u28FF') << "row " << row << " col " << col;
+        }
+      }
+    if (size.cols == 200) {
+      // The info panel's lines stay apart: wherever a row of pixels across
+      // the panel holds no text between two lines, a row of dots does too.
+      int textLines = 0;
+      bool inLine = false;
+      for (int y = 256; y < 336; ++y) {
+        bool ink = false;
+        for (int x = 560; x < 712; ++x) ink = ink || !menu.At(x, y);
+        if (ink && !inLine) ++textLines;
+        inLine = ink;
+      }
+      int groups = 0;
+      bool inGroup = false;
+      for (std::size_t j = 0; j < ys.size(); ++j) {
+        if (ys[j].lo < 256 || ys[j].lo >= 336) continue;
+        bool ink = false;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+          if (xs[i].lo >= 560 && xs[i].lo < 712) ink = ink || !dotAt(i, j);
+        if (ink && !inGroup) ++groups;
+        inGroup = ink;
+      }
+      EXPECT_GE(textLines, 7);
+      EXPECT_EQ(groups, textLines) << screen;
+    }
+    // Back to 1:1, where the view was.
+    Keys("F11");
+    std::string back = Settle(keys, [](const Frame& fr) { return fr.overview == 0; });
+    ExpectView(back, LastFrame(), menu, "back from the overview");
+  }
+
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    std::string names;
+    for (const auto& k : step.tmux) names += " " + k;
+    Keys(names);
+    keys += static_cast<int>(step.tmux.size());
+    screen = Settle(keys);
+    f = LastFrame();
+    Pixels before = ReadPbm(dir.path / ("b" + std::to_string(i + 1) + ".pbm"));
+    Pixels now = ReadPbm(dir.path / ("s" + std::to_string(i + 1) + ".pbm"));
+    ExpectView(screen, f, now, step.name);
+    // What the last key changed is in the view, all of it when it fits.
+    PixelBox box = Changed(before, now);
+    ASSERT_FALSE(box.Empty()) << step.name;
+    int c0 = box.x0 / 2, c1 = box.x1 / 2 + 1, r0 = box.y0 / 4, r1 = box.y1 / 4 + 1;
+    if (c1 - c0 <= f.viewCols) EXPECT_TRUE(f.col <= c0 && c1 <= f.col + f.viewCols) << step.name;
+    else EXPECT_TRUE(c0 <= f.col && f.col + f.viewCols <= c1) << step.name;
+    if (r1 - r0 <= f.viewRows) EXPECT_TRUE(f.row <= r0 && r1 <= f.row + f.viewRows) << step.name;
+    else EXPECT_TRUE(r0 <= f.row && f.row + f.viewRows <= r1) << step.name;
+
+    if (i == 0 && !f.fits) {
+      // The view moved by hand; nothing reaches the program.
+      Frame was = f;
+      Keys(was.col + was.viewCols < 360 ? "M-Right" : "M-Left");
+      screen = Settle(keys, [&](const Frame& fr) { return fr.col != was.col; });
+      ExpectView(screen, LastFrame(), now, "moved by hand");
+      Keys(was.row + was.viewRows < 86 ? "M-Down" : "M-Up");
+      screen = Settle(keys, [&](const Frame& fr) { return fr.row != was.row || was.viewRows == 86; });
+      ExpectView(screen, LastFrame(), now, "moved by hand");
+    }
+  }
+
+  if (size.cols == 80) {
+    // A bigger terminal: the view is planned again at once.
+    Tmux("resize-window -t t -x 120 -y 40");
+    screen = Settle(keys, [](const Frame& fr) { return fr.cols == 120 && fr.rows == 40; });
+    ExpectView(screen, LastFrame(), ReadPbm(dir.path / ("s" + std::to_string(steps.size()) + ".pbm")), "resized");
+  }
+
+  Keys("Escape f g f a");
+  ASSERT_TRUE(WaitFor("status=0")) << Screen();
+  ExpectTerminalGivenBack();
+  // The same font saved, byte for byte, as the headless run saved it.
+  int saved = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path / "headless")) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".set" || name == "normal.set") continue;
+    ++saved;
+    EXPECT_EQ(ReadFile(dir.path / "run" / name), ReadFile(e.path())) << name;
+  }
+  EXPECT_EQ(saved, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorInTmux,
+                         ::testing::Values(TermSize{80, 24}, TermSize{120, 40}, TermSize{200, 60}, TermSize{360, 90}),
+                         [](const ::testing::TestParamInfo<TermSize>& p) {
+                           return std::to_string(p.param.cols) + "x" + std::to_string(p.param.rows);
+                         });
 
 }  // namespace

@@ -32,6 +32,17 @@ TEST(TerminalKeys, SequencesBecomePcEvents) {
   for (const auto& [bytes, want] : cases) EXPECT_EQ(Decode(bytes), want) << testing::PrintToString(bytes);
 }
 
+TEST(TerminalKeys, TheHostsViewKeysAreNoPcEvents) {
+  std::string in = "\x1b[23~\x1b[1;3A\x1b[1;3B\x1b[1;3C\x1b[1;3D\x1b[1;7D\x1b[1;2Aa";
+  auto keys = hosts::DecodeTerminalInput(in, true);
+  using V = hosts::ViewKey;
+  const std::vector<V> want = {V::Overview, V::Up, V::Down, V::Right, V::Left, V::Left, V::None, V::None};
+  ASSERT_EQ(keys.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(keys[i].view, want[i]) << i;
+  EXPECT_EQ(keys[6].scan, 0x48);  // Shift+Up is Up
+  EXPECT_EQ(keys[7].ch, 'a');
+}
+
 TEST(TerminalKeys, AnUnfinishedSequenceWaitsForItsRest) {
   std::string pending = "a\x1b[";
   EXPECT_EQ(hosts::DecodeTerminalInput(pending, false).size(), 1u);
