@@ -13,6 +13,7 @@
 
 #include "hosts/keyscript.h"
 #include "hosts/options.h"
+#include "hosts/rewind.h"
 #include "machine/machine.h"
 
 namespace hosts {
@@ -38,6 +39,9 @@ struct Device {
   // The program's output is held until close (the device shows itself on
   // the host's standard output).
   bool holdOutput = false;
+  // A rewind has replaced the machine's state (optional): show it whole
+  // again, take the bell count as it now is, and tell the user the note.
+  std::function<void(machine::Machine&, const std::string& note)> rewound;
 };
 
 struct Session {
@@ -49,6 +53,9 @@ struct Session {
   std::string held;         // program output held for the end
   bool holdOutput = false;
   bool writeFailed = false; // a dump or the report could not be written
+  // Undo and redo: on for interactive hosts and for scripts that use them.
+  // A host asks for one by setting rewind.request while the program waits.
+  Timeline rewind;
 };
 
 machine::Config ConfigFrom(const Options& o);

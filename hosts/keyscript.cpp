@@ -174,6 +174,10 @@ struct Parser {
       Add(ScriptItemKind::Key, k->ch, k->scan);
       return true;
     }
+    if (t == "Undo" || t == "Redo") {
+      Add(t == "Undo" ? ScriptItemKind::Undo : ScriptItemKind::Redo, 0, 0);
+      return true;
+    }
     if (t == "Ctrl-Break") {
       Add(ScriptItemKind::CtrlBreak, 0, 0);
       return true;

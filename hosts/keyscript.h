@@ -5,6 +5,9 @@
 //   Enter Esc Tab Backspace Space Up Down Left Right Home End PgUp PgDn Ins Del
 //   F1 .. F10     the named keys with their PC character and scan codes
 //   Ctrl-A .. Ctrl-Z, Ctrl-Break, key:C,S (C and S decimal or 0x hex)
+//   Undo, Redo    the host's rewind: the run steps back over the last key
+//                 that changed something, or forward again (the program
+//                 sees no key)
 //   !text FILE, !graphics FILE   dumps, made when the program asks for the
 //                 key after everything before them
 //   # to the end of the line is a comment; tokens are separated by white space.
@@ -17,7 +20,7 @@
 
 namespace hosts {
 
-enum class ScriptItemKind : uint8_t { Key, CtrlBreak, DumpText, DumpGraphics };
+enum class ScriptItemKind : uint8_t { Key, CtrlBreak, DumpText, DumpGraphics, Undo, Redo };
 
 struct ScriptItem {
   ScriptItemKind kind = ScriptItemKind::Key;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "machine/codepage.h"
+#include "machine/diskfiles.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -205,8 +206,12 @@ int CreateTemporary(const fs::path& folder, std::string_view base, fs::path& tem
 
 }  // namespace
 
+// The record files on the host's disk; files.h's functions reach them through
+// the run's journal (record.cpp).
+namespace disk {
+
 uint16_t OpenRead(RecordFile& f, std::string_view name) {
-  if (Get(f)) Close(f);
+  if (Get(f)) disk::Close(f);
   auto r = Resolve(name, false);
   if (r.error) return r.error;
   // Only a regular file is read: opened without waiting (a pipe with no
@@ -227,7 +232,7 @@ uint16_t OpenRead(RecordFile& f, std::string_view name) {
 }
 
 uint16_t Create(RecordFile& f, std::string_view name) {
-  if (Get(f)) Close(f);
+  if (Get(f)) disk::Close(f);
   Machine& m = M();
   auto r = Resolve(name, true);
   if (r.error) return r.error;
@@ -354,6 +359,8 @@ uint16_t Close(RecordFile& f) {
   Remove(f);
   return result;
 }
+
+}  // namespace disk
 
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base) {
   std::error_code ec;

@@ -101,6 +101,7 @@ Cell TextCell(const Machine& m, int col, int row) {
 void PushKey(Machine& m, uint8_t ch, uint8_t scan) { m.keys.push_back({ch, scan}); }
 
 void PressCtrlBreak(Machine& m) {
+  ++m.breaks;
   FarPtr v = m.vectors[0x1B];
   if (v.seg == CodeSegment && v.off < m.handlers.size()) {
     Machine* saved = current;

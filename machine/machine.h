@@ -80,6 +80,7 @@ struct HeapBlock {
 };
 
 struct OpenFile;  // files.cpp
+struct FileJournal;  // record.h
 
 struct Machine {
   Config config;
@@ -104,6 +105,7 @@ struct Machine {
   // empty; it queues events or blocks until the user gives some.
   std::function<void(Machine&)> poll;
   uint32_t keysRead = 0;
+  uint32_t breaks = 0;  // Ctrl-Breaks pressed
 
   // Heap and fixed data.
   uint32_t heapEnd = 0;
@@ -117,6 +119,8 @@ struct Machine {
   // (for soak runs that check each saved file at once).
   std::function<void(const std::filesystem::path&)> onSaved;
   int32_t recordWrites = 0;
+  // The run's journal of record-file calls, when the host records or replays it.
+  FileJournal* journal = nullptr;
 
   // The run-time.
   TextStream input, output;

@@ -1,0 +1,139 @@
+#include "hosts/rewind.h"
+
+#include <algorithm>
+
+namespace hosts {
+namespace {
+
+uint32_t Signature(const machine::Machine& m) {
+  uint64_t h = machine::ScreenSignature(m);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+bool Changed(const Timeline& t, std::size_t step) {
+  return (t.keys[t.stepStart[step]].flags & StepChanged) != 0;
+}
+
+}  // namespace
+
+std::size_t Steps(const Timeline& t) { return t.stepStart.size(); }
+
+std::size_t JournalBefore(const Timeline& t, std::size_t step) {
+  // The last move at or before the step.
+  auto it = std::upper_bound(t.journalMoves.begin(), t.journalMoves.end(), step,
+                             [](std::size_t s, const std::pair<uint32_t, uint32_t>& e) { return s < e.first; });
+  if (it == t.journalMoves.begin()) return 0;
+  return std::prev(it)->second;
+}
+
+void OnWait(Timeline& t, const machine::Machine& m) {
+  if (!t.on || t.replaying) return;
+  std::size_t steps = Steps(t);
+  if (t.position != steps || t.signatures.size() == steps + 1) return;  // recorded already
+  uint32_t sig = Signature(m);
+  std::size_t journal = t.journal.entries.size();
+  if (journal != JournalBefore(t, steps))
+    t.journalMoves.emplace_back(static_cast<uint32_t>(steps), static_cast<uint32_t>(journal));
+  if (steps > 0) {
+    bool changed = sig != t.signatures[steps - 1] || t.journal.creates != t.createsBefore;
+    if (changed) t.keys[t.stepStart[steps - 1]].flags |= StepChanged;
+  }
+  t.createsBefore = t.journal.creates;
+  t.signatures.push_back(sig);
+}
+
+void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks) {
+  if (!t.on || t.replaying || m.keys.empty()) return;
+  if (t.signatures.size() == Steps(t)) OnWait(t, m);  // a host that gave keys before it waited
+  // A new key after an undo: the steps that could have been redone are gone,
+  // with what the program read and wrote in them.
+  std::size_t p = t.position;
+  if (p < Steps(t)) {
+    t.keys.resize(t.stepStart[p]);
+    t.stepStart.resize(p);
+    t.signatures.resize(p + 1);
+    while (!t.journalMoves.empty() && t.journalMoves.back().first > p) t.journalMoves.pop_back();
+  }
+  std::size_t journal = JournalBefore(t, p);
+  t.journal.entries.resize(journal);
+  t.journal.cursor = journal;
+  t.stepStart.push_back(static_cast<uint32_t>(t.keys.size()));
+  // Ctrl-Break puts (0, 0) into the keyboard after its handler has run: the
+  // last `breaks` such events of the step are breaks. Within one wait the
+  // order of the handler and the queued keys makes no difference.
+  std::vector<std::size_t> zeros;
+  for (std::size_t i = 0; i < m.keys.size(); ++i)
+    if (m.keys[i].ch == 0 && m.keys[i].scan == 0) zeros.push_back(i);
+  std::size_t firstBreak = zeros.size() > breaks ? zeros.size() - breaks : 0;
+  for (std::size_t i = 0; i < m.keys.size(); ++i) {
+    RecordedKey k{m.keys[i].ch, m.keys[i].scan, 0, 0};
+    if (i > 0) k.flags |= KeySameStep;
+    auto z = std::find(zeros.begin(), zeros.end(), i);
+    if (z != zeros.end() && static_cast<std::size_t>(z - zeros.begin()) >= firstBreak) k.flags |= KeyCtrlBreak;
+    t.keys.push_back(k);
+  }
+  ++t.position;
+}
+
+std::size_t UndoTarget(const Timeline& t) {
+  for (std::size_t j = t.position; j-- > 0;)
+    if (Changed(t, j)) return j;
+  return t.position;
+}
+
+std::size_t RedoTarget(const Timeline& t) {
+  std::size_t steps = Steps(t);
+  // A step is complete (its change known) once the program has waited after it.
+  std::size_t known = t.signatures.size() > 0 ? t.signatures.size() - 1 : 0;
+  std::size_t j = t.position;
+  while (j < steps && j < known && !Changed(t, j)) ++j;
+  if (j >= steps) return steps;
+  for (std::size_t k = j + 1; k < steps && k < known; ++k)
+    if (Changed(t, k)) return k;
+  return steps;
+}
+
+void BeginReplay(Timeline& t, machine::Machine& m, std::size_t target) {
+  t.replaying = true;
+  t.target = target;
+  t.replayed = 0;
+  machine::BeginReplay(t.journal, t.journal.entries.size());
+  m.journal = &t.journal;
+}
+
+bool ReplayStep(Timeline& t, machine::Machine& m, bool& failed, std::string& why) {
+  failed = false;
+  if (t.replayed < t.target) {
+    std::size_t first = t.stepStart[t.replayed];
+    std::size_t end = t.replayed + 1 < Steps(t) ? t.stepStart[t.replayed + 1] : t.keys.size();
+    for (std::size_t i = first; i < end; ++i) {
+      if (t.keys[i].flags & KeyCtrlBreak) machine::PressCtrlBreak(m);
+      else machine::PushKey(m, t.keys[i].ch, t.keys[i].scan);
+    }
+    ++t.replayed;
+    return true;
+  }
+  // At the target: the machine must show what it showed then, having made
+  // the same file calls.
+  t.replaying = false;
+  if (t.journal.diverged) {
+    failed = true;
+    why = t.journal.why;
+  } else if (t.journal.cursor != JournalBefore(t, t.target)) {
+    failed = true;
+    why = "the program made other record-file calls";
+  } else if (t.target < t.signatures.size() && Signature(m) != t.signatures[t.target]) {
+    failed = true;
+    why = "the screen differs";
+  }
+  machine::BeginRecording(t.journal);
+  return false;
+}
+
+std::size_t RecordBytes(const Timeline& t) {
+  return t.keys.capacity() * sizeof(RecordedKey) + t.stepStart.capacity() * sizeof(uint32_t) +
+         t.signatures.capacity() * sizeof(uint32_t) +
+         t.journalMoves.capacity() * sizeof(std::pair<uint32_t, uint32_t>) + t.journal.entries.capacity();
+}
+
+}  // namespace hosts
