@@ -20,7 +20,7 @@ namespace hosts::sdl {
   X(GetTicks) X(GetModState) X(StartTextInput) X(PollEvent) X(WaitEventTimeout) X(PushEvent)           \
   X(GetWindowPixelFormat) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)        \
   X(LockSurface) X(UnlockSurface) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice)            \
-  X(QueueAudio) X(GetQueuedAudioSize)
+  X(QueueAudio) X(GetQueuedAudioSize) X(SetWindowTitle)
 
 struct Api {
 #define TEGN_SDL_SLOT(name) decltype(&::SDL_##name) name = nullptr;

@@ -35,6 +35,7 @@ struct WindowHost {
   bool blinkOff = false;
   uint32_t blinkAt = 0;  // SDL ticks of the next blink change
   bool present = false;  // the window must be drawn again
+  bool noted = false;  // the title shows a rewind's note
   // Alt held with digits typed on the numeric keypad: the code they make.
   bool altCode = false;
   int altValue = 0;
@@ -191,6 +192,12 @@ void KeyDown(WindowHost& w, machine::Machine& m, const SDL_KeyboardEvent& k) {
   uint16_t mod = k.keysym.mod;
   bool ctrl = (mod & KMOD_CTRL) != 0;
   bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0;
+  // Alt+Backspace undoes the last key, Alt+Shift+Backspace redoes it: the
+  // host rewinds the machine, the program sees nothing.
+  if (alt && !ctrl && sc == SDL_SCANCODE_BACKSPACE) {
+    w.session->rewind.request = (mod & KMOD_SHIFT) ? 1 : -1;
+    return;
+  }
   // Ctrl+Pause is the break key; laptops lack Pause, so Ctrl+F12 is one too.
   if (ctrl && (sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_F12)) {
     machine::PressCtrlBreak(m);
@@ -296,14 +303,32 @@ void Handle(WindowHost& w, machine::Machine& m, const SDL_Event& e) {
   }
 }
 
+// After a rewind: the whole picture again, the bells as they now stand (a
+// replay rings none), and a note in the title until the next key.
+void Rewound(WindowHost& w, machine::Machine& m, const std::string& note) {
+  w.bells = m.bells;
+  Forget(w.picture);
+  w.present = true;
+  w.sdl->SetWindowTitle(w.window, ("tegn \u00B7 " + note).c_str());
+  w.noted = true;
+}
+
+// The note goes with the next key given.
+void ClearNote(WindowHost& w, const machine::Machine& m) {
+  if (!w.noted || m.keys.empty()) return;
+  w.sdl->SetWindowTitle(w.window, "tegn");
+  w.noted = false;
+}
+
 void Peek(WindowHost& w, machine::Machine& m) {
   SDL_Event e;
   while (w.sdl->PollEvent(&e)) Handle(w, m, e);
+  ClearNote(w, m);
   Show(w, m);
 }
 
 void Wait(WindowHost& w, machine::Machine& m) {
-  while (m.keys.empty()) {
+  while (m.keys.empty() && w.session->rewind.request == 0) {
     Show(w, m);
     if (windowWaitHook) windowWaitHook(w);
     SDL_Event e;
@@ -317,6 +342,7 @@ void Wait(WindowHost& w, machine::Machine& m) {
       while (w.sdl->PollEvent(&e)) Handle(w, m, e);
     }
   }
+  ClearNote(w, m);
   Show(w, m);
 }
 
@@ -407,6 +433,7 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
   Device d;
   d.peek = [w](machine::Machine& m) { Peek(*w, m); };
   d.wait = [w](machine::Machine& m) { Wait(*w, m); };
+  d.rewound = [w](machine::Machine& m, const std::string& note) { Rewound(*w, m, note); };
   d.close = [w] { Close(*w); };
   return d;
 }
@@ -437,6 +464,8 @@ std::vector<uint32_t> ReadWindowPixels(WindowHost& w, int& width, int& height) {
   for (auto& p : px) p &= 0xFFFFFF;
   return px;
 }
+
+const Session& WindowSession(const WindowHost& w) { return *w.session; }
 
 int WindowScale(const WindowHost& w) { return w.scale; }
 bool WindowDrawsDirectly(const WindowHost& w) { return w.surface != nullptr; }

@@ -28,6 +28,8 @@ bool WindowDrawsDirectly(const WindowHost& w);
 // The audio device for the bell opened, and the beeps it was given.
 bool WindowHasAudio(const WindowHost& w);
 uint32_t WindowBeeps(const WindowHost& w);
+// The session the window belongs to (its rewind's note, for one).
+const Session& WindowSession(const WindowHost& w);
 // Makes the window the one that gets the keyboard.
 void FocusWindow(WindowHost& w);
 // As if the user closed the window.

@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "editor/main.h"
 #include "hosts/app.h"
 #include "hosts/screenimage.h"
 #include "hosts/systemfont.h"
@@ -237,6 +241,95 @@ TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
   ::unsetenv("SDL_AUDIODRIVER");
   if (before) ::setenv("DISPLAY", saved.c_str(), 1);
   else ::unsetenv("DISPLAY");
+}
+
+// The frame buffer of a headless run of the editor with a key script.
+std::vector<bool> HeadlessFrame(const std::string& dir, const std::string& script) {
+  testsupport::WriteFile(dir + "/keys", script);
+  std::string pbm = dir + "/frame.pbm";
+  hosts::HostIo quiet{[](std::string_view) {}, [](std::string_view) {}};
+  hosts::Main({"--dir", dir, "--keys", dir + "/keys", "--dump-graphics", pbm}, &editor::Program, hosts::Hosts{}, quiet);
+  std::string bytes = testsupport::ReadFile(pbm);
+  std::vector<bool> px;
+  if (bytes.rfind("P4\n720 344\n", 0) != 0) return px;
+  for (int y = 0; y < 344; ++y)
+    for (int x = 0; x < 720; ++x) px.push_back((static_cast<uint8_t>(bytes[11 + y * 90 + x / 8]) >> (7 - x % 8)) & 1);
+  return px;
+}
+
+TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  const char* before = std::getenv("DISPLAY");
+  std::string saved = before ? before : "";
+  ::setenv("DISPLAY", display.name.c_str(), 1);
+
+  TempDir dir, reference;
+  for (const TempDir* d : {&dir, &reference})
+    for (const char* name : {"8x8font.SET", "normal.set"})
+      std::filesystem::copy_file(testsupport::FontsDir() / name, d->path / name);
+  // In the glyph editor of "A": a pixel set, its row deleted with F2, the F2 undone.
+  std::vector<bool> want = HeadlessFrame(reference.path.string(), "\"rt\" Enter");
+  ASSERT_EQ(want.size(), 720u * 344u);
+
+  Shot shot;
+  std::vector<bool> frame;
+  std::string note;
+  bool typed = false;
+  std::atomic<bool> done{false};
+  std::thread typist;
+  int typistStatus = -1;
+  hosts::windowWaitHook = [&](hosts::WindowHost& w) {
+    const hosts::Session& s = hosts::WindowSession(w);
+    if (!typed) {
+      hosts::FocusWindow(w);
+      typed = true;
+      typist = std::thread([&typistStatus, &done, name = display.name] {
+        typistStatus = std::system(("DISPLAY=" + name + " xdotool key --delay 60 r t Return F2 alt+BackSpace").c_str());
+        // Should the undo never come, Ctrl-Break ends the program.
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) std::system(("DISPLAY=" + name + " xdotool key ctrl+F12").c_str());
+      });
+    } else if (!s.rewind.note.empty()) {
+      note = s.rewind.note;
+      machine::Machine& m = machine::M();
+      for (int y = 343; y >= 0; --y)
+        for (int x = 0; x < 720; ++x) frame.push_back(machine::FramePixel(m, x, y));
+      shot.px = hosts::ReadWindowPixels(w, shot.width, shot.height);
+      done = true;
+      hosts::RequestClose(w);
+    }
+  };
+  std::string out, err;
+  hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
+  hosts::Hosts h;
+  h.window = hosts::OpenWindow;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+  int status = hosts::Main({"--host", "window", "--scale", "1", "--dir", dir.path.string()}, &editor::Program, h, io);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  hosts::windowWaitHook = nullptr;
+  if (typist.joinable()) typist.join();
+  if (before) ::setenv("DISPLAY", saved.c_str(), 1);
+  else ::unsetenv("DISPLAY");
+  EXPECT_EQ(typistStatus, 0);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(note, "1 key undone");
+  // The machine's screen is the one without the F2, and the window shows it.
+  ASSERT_EQ(frame.size(), want.size());
+  EXPECT_TRUE(frame == want);
+  hosts::ImageLayout l = hosts::LayoutFor(720, 344);
+  ASSERT_EQ(shot.width, l.width);
+  int wrong = 0;
+  for (int y = 0; y < 344; ++y)
+    for (int x = 0; x < 720; ++x)
+      wrong += shot.At(l.graphicsX + x, l.graphicsY + y) != (want[static_cast<std::size_t>(y * 720 + x)] ? hosts::PixelOn : hosts::PixelOff);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
