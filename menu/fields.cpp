@@ -34,24 +34,19 @@ const graf::KeySet& Terminators() {
 
 // ---- The variables, as the definitions bound them.
 
-// A text variable is a length byte and its characters; the item's Height
-// holds how many characters it has room for (at most the 100 of the edit
-// buffer; a definition that gave none binds a 100-character text).
-std::size_t TextCapacity(int16_t height) {
-  return height <= 0 || height > 100 ? 100 : static_cast<std::size_t>(height);
-}
-
-Str LoadText(const void* data, int16_t height) {
+// A text variable is a length byte and its characters, as many as its
+// definition said it has room for (at most the 100 of the edit buffer).
+Str LoadText(const void* data) {
   const auto* v = static_cast<const uint8_t*>(data);
   Str t;
-  t.len = static_cast<uint8_t>(std::min<std::size_t>(v[0], TextCapacity(height)));
+  t.len = static_cast<uint8_t>(std::min<std::size_t>(v[0], TextCapacity(data)));
   std::memcpy(t.data(), v + 1, t.len);
   return t;
 }
 
-void StoreText(void* data, int16_t height, const Str& t) {
+void StoreText(void* data, const Str& t) {
   auto* v = static_cast<uint8_t*>(data);
-  v[0] = static_cast<uint8_t>(std::min<std::size_t>(t.size(), TextCapacity(height)));
+  v[0] = static_cast<uint8_t>(std::min<std::size_t>(t.size(), TextCapacity(data)));
   std::memcpy(v + 1, t.data(), v[0]);
 }
 
@@ -65,7 +60,7 @@ Str WithoutLeadingSpaces(const Str& t) {
 Str ValueText(int16_t size, int16_t height, uint8_t kind, const void* data) {
   switch (kind) {
     case KindTextField:
-      return LoadText(data, height);
+      return LoadText(data);
     case KindNumberField:
       return Str(std::to_string(*static_cast<const int16_t*>(data)));
     case KindRealField:
@@ -100,11 +95,11 @@ bool KeyIn(std::initializer_list<uint8_t> keys) {
 
 // ---- The fields at work.
 
-void EditText(int16_t size, int16_t height, void* data, int16_t& cursor) {
+void EditText(int16_t size, void* data, int16_t& cursor) {
   RunState& run = Mn.Run;
-  run.editBuffer = LoadText(data, height);
+  run.editBuffer = LoadText(data);
   graf::EditLine(run.editBuffer, Terminators(), cursor, 0, 0, size, run.changed, run.insertMode);
-  if (graf::G.LastKey == KeyReturn) StoreText(data, height, run.editBuffer);
+  if (graf::G.LastKey == KeyReturn) StoreText(data, run.editBuffer);
 }
 
 // Number and real fields: every Return stores the conversion (0 when it
@@ -187,7 +182,7 @@ void RunField(graf::WindowRef& window, int16_t x, int16_t y, int16_t size, int16
   OpenLevelWindow(window, x, CellAt(x + size + 2), y, CellAt(y + 2));
   switch (kind) {
     case KindTextField:
-      EditText(size, height, data, cursor);
+      EditText(size, data, cursor);
       break;
     case KindNumberField:
     case KindRealField:

@@ -2,6 +2,7 @@
 // a ResourceCode to the item where a resource is defined.
 #include "menu/resources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -154,7 +155,20 @@ void DefineTextBlock(int16_t column, int16_t row, int16_t width, int16_t lines, 
 
 void DefineTextResource(int16_t column, int16_t row, int16_t length, uint8_t* variable,
                         int16_t capacity, ResourceCode code) {
-  DefineResource(column, row, length, capacity, variable, code, KindTextField);
+  RequireTable();
+  auto& known = Mn.TextVariables;
+  auto it = std::find_if(known.begin(), known.end(),
+                         [&](const TextVariable& t) { return t.address == variable; });
+  if (it == known.end()) it = known.insert(known.end(), TextVariable{variable, 0});
+  it->capacity = capacity;
+  DefineResource(column, row, length, 0, variable, code, KindTextField);
+}
+
+std::size_t TextCapacity(const void* variable) {
+  for (const TextVariable& t : Mn.TextVariables)
+    if (t.address == variable)
+      return t.capacity <= 0 || t.capacity > 100 ? 100 : static_cast<std::size_t>(t.capacity);
+  return 100;
 }
 
 void DefineForm(int16_t column, int16_t row, int16_t count, ResourceCode code) {

@@ -29,7 +29,7 @@ struct ResourceItem {
   uint8_t Letter = 0;
   Text<19> Label;
   int16_t Size = 0;
-  int16_t Height = 0;  // for a text field: the capacity of its variable
+  int16_t Height = 0;
   int16_t Column = 0;
   int16_t Row = 0;
   uint8_t Kind = KindCommand;
@@ -71,8 +71,10 @@ void DefineTextBlock(int16_t column, int16_t row, int16_t width, int16_t lines, 
 void DefineForm(int16_t column, int16_t row, int16_t count, ResourceCode code);
 void BindAction(ActionProc action, ResourceCode code);
 
-// Text fields keep the capacity of their variable: Text<N> of any N has the
-// same layout, a length byte and N characters.
+// Text fields know the capacity of their variable: Text<N> of any N has the
+// same layout, a length byte and N characters. The capacity is kept beside the
+// variable's address (menu's list of text variables); the item's Height stays
+// 0, as for every text field.
 void DefineTextResource(int16_t column, int16_t row, int16_t length, uint8_t* variable,
                         int16_t capacity, ResourceCode code);
 
@@ -85,5 +87,9 @@ void DefineTextField(int16_t column, int16_t row, int16_t length, Text<N>& varia
                      ResourceCode code) {
   DefineTextResource(column, row, length, &variable.len, static_cast<int16_t>(N), code);
 }
+
+// How many characters the text variable at this address holds: the capacity
+// its text field or input was defined with (at most 100), else 100.
+std::size_t TextCapacity(const void* variable);
 
 }  // namespace menu

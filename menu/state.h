@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "menu/resources.h"
 
@@ -19,6 +20,13 @@ struct RunState {
   bool switchValue = false;
 };
 
+// A text variable bound by DefineTextInput or DefineTextField, and how many
+// characters it has room for.
+struct TextVariable {
+  const void* address = nullptr;
+  int16_t capacity = 0;
+};
+
 struct MenuState {
   ResourceRoot* CurrentResources = nullptr;
   int16_t MenuDepth = 0;
@@ -27,6 +35,7 @@ struct MenuState {
   bool MenuDone = false;
   RunState Run;
   int16_t ConversionError = 0;
+  std::vector<TextVariable> TextVariables;
 };
 
 extern MenuState Mn;

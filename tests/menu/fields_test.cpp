@@ -188,10 +188,27 @@ TEST(MenuFields, TextIsCutToTheCapacityOfItsVariable) {
   rig.StartGraf();
   FieldBar f;
   f.Define();
-  EXPECT_EQ(f.bar[3].Height, 3);
+  EXPECT_EQ(f.bar[3].Height, 0);
   Press(rig, {"t", "^Y", "abcdef", "Enter", "Esc"});
   ASSERT_TRUE(Menu());
   EXPECT_EQ(f.shortText, std::string_view("abc"));
+}
+
+TEST(MenuFields, ATextFieldDefinedWithAHeightStoresTheWholeText) {
+  // The Height of a text field means nothing: a 100-character variable
+  // defined through DefineResource with height 3 keeps all it is given.
+  Rig rig;
+  rig.StartGraf();
+  std::array<ResourceItem, 1> bar = {{{'T', "Text"}}};
+  machine::Str text = "xy";
+  menu::ResourceRoot* root = nullptr;
+  menu::InitResources(root, 0, 0, "");
+  menu::DefineMenu(1, bar.data(), "", menu::KindMenuBar);
+  menu::DefineResource(0, 0, 10, 3, &text, "T", menu::KindTextField);
+  EXPECT_EQ(bar[0].Height, 3);
+  Press(rig, {"t", "^Y", "abcdef", "Enter", "Esc"});
+  ASSERT_TRUE(Menu());
+  EXPECT_EQ(text, std::string_view("abcdef"));
 }
 
 }  // namespace

@@ -232,6 +232,28 @@ TEST(MenuForm, AMenuInAFormIsNeitherDrawnNorEntered) {
   for (int r = 0; r < 25; ++r) EXPECT_EQ(rig.TextRow(r).find("Aaa"), std::string::npos) << r;
 }
 
+TEST(MenuForm, AFirstElementThatIsATextFieldGivesTheWindowOfAField) {
+  // A 10-wide field bound to a text of 100 characters: the form's window is
+  // the field's, three rows high, whatever the variable can hold.
+  Rig rig(machine::Config{.vpcQueue = true});
+  rig.StartGraf();
+  SmallForm f;
+  machine::Str name = "abc";
+  f.Begin(2);
+  menu::DefineTextField(0, 0, 10, name, "D0");
+  menu::DefineNumberField(0, 0, 3, f.number, "D1");
+  ASSERT_NE(f.bar[0].Data, nullptr);
+  EXPECT_EQ(static_cast<const ResourceItem*>(f.bar[0].Data)[0].Height, 0);
+  Press(rig, {"d"});
+  EXPECT_FALSE(Menu());  // waiting in D1
+  // Form at (10, 5): columns 10..22 (S + 2 = 12 further), rows 5..7.
+  EXPECT_EQ(Cells(rig, 10, 5, 1), "\xC9");
+  EXPECT_EQ(Cells(rig, 22, 5, 1), "\xBB");
+  EXPECT_EQ(Cells(rig, 10, 7, 1), "\xC8");
+  EXPECT_EQ(Cells(rig, 22, 7, 1), "\xBC");
+  EXPECT_EQ(Cells(rig, 10, 8, 13), std::string(13, ' '));
+}
+
 TEST(MenuForm, AFormAsTheTopResourceEndsTheRun) {
   Rig rig;
   rig.StartGraf();

@@ -133,7 +133,7 @@ TEST(MenuTable, TheEditorsTableIsCompletedInPlace) {
   };
   const std::array<Element, 7> elements = {{
       {menu::KindTextBlock, 0, 0, 40, 9, t.dialogLines},
-      {menu::KindTextField, 15, 2, 25, 100, &t.dialogFontName},
+      {menu::KindTextField, 15, 2, 25, 0, &t.dialogFontName},
       {menu::KindNumberField, 15, 3, 3, 0, &t.dialogWidth},
       {menu::KindNumberField, 15, 4, 3, 0, &t.dialogHeight},
       {menu::KindNumberField, 15, 5, 3, 0, &t.dialogFirst},
@@ -151,12 +151,15 @@ TEST(MenuTable, TheEditorsTableIsCompletedInPlace) {
     EXPECT_EQ(e[i].Data, elements[i].data);
     EXPECT_EQ(e[i].Action, nullptr);
   }
-  // The inputs keep their variable's capacity; the actions sit beside them.
+  // The inputs' Height stays 0; their variables' capacities are known beside
+  // them; the actions sit beside them.
   EXPECT_EQ(t.sample[1].Kind, menu::KindTextField);
   EXPECT_EQ(t.sample[1].Size, 101);
-  EXPECT_EQ(t.sample[1].Height, 100);
+  EXPECT_EQ(t.sample[1].Height, 0);
+  EXPECT_EQ(menu::TextCapacity(&t.sampleText), 100u);
   EXPECT_EQ(t.typed[0].Size, 1);
-  EXPECT_EQ(t.typed[0].Height, 1);
+  EXPECT_EQ(t.typed[0].Height, 0);
+  EXPECT_EQ(menu::TextCapacity(&t.typedChar), 1u);
   EXPECT_EQ(t.typed[0].Data, &t.typedChar);
   EXPECT_EQ(t.typed[0].Action, &menutest::OnTypedChar);
   EXPECT_EQ(t.typed[1].Kind, menu::KindNumberField);
