@@ -50,8 +50,9 @@ void CheckBreak() {
   // the break must not meet it again.
   C.BreakPending = false;
   while (KeyWaiting()) TakeKey();
+  // Straight into the cells: the machine's cursor stays where the last
+  // output left it, and what is written next starts there.
   WriteString("^C\r\n");
-  SetCursor(C.CursorCol, C.CursorRow);
   machine::Intr(CtrlCInt, C.Regs);  // the system ends the program here
 }
 

@@ -148,16 +148,18 @@ TEST_P(CtrlBreak, EndsTheProgramWith255AfterCaretC) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(after, 0);
   EXPECT_EQ(rig.m.transcript, t.transcript) << "one \"^C\", and the exit procedure's text after it";
+  // "^C" goes into the cells without moving the machine's cursor, so the
+  // exit procedure's text starts where the last output left that cursor.
   EXPECT_EQ(rig.TextRow(0).substr(0, 4), t.row0);
-  EXPECT_EQ(rig.TextRow(1).substr(0, 4), "bye ");
+  EXPECT_EQ(rig.TextRow(1).substr(0, 4), "    ");
   EXPECT_TRUE(rig.m.keys.empty());
   EXPECT_FALSE(C.BreakPending);
   EXPECT_EQ(rig.m.vectors[0x1B], (machine::FarPtr{machine::CodeSegment, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CtrlBreak,
-                         ::testing::Values(BreakCase{"OnKeyRead", true, "^C\r\nbye", "^C  "},
-                                           BreakCase{"OnOutput", false, "x^C\r\nbye", "x^C "}),
+                         ::testing::Values(BreakCase{"OnKeyRead", true, "^C\r\nbye", "bye "},
+                                           BreakCase{"OnOutput", false, "x^C\r\nbye", "xbye"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Keys, BreakHandlerOnlyRecordsTheKey) {
