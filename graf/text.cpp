@@ -41,17 +41,30 @@ void DrawSystemText32(int32_t x, int32_t y, machine::Str text) {
 // into the cell.
 void WriteConsoleText32(int32_t col, int32_t row, machine::Str text) {
   if (row < 0 || row >= TextRows) return;
+  // An index beyond the 16 entries takes its low four bits.
+  auto placeConsole = [&] {
+    screen::C.ConsoleAttr = G.AttrTable[G.Win.AttrIndex & 0x0F];
+    // A column the console's byte coordinates cannot name lies off its
+    // window, where it ignores the cursor anyway.
+    if (col + 1 <= 255) screen::GotoXY(static_cast<uint8_t>(col + 1), static_cast<uint8_t>(row + 1));
+  };
+  if (text.empty()) {
+    // Nothing to show: the attribute and the cursor are set all the same,
+    // and the empty output goes through the console.
+    if (col >= 0) {
+      placeConsole();
+      machine::Write(machine::Output(), {});
+    }
+    return;
+  }
   if (col < 0) {  // the characters left of the screen are dropped
     if (-col >= static_cast<int32_t>(text.size())) return;
     text.erase(0, static_cast<std::size_t>(-col));
     col = 0;
   }
-  if (col >= TextCols || text.empty()) return;
+  if (col >= TextCols) return;
   text.truncate(static_cast<std::size_t>(TextCols - col));
-
-  // An index beyond the 16 entries takes its low four bits.
-  screen::C.ConsoleAttr = G.AttrTable[G.Win.AttrIndex & 0x0F];
-  screen::GotoXY(static_cast<uint8_t>(col + 1), static_cast<uint8_t>(row + 1));
+  placeConsole();
 
   const bool lastCell = row == TextRows - 1 && col + static_cast<int32_t>(text.size()) == TextCols;
   uint8_t last = 0;
@@ -85,9 +98,10 @@ void WriteText(int16_t col, int16_t row, machine::Str text) {
   if (G.TextMode != 0) {
     // Left of or above the window nothing is written, as in graphics mode.
     if (col < 0 || row < 0) return;
+    // Cut at the window's right edge; cut to nothing, the text still places
+    // the console's cursor at its cell.
     int32_t room = int32_t{v.MaxCol} + 1 - col;
-    if (room <= 0) return;
-    text.truncate(static_cast<std::size_t>(room));
+    text.truncate(static_cast<std::size_t>(std::max<int32_t>(room, 0)));
     if (row <= v.MaxRow) WriteConsoleText32(int32_t{col} + v.Col, int32_t{row} + v.Row, text);
     return;
   }
@@ -112,12 +126,12 @@ machine::Str FormatNumber(double value, int16_t width, int16_t decimals) {
     if (ExactHalf(value, d))
       value = std::nextafter(value, value < 0 ? -std::numeric_limits<double>::infinity()
                                               : std::numeric_limits<double>::infinity());
+    // A negative value keeps its minus sign also when it rounds to zero;
+    // a zero (of either sign) is no negative value.
+    if (value == 0) value = 0;
     std::snprintf(buf, sizeof buf, "%.*f", d, value);
   }
   std::string_view s(buf);
-  // A value that rounds to zero is no negative number.
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string_view::npos)
-    s.remove_prefix(1);
   const auto field = static_cast<std::size_t>(std::clamp<int>(width, 0, 100));
   std::string out;
   if (s.size() < field) out.assign(field - s.size(), ' ');

@@ -243,6 +243,34 @@ TEST_P(TextModeText, Cells) {
 INSTANTIATE_TEST_SUITE_P(Cases, TextModeText, ::testing::ValuesIn(textCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+TEST(TextModeText, ATextCutToNothingStillPlacesTheCursor) {
+  struct Case {
+    const char* name;
+    int16_t col, row;
+    int cursorCol, cursorRow;  // the machine's cursor afterwards; -1: where it was
+  };
+  const Case cases[] = {
+      {"AtTheEdge", 10, 1, 30, 6},
+      {"BeyondTheLastColumn", 14, 2, 34, 7},
+      {"BelowTheLastRow", 0, 3, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s(false);
+    WindowRef w;
+    graf::DefineTextWindow(w, 20, 29, 5, 7);
+    graf::OpenWindow(w);
+    graf::GotoWindowXY(2, 0);
+    ASSERT_EQ(std::make_pair(int{s.m().cursorCol}, int{s.m().cursorRow}), std::make_pair(22, 5));
+    const std::vector<uint8_t> before = s.m().memory;
+    graf::WriteText(c.col, c.row, "xyz");
+    const std::pair<int, int> expected =
+        c.cursorCol < 0 ? std::make_pair(22, 5) : std::make_pair(c.cursorCol, c.cursorRow);
+    EXPECT_EQ(std::make_pair(int{s.m().cursorCol}, int{s.m().cursorRow}), expected);
+    EXPECT_EQ(gw::ChangedOutside(before, s.m(), [](uint32_t) { return false; }), 0u);
+  }
+}
+
 TEST(TextModeText, TheWindowsAttributeEntry) {
   Screen s(false);
   WindowRef a, b;
@@ -349,9 +377,12 @@ const NumberCase numberCases[] = {
     {"QuarterToOne",     0.25, 0, 1, "0.3"},
     {"JustBelowHalf",   2.675, 0, 2, "2.67"},  // 2.67499999... in binary
     {"JustBelowHalf2",   0.35, 0, 1, "0.3"},
-    {"RoundsToZero",     -0.4, 3, 0, "  0"},
-    {"TinyNegative",    -1e-7, 0, 2, "0.00"},
+    {"RoundsToZero",     -0.4, 3, 0, " -0"},
+    {"RoundsToZeroBare", -0.3, 0, 0, "-0"},
+    {"RoundsToZeroInDecimals", -0.004, 5, 2, "-0.00"},
+    {"TinyNegative",    -1e-7, 0, 2, "-0.00"},
     {"NegativeZero",     -0.0, 0, 1, "0.0"},
+    {"NegativeZeroInAField", -0.0, 3, 0, "  0"},
     {"NegativeDecimals",  1.4, 4, -1, "   1"},
     {"WidestField",         1, 200, 0, std::string(99, ' ') + "1"},
     {"Huge",            1e300, 0, 0, "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864"},
