@@ -543,7 +543,10 @@ void DrawRectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     t = G.Win.MaxY;
     top = false;
   }
-  if (l > r || b > t) return;  // the rectangle lies wholly outside the window
+  // Left or right of the window nothing is drawn. Above or below it the
+  // sides that remain are drawn from the clipped edge out to the rectangle
+  // (off the screen they go nowhere).
+  if (l > r) return;
   l += G.Win.X;
   r += G.Win.X;
   b += G.Win.Y;

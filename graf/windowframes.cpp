@@ -47,20 +47,20 @@ void ClearWindow() {
   FillBlock(v.X, v.Y, v.MaxX, machine::Wrap16(v.Y + v.MaxY), machine::Lo8(v.Background));
 }
 
+// In text mode the bar's pixels go into the frame buffer, which is not shown;
+// the title is written on the window's first text row and the inset is
+// changed as in graphics.
 void DrawTitleBar() {
   WinState& v = G.Win;
-  if (G.TextMode != 0) return;  // a picture of pixels: graphics only
   const auto len = static_cast<int16_t>(v.Title.size());
   if (len == 0) return;
   int16_t c = static_cast<int16_t>(((v.MaxX / 8) - len) / 2);
   if (c < 0) c = 0;
-  // The bar's ten rows, cut at the window's bottom row when the window is
-  // lower than the bar: nothing is drawn outside the window.
-  if (v.MaxX >= 0 && v.MaxY >= 0) {
-    int32_t top = v.Y + v.MaxY;
-    int32_t bottom = std::max<int32_t>(top - 9, v.Y);
-    FillBlock(v.X, static_cast<int16_t>(bottom), v.MaxX, static_cast<int16_t>(top), 0xFF);
-  }
+  // The window's top ten pixel rows, also below the window when it is lower
+  // than that. A window narrower than nothing has no byte to fill (its row
+  // count would run along the whole row).
+  if (v.MaxX >= 0)
+    FillBlock(v.X, machine::Wrap16(v.Y + v.MaxY - 9), v.MaxX, machine::Wrap16(v.Y + v.MaxY), 0xFF);
   uint16_t mode = v.Mode;
   v.Mode = 0;
   DrawRectangle(0, machine::Wrap16(v.MaxY - 9), v.MaxX, v.MaxY);
@@ -120,14 +120,15 @@ void DrawWindowLines() {
   const FarPtr lines = Current().Lines;
   if (lines.IsNil()) return;
   const WinState& v = G.Win;
-  // A record is as long as the interior is wide: a length byte and at most
-  // MaxCol characters; a larger length byte does not reach into the next.
+  // A record is as long as the interior is wide: a length byte and MaxCol
+  // characters. A larger length byte takes its characters on from the bytes
+  // that follow (the text output cuts them at the window's edge).
   const int32_t record = v.MaxCol + 1;
   if (record <= 0) return;
   uint16_t off = 0;
   for (int32_t row = 0; row <= v.MaxRow; ++row) {
     FarPtr at = lines + off;
-    int32_t n = std::min<int32_t>(machine::Peek(at), v.MaxCol);
+    int32_t n = std::min<int32_t>(machine::Peek(at), 100);
     machine::Str s;
     for (int32_t i = 0; i < n; ++i) s.push_back(machine::Peek(at + static_cast<uint16_t>(1 + i)));
     off = static_cast<uint16_t>(off + record);

@@ -158,6 +158,45 @@ TEST_P(Rectangle, DrawsTheSidesThatStayInTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Primitives, Rectangle, ::testing::ValuesIn(rectCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Above or below the window the clipping leaves the bottom edge above the top
+// one; the remaining sides are drawn between them all the same, out of the
+// window (and off the screen, nowhere).
+TEST(Rectangles, AboveOrBelowTheWindowTheRemainingSidesAreDrawn) {
+  struct Case {
+    const char* name;
+    int16_t winY, x1, y1, x2, y2;
+    // Screen pixels: rows of x1..x2 and columns of x1 and x2 over y0..y1.
+    std::vector<int> rows;
+    int colFrom, colTo;
+  };
+  const Case cases[] = {
+      // y1 25 > MaxY 19: the bottom side at 25, the top dropped, both
+      // vertical sides from 19 up to 25 (window at y 8).
+      {"Above", 8, 2, 25, 5, 30, {33}, 27, 33},
+      // y2 -3 < 0: the bottom dropped, the top side at -3, the vertical
+      // sides from 0 down to -3.
+      {"Below", 8, 2, -10, 5, -3, {5}, 5, 8},
+      // The same reaching off the screen: what lies below row 0 goes nowhere.
+      {"BelowTheScreen", 8, 2, -20, 5, -12, {}, 0, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display d;
+    SetWindow(16, c.winY, 19, 19);
+    std::vector<uint8_t> before = d.m().memory;
+    graf::DrawRectangle(c.x1, c.y1, c.x2, c.y2);
+    std::set<Point> want;
+    for (int y : c.rows)
+      for (int x = 16 + c.x1; x <= 16 + c.x2; ++x) want.insert({x, y});
+    for (int y = c.colFrom; y <= c.colTo; ++y) {
+      want.insert({16 + c.x1, y});
+      want.insert({16 + c.x2, y});
+    }
+    EXPECT_EQ(SetPixels(d), want);
+    EXPECT_EQ(ChangedOutside(before, d.m(), [&](uint32_t a) { return d.IsScreenByte(a); }), 0u);
+  }
+}
+
 // ---- Byte fills and row copies.
 
 struct WidthCase {

@@ -117,12 +117,32 @@ TEST(GraphicsFrame, DrawnTwiceAsOnce) {
   EXPECT_EQ(G.Win.MaxY, 86);
 }
 
-TEST(GraphicsFrame, AWindowLowerThanItsTitleBarKeepsTheFrameInside) {
+TEST(GraphicsFrame, AWindowLowerThanItsTitleBarHasItsBarAndBorderReachBelowIt) {
+  // Six rows (screen rows 100..105): the bar's ten rows are set from row 96
+  // up, its outline cleared from the window's bottom row up (the outline's
+  // bottom side would lie below it); the title has no room. The border then
+  // reaches 5 rows below the window: its sides run from row 100 down to 95,
+  // its top and bottom sides are dropped by the clipping.
   FramedWindow s("Low", 6);
-  EXPECT_EQ(gw::ChangedOutside(s.before, s.m(), InsideRect(s, FX, FY, FW, 6)), 0u);
+  auto was = [&](int x, int y) {
+    return ((s.before[s.ByteAddr((FX + x) / 8, y)] >> (7 - (FX + x) % 8)) & 1) != 0;
+  };
+  for (int row = FY - 5; row <= FY + 5; ++row)
+    for (int x = 0; x < FW; ++x) {
+      const bool side = x == 0 || x == FW - 1;
+      bool want = true;  // the bar's rows, below the window and on row 100
+      if (row == FY - 5) want = side || was(x, row);
+      if (row > FY && row < FY + 5) want = !side;
+      if (row == FY + 5) want = false;
+      ASSERT_EQ(s.rig.Pixel(FX + x, row), want) << "pixel " << x << "," << row;
+    }
+  EXPECT_EQ(gw::ChangedOutside(s.before, s.m(), InsideRect(s, FX, FY - 5, FW, 11)), 0u);
+  EXPECT_EQ(Rec(s.w).Inset.MaxY, -13);
+  EXPECT_EQ(G.Win.MaxY, -8);
+  const std::vector<uint8_t> framed = s.m().memory;
   graf::ClearWindow();  // an interior of less than nothing
   graf::WriteText(0, 0, "x");
-  EXPECT_EQ(gw::ChangedOutside(s.before, s.m(), InsideRect(s, FX, FY, FW, 6)), 0u);
+  EXPECT_EQ(s.m().memory, framed);
 }
 
 TEST(GraphicsFrame, ClearWindowFillsWithTheBackgroundByte) {
@@ -167,6 +187,21 @@ std::string Cells(const Screen& s, int col, int row, const std::string& expected
 
 const std::string TL = "\xC9", TR = "\xBB", BL = "\xC8", BR = "\xBC", V = "\xBA";
 std::string H(int n) { return std::string(static_cast<size_t>(n), '\xCD'); }
+
+TEST(TitleBar, InTextModeTheTitleIsWrittenAndTheInsetChanged) {
+  Screen s(false);
+  WindowRef w;
+  graf::DefineTextWindow(w, 10, 29, 3, 7);  // 160 pixels wide: MaxX 159
+  graf::SetWindowTitle(w, "Abc");
+  graf::OpenWindow(w);
+  const int16_t maxY = G.Win.MaxY;
+  graf::DrawTitleBar();
+  // Column ((159 div 8) - 3) div 2 = 8 of the window's first row.
+  EXPECT_EQ(Cells(s, 10, 3, std::string(8, ' ') + "Abc" + std::string(9, ' ')),
+            std::string(8, ' ') + "Abc" + std::string(9, ' '));
+  EXPECT_EQ(G.Win.MaxY, maxY - 10);
+  EXPECT_EQ(Rec(w).Inset.MaxY, -11);
+}
 
 struct TextFrameCase {
   const char* name;
@@ -253,7 +288,8 @@ class WindowLines : public ::testing::TestWithParam<bool> {};
 TEST_P(WindowLines, EachRecordOnItsRow) {
   Screen s(GetParam());
   // Three records of 10 bytes (a length byte and up to 9 characters); the
-  // last claims 12 characters, of which the record holds 9.
+  // last claims 12 characters, which run on past its record and are cut at
+  // the interior's edge, 10 columns.
   const machine::FarPtr lines = machine::StaticBlock(40);
   uint8_t* p = machine::Ptr(lines);
   const std::string recs = std::string("\x05Hello....") + std::string("\x00xxxxxxxxx", 10) + "\x0C" "ABCDEFGHIJKL";
@@ -265,7 +301,7 @@ TEST_P(WindowLines, EachRecordOnItsRow) {
   ExpectCells(s, 10, 3, TL + H(3) + "Hj\x91lp" + H(2) + TR);
   ExpectCells(s, 10, 4, V + "Hello     " + V);
   ExpectCells(s, 10, 5, V + "          " + V);
-  ExpectCells(s, 10, 6, V + "ABCDEFGHI " + V);
+  ExpectCells(s, 10, 6, V + "ABCDEFGHIJ" + V);
   ExpectCells(s, 10, 7, BL + H(10) + BR);
   // Shown afresh each time: closed, scribbled over, opened.
   graf::CloseWindow(w);
