@@ -3,32 +3,25 @@
 
 #include "machine/memory.h"
 #include "machine/registers.h"
+#include "machine/services.h"
 #include "machine/word.h"
 #include "screen/console.h"
 
 namespace graf {
 namespace {
 
-// Video service functions (whole of AX).
-constexpr uint16_t ShowTextScreen = 0x0001;
-constexpr uint16_t ShowGraphicsScreen = 0x0100;
-constexpr uint16_t GetGraphicsInfo = 0x0003;
-constexpr uint16_t GetDisplayInfo = 0x0004;
-constexpr uint16_t GetTextLines = 0x0015;
-
-constexpr uint8_t VideoService = 0x28;
-constexpr uint8_t BiosVideo = 0x10;
-
-// Where the service's tables tell the display apart.
-constexpr uint16_t FrameAtD000Byte = 53;  // of the graphics table: nonzero = 0xD000
-constexpr uint16_t DisplayFlagsByte = 18; // of the display table: bit 1 = large screen
-constexpr uint8_t LargeScreenBit = 0x02;
-
-constexpr uint16_t VpcLineBytes = 160;
+using machine::DisplayFlagsByte;
+using machine::FrameAtD000Byte;
+using machine::GetDisplayInfo;
+using machine::GetGraphicsInfo;
+using machine::GetTextLines;
+using machine::LargeScreenBit;
+using machine::ShowGraphicsScreen;
+using machine::ShowTextScreen;
 
 void CallVideo(uint16_t function) {
   G.Regs.AX = function;
-  machine::Intr(VideoService, G.Regs);
+  machine::Intr(machine::VideoInt, G.Regs);
 }
 
 void BuildColumnOffsets() {
@@ -81,7 +74,7 @@ void BuildTextLines() {
   const uint16_t segment = G.Regs.DX;
   for (uint16_t i = 0; i < G.TextLines.size(); ++i) {
     if (screen::C.VpcMode)
-      G.TextLines[i] = machine::FarPtr{machine::VpcTextSegment, machine::Word(VpcLineBytes * i)};
+      G.TextLines[i] = machine::FarPtr{machine::VpcTextSegment, machine::Word(machine::TextLineBytes * i)};
     else
       G.TextLines[i] = machine::FarPtr{segment, machine::PeekW(table + machine::Word(2 * i))};
   }
@@ -104,18 +97,18 @@ void EnterGraphics() {
 void EnterText() {
   if (G.TextMode != 0) return;
   BuildTextLines();
-  G.MaxCol = 79;
-  G.MaxRow = 24;
+  G.MaxCol = machine::LastTextColumn;
+  G.MaxRow = machine::LastTextRow;
   G.TextMode = 1;
   CallVideo(ShowTextScreen);
   screen::ClearConsole();
 }
 
 void SetCursorShape(uint16_t shape) {
-  G.Regs.SetAH(1);
+  G.Regs.SetAH(machine::SetCursorShapeCall);
   G.Regs.SetAL(0);
   G.Regs.CX = shape;
-  machine::Intr(BiosVideo, G.Regs);
+  machine::Intr(machine::BiosVideoInt, G.Regs);
 }
 
 uint8_t* FrameByte(int16_t x, int16_t y) {

@@ -9,6 +9,7 @@
 #include "graf/state.h"
 #include "machine/registers.h"
 #include "machine/runtime.h"
+#include "machine/services.h"
 
 namespace graf {
 namespace {
@@ -29,8 +30,6 @@ constexpr std::array<std::string_view, 9> Messages = {
 };
 
 constexpr std::string_view RunErrorLine = "K\x9Brselsfejl ved KAV-graf (se s. 467):";
-
-constexpr uint16_t ShowTextScreen = 0x0001;
 
 }  // namespace
 
@@ -53,8 +52,8 @@ void GrafExitHandler() {
   // The text screen comes back as it stands: neither TextMode nor the console
   // changes, so whatever the program wrote there last stays visible.
   if (G.TextMode == 0) {
-    G.Regs.AX = ShowTextScreen;
-    machine::Intr(0x28, G.Regs);
+    G.Regs.AX = machine::ShowTextScreen;
+    machine::Intr(machine::VideoInt, G.Regs);
   }
   SetCursorShape(NormalCursor);
   // The chain goes on with the console driver's handler, whose output is

@@ -12,6 +12,7 @@
 #include "graf/windows.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
+#include "machine/services.h"
 
 namespace graf {
 namespace {
@@ -40,8 +41,8 @@ void InitGraf() {
   // below the buffer's size is exhausted memory too, not a heap overflow.
   if (machine::MaxAvail() <= 32767 || machine::MaxAvail() < GraphicsBufferSize) GrafError(8);
   G.GraphicsBuffer = machine::GetMem(GraphicsBufferSize);
-  G.MaxCol = 79;
-  G.MaxRow = 24;
+  G.MaxCol = machine::LastTextColumn;
+  G.MaxRow = machine::LastTextRow;
   LoadSystemFont();
   G.TextMode = 1;
   BuildTextLines();

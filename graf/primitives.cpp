@@ -19,13 +19,14 @@
 
 #include "graf/lanes.h"
 #include "machine/memory.h"
+#include "machine/services.h"
 #include "machine/word.h"
 
 namespace graf {
 namespace {
 
-constexpr int32_t TextLineCount = 25;
-constexpr int32_t TextLineBytes = 160;  // 80 cells of character and attribute
+constexpr int32_t TextLineCount = machine::TextRows;
+constexpr int32_t TextLineBytes = machine::TextLineBytes;  // the cells' character and attribute
 constexpr uint32_t ImageHeader = 4;     // bytes per row, rows - 1
 constexpr int32_t RowStep = 2;          // bytes from a strip row to the one below it
 

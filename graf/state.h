@@ -7,6 +7,7 @@
 #include "graf/types.h"
 #include "machine/machine.h"
 #include "machine/registers.h"
+#include "machine/services.h"
 
 namespace graf {
 
@@ -17,8 +18,8 @@ struct GrafState {
   uint16_t StripLength = 0;
   std::array<uint16_t, 720> ColumnOffsets{};
   std::array<uint16_t, 344> RowOffsets{};
-  std::array<FarPtr, 25> TextLines{};
-  int16_t MaxCol = 79, MaxRow = 24;
+  std::array<FarPtr, machine::TextRows> TextLines{};
+  int16_t MaxCol = machine::LastTextColumn, MaxRow = machine::LastTextRow;
   uint8_t TextMode = 1;  // 1 at program start
   FarPtr GraphicsBuffer;
   FarPtr GraphicsParams;     // the 3-byte block handed to ShowGraphicsScreen

@@ -15,13 +15,14 @@
 #include "graf/state.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
+#include "machine/services.h"
 #include "machine/word.h"
 #include "screen/console.h"
 
 namespace graf {
 namespace {
 
-constexpr int32_t TextCols = 80, TextRows = 25;
+constexpr int32_t TextCols = machine::TextColumns, TextRows = machine::TextRows;
 
 // DrawSystemText in 32-bit window pixels, so that a far cell cannot wrap
 // around into the window.

@@ -10,6 +10,7 @@
 #include "graf/windows.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
+#include "machine/services.h"
 #include "machine/word.h"
 
 namespace graf {
@@ -36,9 +37,10 @@ Area ScreenArea(const WindowRec& r) {
     h += row;
     row = 0;
   }
-  if (col > 79 || row > 24) return {};
-  if (col + w > 79) w = 79 - col;
-  if (row + h > 24) h = 24 - row;
+  constexpr int32_t lastCol = machine::LastTextColumn, lastRow = machine::LastTextRow;
+  if (col > lastCol || row > lastRow) return {};
+  if (col + w > lastCol) w = lastCol - col;
+  if (row + h > lastRow) h = lastRow - row;
   return {static_cast<int16_t>(col), static_cast<int16_t>(row), static_cast<int16_t>(w),
           static_cast<int16_t>(h)};
 }

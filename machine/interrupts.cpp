@@ -7,23 +7,10 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "machine/runtime.h"
+#include "machine/services.h"
 
 namespace machine {
 namespace {
-
-// clang-format off
-// Video service 0x28: functions recognised by the whole of AX.
-constexpr uint16_t ShowTextScreen     = 0x0001;
-constexpr uint16_t ShowGraphicsScreen = 0x0100;
-constexpr uint16_t GetGraphicsInfo    = 0x0003;
-constexpr uint16_t GetDisplayInfo     = 0x0004;
-constexpr uint16_t GetTextLines       = 0x0015;
-// ... and those recognised by the low byte of AX alone.
-constexpr uint8_t GetCursorPosition   = 0x16;
-constexpr uint8_t SetColourTable      = 0x1F;
-constexpr uint8_t GetTextAttribute    = 0x25;
-constexpr uint8_t GetColourTable      = 0x42;
-// clang-format on
 
 void VideoService(Machine& m, RegisterBlock& r) {
   switch (r.AX) {
@@ -75,18 +62,18 @@ void VideoService(Machine& m, RegisterBlock& r) {
 
 void BiosVideo(Machine& m, RegisterBlock& r) {
   switch (r.AH()) {
-    case 0x01:
+    case SetCursorShapeCall:
       m.cursorShape = r.CX;
       return;
-    case 0x02:
+    case SetCursorPositionCall:
       m.videoPage = r.BH();
-      m.cursorRow = std::min<uint8_t>(r.DH(), 24);
-      m.cursorCol = std::min<uint8_t>(r.DL(), 79);
+      m.cursorRow = std::min(r.DH(), LastTextRow);
+      m.cursorCol = std::min(r.DL(), LastTextColumn);
       return;
-    case 0x0F:
+    case GetVideoModeCall:
       r.SetBH(0);
-      r.SetAL(7);
-      r.SetAH(80);
+      r.SetAL(MonochromeTextMode);
+      r.SetAH(TextColumns);
       return;
     default:
       return;
@@ -95,7 +82,7 @@ void BiosVideo(Machine& m, RegisterBlock& r) {
 
 void Keyboard(Machine& m, RegisterBlock& r) {
   switch (r.AH()) {
-    case 0x01:  // is a key waiting? Only what is already queued counts: a
+    case KeyWaitingCall:  // is a key waiting? Only what is already queued counts: a
                 // program that drains the keyboard must not pull in new keys.
       if (m.keys.empty()) {
         r.Flags |= ZeroFlag;
@@ -104,7 +91,7 @@ void Keyboard(Machine& m, RegisterBlock& r) {
         r.AX = static_cast<uint16_t>((m.keys.front().scan << 8) | m.keys.front().ch);
       }
       return;
-    case 0x00:  // take a key, waiting for one
+    case TakeKeyCall:  // take a key, waiting for one
       while (m.keys.empty()) {
         if (!m.poll) Stop(124);  // nothing can ever come
         m.poll(m);
@@ -120,11 +107,11 @@ void Keyboard(Machine& m, RegisterBlock& r) {
 
 void Vectors(Machine& m, RegisterBlock& r) {
   switch (r.AH()) {
-    case 0x35:
+    case GetVectorCall:
       r.ES = m.vectors[r.AL()].seg;
       r.BX = m.vectors[r.AL()].off;
       return;
-    case 0x25:
+    case SetVectorCall:
       m.vectors[r.AL()] = FarPtr{r.DS, r.DX};
       return;
     default:
@@ -134,7 +121,7 @@ void Vectors(Machine& m, RegisterBlock& r) {
 
 void SystemCall(Machine& m, RegisterBlock& r) {
   switch (r.CL()) {
-    case 0x87: {  // open a queue by its 8-character name
+    case OpenQueueCall: {  // open a queue by its 8-character name
       FarPtr block{r.DS, r.DX};
       const char* name = reinterpret_cast<const char*>(Ptr(block + 8));
       if (m.config.vpcQueue && std::memcmp(name, "VPC     ", 8) == 0) {
@@ -145,31 +132,50 @@ void SystemCall(Machine& m, RegisterBlock& r) {
       }
       return;
     }
-    case 0x02:  // console output of DL; only the bell is heard
-      if (r.DL() == 7) ++m.bells;
+    case ConsoleOutputCall:  // console output of DL; only the bell is heard
+      if (r.DL() == BellCharacter) ++m.bells;
       return;
     default:
       return;
   }
 }
 
+// Ctrl-C: the system ends the program.
+void CtrlC(Machine&, RegisterBlock&) { Halt(255); }
+
+// Ctrl-Break: the handler the program set in its vector, if it is one of the
+// program's.
+void Break(Machine& m, RegisterBlock&) {
+  FarPtr v = m.vectors[BreakInt];
+  if (v.seg == CodeSegment && v.off < m.handlers.size()) m.handlers[v.off]();
+}
+
+struct Service {
+  uint8_t number;
+  void (*handler)(Machine&, RegisterBlock&);
+};
+
+// clang-format off
+constexpr Service Services[] = {
+    {VideoInt,     &VideoService},
+    {BiosVideoInt, &BiosVideo},
+    {KeyboardInt,  &Keyboard},
+    {VectorInt,    &Vectors},
+    {CtrlCInt,     &CtrlC},
+    {SystemInt,    &SystemCall},
+    {BreakInt,     &Break},
+};
+// clang-format on
+
 }  // namespace
 
+// An interrupt the machine has no service for does nothing.
 void Intr(uint8_t n, RegisterBlock& r) {
-  Machine& m = M();
-  switch (n) {
-    case 0x28: VideoService(m, r); return;
-    case 0x10: BiosVideo(m, r); return;
-    case 0x16: Keyboard(m, r); return;
-    case 0x21: Vectors(m, r); return;
-    case 0x23: Halt(255);  // Ctrl-C: the system ends the program
-    case 0xE0: SystemCall(m, r); return;
-    case 0x1B: {
-      FarPtr v = m.vectors[0x1B];
-      if (v.seg == CodeSegment && v.off < m.handlers.size()) m.handlers[v.off]();
+  for (const Service& s : Services) {
+    if (s.number == n) {
+      s.handler(M(), r);
       return;
     }
-    default: return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "machine/files.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
+#include "machine/services.h"
 
 namespace machine {
 namespace {
@@ -35,19 +36,20 @@ void Reset(Machine& m, const Config& config) {
 
   // The video service's tables.
   uint8_t* info = &m.memory[(InfoSegment << 4) + DisplayInfoOffset];
-  info[18] = static_cast<uint8_t>((config.greyMapping ? 1 : 0) | (config.largeScreen ? 2 : 0));
+  info[DisplayFlagsByte] = static_cast<uint8_t>((config.greyMapping ? GreyMappingBit : 0) |
+                                                (config.largeScreen ? LargeScreenBit : 0));
   uint8_t* graphics = &m.memory[(InfoSegment << 4) + GraphicsInfoOffset];
-  graphics[53] = config.frameAtD000 ? 1 : 0;
+  graphics[FrameAtD000Byte] = config.frameAtD000 ? 1 : 0;
   uint8_t* lines = &m.memory[(InfoSegment << 4) + TextLinesOffset];
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < TextRows; ++i) {
     auto off = static_cast<uint16_t>(i * config.textLineStride);
     lines[2 * i] = static_cast<uint8_t>(off);
     lines[2 * i + 1] = static_cast<uint8_t>(off >> 8);
   }
   // The text screen starts blank in the start-up attribute.
-  for (int row = 0; row < 25; ++row)
-    for (int col = 0; col < 80; ++col) {
-      uint32_t a = config.vpcQueue ? (VpcTextSegment << 4) + static_cast<uint32_t>(row * 160 + col * 2)
+  for (int row = 0; row < TextRows; ++row)
+    for (int col = 0; col < TextColumns; ++col) {
+      uint32_t a = config.vpcQueue ? (VpcTextSegment << 4) + static_cast<uint32_t>(row * TextLineBytes + col * 2)
                                    : (static_cast<uint32_t>(config.textSegment) << 4) +
                                          static_cast<uint32_t>(row * config.textLineStride + col * 2);
       m.memory[a] = ' ';
@@ -81,9 +83,9 @@ bool FramePixel(const Machine& m, int x, int y) {
 }
 
 Cell TextCell(const Machine& m, int col, int row) {
-  if (col < 0 || col >= 80 || row < 0 || row >= 25) return {' ', 0, 0, false};
+  if (col < 0 || col >= TextColumns || row < 0 || row >= TextRows) return {' ', 0, 0, false};
   if (m.config.vpcQueue) {
-    uint32_t a = (VpcTextSegment << 4) + static_cast<uint32_t>(row * 160 + col * 2);
+    uint32_t a = (VpcTextSegment << 4) + static_cast<uint32_t>(row * TextLineBytes + col * 2);
     uint8_t at = m.memory[a + 1];
     return {m.memory[a], static_cast<uint8_t>(at & 0x0F), static_cast<uint8_t>((at >> 4) & 7),
             (at & 0x80) != 0};

@@ -32,10 +32,8 @@ struct RegisterBlock {
 // The zero flag in Flags.
 constexpr uint16_t ZeroFlag = 0x40;
 
-// Raises software interrupt n with the block: the machine's services.
-//   0x28 video service (function in AX), 0x10 BIOS video (AH 1, 2, 0x0F),
-//   0x16 BIOS keyboard (AH 0, 1), 0x21 vectors (AH 0x35 get, 0x25 set),
-//   0x23 Ctrl-C exit, 0xE0 system calls (CL 0x87 queue open, CL 2 console output).
+// Raises software interrupt n with the block: the machine's services, whose
+// numbers and functions are those of machine/services.h.
 void Intr(uint8_t n, RegisterBlock& r);
 
 }  // namespace machine

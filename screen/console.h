@@ -10,19 +10,20 @@
 #include "machine/farptr.h"
 #include "machine/machine.h"
 #include "machine/registers.h"
+#include "machine/services.h"
 #include "machine/textstream.h"
 
 namespace screen {
 
 struct ConsoleWindowRect {
-  uint8_t left = 0, top = 0, right = 79, bottom = 24;
+  uint8_t left = 0, top = 0, right = machine::LastTextColumn, bottom = machine::LastTextRow;
 };
 
 struct ConsoleState {
   bool VpcMode = false;
-  std::array<machine::FarPtr, 25> ConsoleLines{};
+  std::array<machine::FarPtr, machine::TextRows> ConsoleLines{};
   ConsoleWindowRect ConsoleWindow;
-  uint8_t ScreenCols = 80, ScreenRows = 25;
+  uint8_t ScreenCols = machine::TextColumns, ScreenRows = machine::TextRows;
   uint8_t CursorCol = 0, CursorRow = 0;
   uint8_t VideoPage = 0;
   uint8_t ConsoleAttr = 0;   // PC form: what the program asks for

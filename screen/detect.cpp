@@ -14,7 +14,7 @@ void DetectVpc() {
   machine::PokeW(block + 4, 0);
   const char name[] = "VPC     ";
   for (uint16_t i = 0; i < 8; ++i) machine::Poke(block + static_cast<uint16_t>(8 + i), static_cast<uint8_t>(name[i]));
-  C.Regs.CX = 0x0087;  // the queue call takes the whole of CX
+  C.Regs.CX = machine::OpenQueueCall;  // the queue call takes the whole of CX
   C.Regs.DS = block.seg;
   C.Regs.DX = block.off;
   machine::Intr(SystemInt, C.Regs);
@@ -22,14 +22,14 @@ void DetectVpc() {
 }
 
 void DetectDisplay() {
-  C.ScreenCols = 80;
-  C.ScreenRows = 25;
-  C.Regs.AX = GetDisplayInfo;
+  C.ScreenCols = machine::TextColumns;
+  C.ScreenRows = machine::TextRows;
+  C.Regs.AX = machine::GetDisplayInfo;
   machine::Intr(VideoInt, C.Regs);
-  uint8_t b = machine::Peek(machine::FarPtr{C.Regs.ES, C.Regs.SI} + 18);
-  C.MapColours = (b & 1) != 0;
+  uint8_t b = machine::Peek(machine::FarPtr{C.Regs.ES, C.Regs.SI} + machine::DisplayFlagsByte);
+  C.MapColours = (b & machine::GreyMappingBit) != 0;
   C.GreyRow = static_cast<uint8_t>((b >> 1) & 1);
-  C.Regs.SetAH(0x0F);
+  C.Regs.SetAH(machine::GetVideoModeCall);
   machine::Intr(BiosVideoInt, C.Regs);
   C.VideoPage = C.Regs.BH();
 }
@@ -37,10 +37,10 @@ void DetectDisplay() {
 void BuildConsoleLines() {
   if (C.VpcMode) {
     for (uint16_t i = 0; i < C.ConsoleLines.size(); ++i)
-      C.ConsoleLines[i] = machine::FarPtr{machine::VpcTextSegment, static_cast<uint16_t>(160 * i)};
+      C.ConsoleLines[i] = machine::FarPtr{machine::VpcTextSegment, static_cast<uint16_t>(machine::TextLineBytes * i)};
     return;
   }
-  C.Regs.AX = GetTextLines;
+  C.Regs.AX = machine::GetTextLines;
   machine::Intr(VideoInt, C.Regs);
   machine::FarPtr table{C.Regs.ES, C.Regs.BX};
   for (uint16_t i = 0; i < C.ConsoleLines.size(); ++i)

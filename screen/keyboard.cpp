@@ -8,7 +8,7 @@ namespace screen {
 namespace {
 
 bool KeyWaiting() {
-  C.Regs.SetAH(1);
+  C.Regs.SetAH(machine::KeyWaitingCall);
   machine::Intr(KeyboardInt, C.Regs);
   return (C.Regs.Flags & machine::ZeroFlag) == 0;
 }
@@ -16,7 +16,7 @@ bool KeyWaiting() {
 // Function 0 waits by itself until a key comes (and the machine ends the run
 // there when none ever can), so the driver asks once and then takes the key.
 void TakeKey() {
-  C.Regs.SetAH(0);
+  C.Regs.SetAH(machine::TakeKeyCall);
   machine::Intr(KeyboardInt, C.Regs);
 }
 

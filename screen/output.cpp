@@ -101,7 +101,7 @@ void GotoXY(uint8_t x, uint8_t y) {
 
 void SetCursor(uint8_t col, uint8_t row) {
   HoldCursor(col, row);
-  C.Regs.SetAH(2);
+  C.Regs.SetAH(machine::SetCursorPositionCall);
   C.Regs.SetBH(C.VideoPage);
   C.Regs.SetDH(C.CursorRow);
   C.Regs.SetDL(C.CursorCol);
@@ -109,14 +109,14 @@ void SetCursor(uint8_t col, uint8_t row) {
 }
 
 void ReadCursor() {
-  C.Regs.SetAL(GetCursorPosition);
+  C.Regs.SetAL(machine::GetCursorPosition);
   machine::Intr(VideoInt, C.Regs);
   HoldCursor(C.Regs.BL(), C.Regs.BH());
 }
 
 void Beep() {
-  C.Regs.SetCL(2);
-  C.Regs.SetDL(7);
+  C.Regs.SetCL(machine::ConsoleOutputCall);
+  C.Regs.SetDL(machine::BellCharacter);
   machine::Intr(SystemInt, C.Regs);
 }
 

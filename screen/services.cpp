@@ -12,7 +12,7 @@ machine::FarPtr ColourBuffer() { return C.DataBlock + 16; }
 void SendColourTable() {
   machine::FarPtr buf = ColourBuffer();
   for (uint16_t i = 0; i < 16; ++i) machine::Poke(buf + i, C.ColourTable[i]);
-  C.Regs.SetAL(SetColourTable);
+  C.Regs.SetAL(machine::SetColourTable);
   C.Regs.DS = buf.seg;
   C.Regs.DX = buf.off;
   machine::Intr(VideoInt, C.Regs);
@@ -20,7 +20,7 @@ void SendColourTable() {
 
 void FetchColourTable() {
   machine::FarPtr buf = ColourBuffer();
-  C.Regs.SetAL(GetColourTable);
+  C.Regs.SetAL(machine::GetColourTable);
   C.Regs.DS = buf.seg;
   C.Regs.DX = buf.off;
   machine::Intr(VideoInt, C.Regs);

@@ -22,18 +22,18 @@ void InitConsole() {
   C.SavedExitProc = machine::ExitProc();
   machine::SetExitProc(&ConsoleExit);
 
-  C.Regs.AX = 0x3500 | BreakInt;
+  C.Regs.AX = machine::VectorCall(machine::GetVectorCall, BreakInt);
   machine::Intr(VectorInt, C.Regs);
   C.SavedBreakVector = machine::FarPtr{C.Regs.ES, C.Regs.BX};
   machine::FarPtr handler = machine::CodeAddress(&BreakHandler);
-  C.Regs.AX = 0x2500 | BreakInt;
+  C.Regs.AX = machine::VectorCall(machine::SetVectorCall, BreakInt);
   C.Regs.DS = handler.seg;
   C.Regs.DX = handler.off;
   machine::Intr(VectorInt, C.Regs);
 
   FetchColourTable();
   C.SavedColourTable = C.ColourTable;
-  C.Regs.SetAL(GetTextAttribute);
+  C.Regs.SetAL(machine::GetTextAttribute);
   machine::Intr(VideoInt, C.Regs);
   C.DefaultAttr = MachineToPcAttr(C.Regs.AH());
   InitAttributes();
@@ -48,7 +48,7 @@ void InitConsole() {
 void ConsoleExit() {
   C.BreakPending = false;
 
-  C.Regs.AX = 0x2500 | BreakInt;
+  C.Regs.AX = machine::VectorCall(machine::SetVectorCall, BreakInt);
   C.Regs.DS = C.SavedBreakVector.seg;
   C.Regs.DX = C.SavedBreakVector.off;
   machine::Intr(VectorInt, C.Regs);
