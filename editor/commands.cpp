@@ -43,8 +43,8 @@ constexpr std::string_view NoMemory  = "For lidt lager";  // the new font does n
 }  // namespace
 
 bool NewFontFromDialog() {
-  font::SelectFont(1);
-  font::FontSlot& slot = font::F.FontTable[1];
+  font::SelectFont(EditedFontSlot);
+  font::FontSlot& slot = font::F.FontTable[EditedFontSlot];
   // The values are tested before anything is released or cut to 8 bits.
   const int w = E.DialogWidth, h = E.DialogHeight, first = E.DialogFirst, last = E.DialogLast;
   const auto fitsByte = [](int v) { return v >= 0 && v <= 255; };
@@ -79,7 +79,7 @@ bool NewFontFromDialog() {
 }
 
 void SaveEditedFont() {
-  font::SaveFont(1, E.FontName, E.SaveFailed);
+  font::SaveFont(EditedFontSlot, E.FontName, E.SaveFailed);
   // A save that failed must not look like success.
   if (E.SaveFailed) graf::RingBell();
 }
@@ -107,7 +107,7 @@ void PreviousCode() {
 }
 
 void ShowSample() {
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   graf::OpenWindow(E.SampleWindow);
   font::DrawStringAt(8, 8, E.SampleText);
   do {
@@ -119,7 +119,7 @@ void ShowSample() {
 namespace {
 
 void GoToTyped(int c) {
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   if (G.LastKey == graf::KeyEscape || c < E.EditFirst || c > E.EditLast) return;
   E.CurrentCode = static_cast<int16_t>(c);
   RedrawEditor();
@@ -131,7 +131,7 @@ void GoToTyped(int c) {
 void OnTypedChar() {
   // An empty text names no character.
   if (E.TypedChar.empty()) {
-    font::SelectFont(1);
+    font::SelectFont(EditedFontSlot);
     return;
   }
   GoToTyped(E.TypedChar[0]);

@@ -48,7 +48,7 @@ void Toggle() {
 void GoToCharacter() {
   graf::OpenWindow(E.PromptWindow);
   graf::WriteText(0, 0, "Tryk en taste");
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   // A font whose only code is 0 could never be left: no key reads as 0.
   const bool onlyZero = E.EditFirst == 0 && E.EditLast == 0;
   int16_t code = E.CurrentCode;
@@ -67,7 +67,7 @@ void GoToCharacter() {
 }
 
 void Shift(void (*operation)(int16_t), int16_t at) {
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   operation(at);
   PackGlyph(E.CurrentCode);
   RedrawEditor();
@@ -78,7 +78,7 @@ void Shift(void (*operation)(int16_t), int16_t at) {
 
 void EditGlyph() {
   RedrawEditor();
-  font::SelectFont(3);
+  font::SelectFont(CellFontSlot);
   do {
     MoveCellCursor(E.CursorX, E.CursorY, Cell(E.CursorX, E.CursorY), true);
     graf::ReadKeyCode();
@@ -102,13 +102,13 @@ void EditGlyph() {
       case KeyMinus: PreviousCode(); break;
       default: break;
     }
-    // The actions leave another window current or slot 1 selected.
+    // The actions leave another window current or the edited font selected.
     if (G.LastKey == KeyReturn || G.LastKey == KeySpace || G.LastKey == KeyPlus || G.LastKey == KeyMinus) {
       graf::OpenWindow(E.GridWindow);
-      font::SelectFont(3);
+      font::SelectFont(CellFontSlot);
     }
   } while (G.LastKey != KeyEscape);
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
 }
 
 }  // namespace editor

@@ -10,8 +10,6 @@ namespace editor {
 
 namespace {
 
-constexpr int16_t EditedSlot = 1;
-
 bool FitsGrid(int w, int h) { return w >= 1 && w <= GridSize && h >= 1 && h <= GridSize; }
 
 // The first byte of code's glyph in the selected font, or nullptr when the
@@ -35,7 +33,7 @@ bool Region(int& w, int& h) {
 }  // namespace
 
 void UnpackGlyph(int16_t code) {
-  font::SelectFont(EditedSlot);
+  font::SelectFont(EditedFontSlot);
   const font::CurrentFontState& c = font::F.CurrentFont;
   const uint8_t* p = SelectedGlyph(code);
   if (!p) {
@@ -56,7 +54,7 @@ void UnpackGlyph(int16_t code) {
 }
 
 void PackGlyph(int16_t code) {
-  font::SelectFont(EditedSlot);
+  font::SelectFont(EditedFontSlot);
   const font::CurrentFontState& c = font::F.CurrentFont;
   uint8_t* p = SelectedGlyph(code);
   if (!p) return;

@@ -11,7 +11,6 @@ namespace editor {
 
 namespace {
 
-constexpr std::size_t CellFontSlot = 3;
 // Codes 0 to 4 of 4 bytes each: code 4 is never drawn, but its position must
 // still lie within the block, so the block has room for it (blank).
 constexpr uint16_t CellFontBlockSize = 5 * 4;

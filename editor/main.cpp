@@ -125,11 +125,11 @@ void DefineResources() {
 
 void OpenEditedFont(bool load) {
   if (load) {
-    // A file that cannot be opened leaves slot 1 as it was.
+    // A file that cannot be opened leaves the edited font as it was.
     bool failed = false;
-    font::LoadFont(1, font::FontFileName(E.FontName), failed);
+    font::LoadFont(EditedFontSlot, font::FontFileName(E.FontName), failed);
   }
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   const auto& cf = font::F.CurrentFont;
   E.DialogWidth = cf.width;
   E.DialogHeight = cf.height;

@@ -27,7 +27,7 @@ void DefineFixedWindows() {
 }
 
 void LayoutEditorWindows() {
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   const int16_t w = font::F.CurrentFont.width;
   const int16_t h = font::F.CurrentFont.height;
 
@@ -49,7 +49,7 @@ void LayoutEditorWindows() {
 }
 
 void DrawInfoPanel() {
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   graf::OpenWindow(E.InfoWindow);
   graf::WriteText(0, 1, E.FontName);
   graf::WriteText(0, 2, "Bits:      x");
@@ -76,12 +76,12 @@ machine::Str CodeText(int16_t code) {
 
 void ShowPreview() {
   graf::OpenWindow(E.PreviewWindow);
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   font::DrawStringAt(2, 0, CodeText(E.CurrentCode));
 }
 
 void RedrawEditor() {
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   graf::OpenWindow(E.InfoWindow);
   graf::WriteText(0, 3, "Ascii:");
   graf::WriteNumber(7, 3, E.CurrentCode, 3, 0);
@@ -89,21 +89,21 @@ void RedrawEditor() {
   ShowPreview();
 
   graf::OpenWindow(E.GridWindow);
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
   graf::ClearWindow();
   graf::DrawGraphicsFrame();
   UnpackGlyph(E.CurrentCode);
   DrawGridCells();
-  font::SelectFont(3);
+  font::SelectFont(CellFontSlot);
   // Only records the cursor's place: the editing loop draws it.
   MoveCellCursor(E.CursorX, E.CursorY, Cell(E.CursorX, E.CursorY), false);
-  font::SelectFont(1);
+  font::SelectFont(EditedFontSlot);
 }
 
 void DrawGridCells() {
   const int16_t w = font::F.CurrentFont.width;
   const int16_t h = font::F.CurrentFont.height;
-  font::SelectFont(3);
+  font::SelectFont(CellFontSlot);
   // Drawing changes only the frame buffer, so the window's origin, the cell
   // font's positions and the grid are read once. A sound font is never larger
   // than the grid.

@@ -13,7 +13,13 @@ namespace editor {
 using machine::Str;
 using machine::Text;
 
-constexpr int GridSize = 36;
+// The font slots the editor works with: the font being edited, and the
+// grid's cell font (the small glyphs of the grid's cells).
+constexpr int16_t EditedFontSlot = 1;
+constexpr int16_t CellFontSlot = 3;
+
+// The grid holds the largest glyph of a sound font.
+constexpr int GridSize = graf::MaxGlyphSide;
 // The glyph grid: column x (1..36, left to right), row y (1..36, bottom to
 // top); the cell (x, y) at byte (x - 1) * 36 + (y - 1).
 using Grid = std::array<uint8_t, GridSize * GridSize>;

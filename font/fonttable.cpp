@@ -11,7 +11,6 @@ FontState F;
 
 namespace {
 
-constexpr uint8_t NoFontError = 6;
 constexpr uint8_t SpaceCode = 32;
 
 bool SameHeader(const FontHeader& a, const FontHeader& b) {
@@ -48,9 +47,9 @@ void InitFontTable() {
 }
 
 void SelectFont(int16_t n) {
-  if (n < 0 || n > 10) graf::GrafError(NoFontError);
+  if (n < 0 || n > 10) graf::GrafError(graf::GrafErrorCode::NoFont);
   const FontSlot& s = F.FontTable[static_cast<std::size_t>(n)];
-  if (s.GlyphBlock.IsNil()) graf::GrafError(NoFontError);
+  if (s.GlyphBlock.IsNil()) graf::GrafError(graf::GrafErrorCode::NoFont);
 
   CurrentFontState& c = F.CurrentFont;
   const FontHeader& h = s.header;

@@ -10,8 +10,6 @@ namespace font {
 
 namespace {
 
-constexpr uint8_t OutOfMemoryError = 8;
-
 bool LoadableSlot(int16_t n) { return n >= 1 && n <= 10; }
 
 // Releases a slot's block when it came from the heap: the system font's glyphs
@@ -47,7 +45,7 @@ void LoadFont(int16_t n, machine::Str name, bool& failed) {
 
   if (h.size >= machine::MaxAvail()) {
     graf::CloseFontFile(false);
-    graf::GrafError(OutOfMemoryError);
+    graf::GrafError(graf::GrafErrorCode::OutOfMemory);
   }
   machine::FarPtr block = machine::GetMem(h.size);
   graf::ReadFontBytes(static_cast<uint16_t>(h.size - graf::FontHeaderSize), machine::Ptr(block));

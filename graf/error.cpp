@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view Heading = "Fejl ved anvendelsen af KAV-graf :";
 
-// Message n is entry n - 1.
+// Message n (GrafErrorCode) is entry n - 1.
 constexpr std::array<std::string_view, 9> Messages = {
     "KAV-graf: Systemfonten findes ikke i aktive bibliotek",
     "KAV-menu: Ikke plads til flere ressourcer i interne lager",
@@ -28,6 +28,9 @@ constexpr std::array<std::string_view, 9> Messages = {
     "KAV-graf: Lageret er opbrugt - brug \"standalone\" kompiler",
     "KAV-menu: Ressourcerne er ikke defineret",
 };
+
+static_assert(Messages.size() == static_cast<std::size_t>(GrafErrorCode::NoResources),
+              "one message for each error code");
 
 constexpr std::string_view RunErrorLine = "K\x9Brselsfejl ved KAV-graf (se s. 467):";
 

@@ -126,17 +126,17 @@ bool CloseFontFile(bool flush) {
 void LoadSystemFont() {
   bool failed = false;
   OpenFontFile(SystemFontFile, false, failed);
-  if (failed) GrafError(1);
+  if (failed) GrafError(GrafErrorCode::NoSystemFont);
   FontHeaderBytes bytes{};
   ReadFontBytes(FontHeaderSize, bytes.data());
   const FontHeader h = DecodeFontHeader(bytes.data());
   if (G.FontFile.error || !IsSystemFontHeader(h)) {
     CloseFontFile(false);
-    GrafError(1);
+    GrafError(GrafErrorCode::NoSystemFont);
   }
   if (G.SystemGlyphs.IsNil()) G.SystemGlyphs = machine::StaticBlock(SystemGlyphBytes);
   ReadFontBytes(SystemGlyphBytes, machine::Ptr(G.SystemGlyphs));
-  if (!CloseFontFile(false)) GrafError(1);
+  if (!CloseFontFile(false)) GrafError(GrafErrorCode::NoSystemFont);
   G.SystemFontHeader = h;
 }
 

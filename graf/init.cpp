@@ -39,7 +39,7 @@ void InitGraf() {
   SetUpDisplay();
   // The buffer must fit as a whole: a largest block above 32 767 bytes but
   // below the buffer's size is exhausted memory too, not a heap overflow.
-  if (machine::MaxAvail() <= 32767 || machine::MaxAvail() < GraphicsBufferSize) GrafError(8);
+  if (machine::MaxAvail() <= 32767 || machine::MaxAvail() < GraphicsBufferSize) GrafError(GrafErrorCode::OutOfMemory);
   G.GraphicsBuffer = machine::GetMem(GraphicsBufferSize);
   G.MaxCol = machine::LastTextColumn;
   G.MaxRow = machine::LastTextRow;

@@ -28,7 +28,7 @@ int16_t Narrow(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, I
 // The steps of DefineWindow after the order test, in 32-bit arithmetic so
 // that no edge wraps around into the screen.
 void DefinePixels(WindowRef& ref, int32_t xl, int32_t xr, int32_t yb, int32_t yt) {
-  if (machine::MaxAvail() <= sizeof(WindowRec)) GrafError(8);
+  if (machine::MaxAvail() <= sizeof(WindowRec)) GrafError(GrafErrorCode::OutOfMemory);
   FarPtr p = machine::GetMem(sizeof(WindowRec));
   new (machine::Ptr(p)) WindowRec{};
   ref = p;
@@ -80,7 +80,7 @@ void DefinePixels(WindowRef& ref, int32_t xl, int32_t xr, int32_t yb, int32_t yt
 }  // namespace
 
 void DefineWindow(WindowRef& ref, int16_t xl, int16_t xr, int16_t yb, int16_t yt) {
-  if (xl > xr || yb > yt) GrafError(7);
+  if (xl > xr || yb > yt) GrafError(GrafErrorCode::WindowOutOfRange);
   DefinePixels(ref, xl, xr, yb, yt);
 }
 
@@ -88,7 +88,7 @@ void DefineTextWindow(WindowRef& ref, int16_t c1, int16_t c2, int16_t r1, int16_
   if (c2 > G.MaxCol) c2 = G.MaxCol;
   if (r2 > G.MaxRow) r2 = G.MaxRow;
   // The pixel order test of the cells' rectangle, said in cells.
-  if (c1 > c2 || r1 > r2) GrafError(7);
+  if (c1 > c2 || r1 > r2) GrafError(GrafErrorCode::WindowOutOfRange);
   const int32_t maxY = G.MaxY;
   DefinePixels(ref, 8 * int32_t{c1}, 8 * int32_t{c2} + 7, maxY - (8 * int32_t{r2} + 7),
                maxY - 8 * int32_t{r1});
@@ -116,7 +116,7 @@ void DefineLinesWindow(WindowRef& ref, int16_t c1, int16_t c2, int16_t r1, int16
 }
 
 void SetWindowOptions(WindowRef& ref, uint8_t options) {
-  if (!IsWindow(ref)) GrafError(3);
+  if (!IsWindow(ref)) GrafError(GrafErrorCode::NoWindow);
   Rec(ref).Options = options;
 }
 

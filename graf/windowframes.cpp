@@ -72,7 +72,7 @@ void DrawTitleBar() {
 }
 
 void DrawGraphicsFrame() {
-  if (G.TextMode != 0) GrafError(4);
+  if (G.TextMode != 0) GrafError(GrafErrorCode::GraphicsOnly);
   ResetInset();
   DrawTitleBar();
   DrawRectangle(0, 0, G.Win.MaxX, G.Win.MaxY);

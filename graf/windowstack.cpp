@@ -77,7 +77,7 @@ void SelectTopmost() { SelectWindow(!G.OpenList.IsNil() ? G.OpenList : G.ScreenW
 }  // namespace
 
 WindowRec& Rec(WindowRef w) {
-  if (w.IsNil()) GrafError(3);
+  if (w.IsNil()) GrafError(GrafErrorCode::NoWindow);
   return *std::launder(reinterpret_cast<WindowRec*>(machine::Ptr(w)));
 }
 
@@ -130,7 +130,7 @@ void AllocImage(WindowRef w, uint16_t size) {
     r.Image = machine::Nil;
     r.ImageSize = 0;
   }
-  if (machine::MaxAvail() <= size) GrafError(8);
+  if (machine::MaxAvail() <= size) GrafError(GrafErrorCode::OutOfMemory);
   r.Image = machine::GetMem(size);
   r.ImageSize = size;
 }
@@ -175,7 +175,7 @@ void ExchangeImage(WindowRef w) {
     return;
   }
   uint16_t size = ImageBytes(w);
-  if (machine::MaxAvail() <= size) GrafError(8);
+  if (machine::MaxAvail() <= size) GrafError(GrafErrorCode::OutOfMemory);
   FarPtr temp = machine::GetMem(size);
   std::memcpy(machine::Ptr(temp), machine::Ptr(r.Image), size);
   SaveArea(r.Image, a);
@@ -234,7 +234,7 @@ bool UnlinkWindow(WindowRef& head, WindowRef w, bool lift) {
 }
 
 void OpenWindow(WindowRef& ref) {
-  if (ref.IsNil()) GrafError(3);
+  if (ref.IsNil()) GrafError(GrafErrorCode::NoWindow);
   WindowRef w = ref;
   if (InList(G.OpenList, w)) {
     if (UnlinkWindow(G.OpenList, w, true)) ExchangeImage(w);
@@ -259,7 +259,7 @@ void OpenWindow(WindowRef& ref) {
 }
 
 void CloseWindow(WindowRef& ref) {
-  if (ref.IsNil()) GrafError(3);
+  if (ref.IsNil()) GrafError(GrafErrorCode::NoWindow);
   WindowRef w = ref;
   if (InList(G.OpenList, w)) {
     if (!UnlinkWindow(G.OpenList, w, true)) ExchangeImage(w);
@@ -291,18 +291,18 @@ void ReleaseWindow(WindowRef& ref) {
 }
 
 void SetWindowColours(WindowRef& ref, uint16_t mode, uint16_t background) {
-  if (!IsWindow(ref)) GrafError(3);
+  if (!IsWindow(ref)) GrafError(GrafErrorCode::NoWindow);
   Rec(ref).Mode = mode;
   Rec(ref).Background = background;
 }
 
 void SetWindowAttr(WindowRef& ref, uint8_t index) {
-  if (!IsWindow(ref)) GrafError(3);
+  if (!IsWindow(ref)) GrafError(GrafErrorCode::NoWindow);
   Rec(ref).AttrIndex = index;
 }
 
 void SetWindowTitle(WindowRef& ref, machine::Str text) {
-  if (!IsWindow(ref)) GrafError(3);
+  if (!IsWindow(ref)) GrafError(GrafErrorCode::NoWindow);
   Rec(ref).Title = text;
 }
 

@@ -19,10 +19,6 @@ namespace {
 constexpr int16_t MaxLevels = 8;
 constexpr int16_t MaxBarItems = 8;
 
-constexpr uint8_t NoMemory = 8;
-constexpr uint8_t LetterUndefined = 5;
-constexpr uint8_t NoResources = 9;
-
 bool HoldsItems(uint8_t kind) {
   return kind == KindMenuBar || kind == KindPullDown || kind == KindForm;
 }
@@ -56,13 +52,13 @@ struct Definition {
 void Resolve(const Definition& d, ResourceItem* items, int16_t count) {
   // A resource below the deepest level the run can enter could never be
   // reached; the run's path has no place for its letter.
-  if (Mn.MenuDepth > MaxLevels || items == nullptr) graf::GrafError(LetterUndefined);
+  if (Mn.MenuDepth > MaxLevels || items == nullptr) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
   const auto length = static_cast<int16_t>(d.code.size());
   const uint8_t letter = d.code[static_cast<std::size_t>(Mn.MenuDepth - 1)];
   ResourceItem* item = nullptr;
   for (int16_t i = 0; i < count && item == nullptr; ++i)
     if (items[i].Letter == letter) item = &items[i];
-  if (item == nullptr) graf::GrafError(LetterUndefined);
+  if (item == nullptr) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
 
   if (d.kind == KindAction && Mn.MenuDepth == length) {
     item->Action = Mn.PendingAction;
@@ -71,14 +67,14 @@ void Resolve(const Definition& d, ResourceItem* items, int16_t count) {
   if (item->Data != nullptr) {
     // The code ends at an item that already holds a resource (nothing is
     // redefined), or goes on below a field, which holds no items.
-    if (Mn.MenuDepth >= length || !HoldsItems(item->Kind)) graf::GrafError(LetterUndefined);
+    if (Mn.MenuDepth >= length || !HoldsItems(item->Kind)) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
     ++Mn.MenuDepth;
     Resolve(d, static_cast<ResourceItem*>(item->Data), item->Size);
     return;
   }
   // An action needs the item its whole code names; an item without data on
   // the way would otherwise be turned into an empty action record.
-  if (d.kind == KindAction) graf::GrafError(LetterUndefined);
+  if (d.kind == KindAction) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
   item->Data = d.data;
   item->Kind = d.kind;
   item->Size = d.size;
@@ -89,14 +85,14 @@ void Resolve(const Definition& d, ResourceItem* items, int16_t count) {
 }
 
 void RequireTable() {
-  if (Mn.CurrentResources == nullptr) graf::GrafError(NoResources);
+  if (Mn.CurrentResources == nullptr) graf::GrafError(graf::GrafErrorCode::NoResources);
 }
 
 // A block of the heap for count records of type T, after the memory test.
 template <typename T>
 machine::FarPtr GetRecords(uint32_t count) {
   const uint32_t bytes = count * static_cast<uint32_t>(sizeof(T));
-  if (bytes > 0xFFFF || machine::MaxAvail() < bytes) graf::GrafError(NoMemory);
+  if (bytes > 0xFFFF || machine::MaxAvail() < bytes) graf::GrafError(graf::GrafErrorCode::OutOfMemory);
   return machine::GetMem(static_cast<uint16_t>(bytes));
 }
 
@@ -116,12 +112,12 @@ void InitResources(ResourceRoot*& root, int16_t column, int16_t row, Str title) 
 void DefineResource(int16_t column, int16_t row, int16_t size, int16_t height, void* data,
                     ResourceCode code, uint8_t kind) {
   RequireTable();
-  if (kind == KindMenuBar && size > MaxBarItems) graf::GrafError(LetterUndefined);
+  if (kind == KindMenuBar && size > MaxBarItems) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
   ResourceRoot& root = *Mn.CurrentResources;
   if (code.empty()) {
     // The root has no action of its own; a binding there would replace the
     // top resource by an empty one.
-    if (kind == KindAction) graf::GrafError(LetterUndefined);
+    if (kind == KindAction) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
     root.Kind = kind;
     root.Size = size;
     root.Height = height;
@@ -129,7 +125,7 @@ void DefineResource(int16_t column, int16_t row, int16_t size, int16_t height, v
     if (HoldsItems(kind)) InitItems(data, size, kind);
     return;
   }
-  if (!HoldsItems(root.Kind)) graf::GrafError(LetterUndefined);
+  if (!HoldsItems(root.Kind)) graf::GrafError(graf::GrafErrorCode::LetterUndefined);
   Mn.MenuDepth = 1;
   Resolve(Definition{column, row, size, height, data, code, kind},
           static_cast<ResourceItem*>(root.Data), root.Size);

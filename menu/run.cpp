@@ -14,14 +14,12 @@
 namespace menu {
 namespace {
 
-constexpr uint8_t NoResources = 9;
-
 bool IsField(uint8_t kind) { return kind >= KindRealField && kind <= KindTextBlock; }
 
 }  // namespace
 
 void OpenLevelWindow(graf::WindowRef& window, int16_t x1, int16_t x2, int16_t y1, int16_t y2) {
-  if (Mn.CurrentResources == nullptr) graf::GrafError(NoResources);
+  if (Mn.CurrentResources == nullptr) graf::GrafError(graf::GrafErrorCode::NoResources);
   const ResourceRoot& root = *Mn.CurrentResources;
   graf::DefineTextWindow(window, x1, x2, y1, y2);
   graf::SetWindowColours(window, root.WindowMode, root.WindowBackground);
@@ -67,7 +65,7 @@ void RunLevel(int16_t column, int16_t row, int16_t size, int16_t height, uint8_t
 }
 
 void RunMenu() {
-  if (Mn.CurrentResources == nullptr) graf::GrafError(NoResources);
+  if (Mn.CurrentResources == nullptr) graf::GrafError(graf::GrafErrorCode::NoResources);
   RunState& run = Mn.Run;
   Mn.MenuDone = false;
   Mn.MenuDepth = 0;
