@@ -156,6 +156,7 @@ struct TerminalState {
   bool replan = true;      // the picture must be worked out again (resized, moved, switched)
   bool follow = true;      // the view goes to the most recent change again
   std::string lastBell;    // the time of the last bell
+  std::string note;        // what the last undo or redo did, until the next key
   std::deque<TermKey> keys;  // decoded, not yet given to the machine
   std::string input;  // bytes not yet decoded
   uint32_t bells = 0;
@@ -282,7 +283,8 @@ void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom
   // The status line: what is shown and how to see the rest; below a screen
   // that fits, only a reminder of the break key when there is room.
   if (l.fits) {
-    if (full && t.rows > sr) PutStatus(t.want, sr, "tegn \u00B7 Ctrl+\\ is Ctrl-Break");
+    if (full && t.rows > sr)
+      PutStatus(t.want, sr, "tegn \u00B7 " + (t.note.empty() ? "" : t.note + " \u00B7 ") + "Ctrl+\\ is Ctrl-Break");
     return;
   }
   StatusInfo info;
@@ -298,6 +300,7 @@ void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom
   info.fitCols = sc;
   info.fitRows = sr;
   info.bell = t.lastBell;
+  info.note = t.note;
   PutStatus(t.want, t.rows - 1, StatusText(info, t.cols));
   dirtyFrom = std::min(dirtyFrom, t.rows - 1);
   dirtyTo = t.rows;
@@ -439,6 +442,14 @@ void DeliverOne(TerminalState& t, machine::Machine& m) {
   if (t.keys.empty()) return;
   TermKey k = t.keys.front();
   t.keys.pop_front();
+  if (k.rewind != 0) {
+    t.session->rewind.request = k.rewind;  // the session rewinds; the program sees nothing
+    return;
+  }
+  if (!t.note.empty()) {
+    t.note.clear();
+    t.replan = true;
+  }
   if (k.ctrlBreak) machine::PressCtrlBreak(m);
   else machine::PushKey(m, k.ch, k.scan);
 }
@@ -472,7 +483,7 @@ void Peek(TerminalState& t, machine::Machine& m) {
 }
 
 void Wait(TerminalState& t, machine::Machine& m) {
-  while (m.keys.empty()) {
+  while (m.keys.empty() && t.session->rewind.request == 0) {
     if (!t.keys.empty()) {
       DeliverOne(t, m);
       break;
@@ -541,6 +552,13 @@ std::optional<Device> OpenTerminal(Session& s, std::string& why) {
   Device d;
   d.peek = [t](machine::Machine& m) { Peek(*t, m); };
   d.wait = [t](machine::Machine& m) { Wait(*t, m); };
+  // After a rewind: the bells as they now stand (a replay rings none), the
+  // whole screen again, and the note in the status line.
+  d.rewound = [t](machine::Machine& m, const std::string& note) {
+    t->bells = m.bells;
+    t->note = note;
+    t->replan = true;
+  };
   d.close = [t] { Close(*t); };
   // The program's output would land on the screen the terminal host draws:
   // hold it until the terminal is given back.

@@ -15,6 +15,12 @@ TermKey Named(std::string_view name) {
   return k ? TermKey{false, k->ch, k->scan, ViewKey::None} : TermKey{};
 }
 
+TermKey Rewind(int8_t direction) {
+  TermKey k;
+  k.rewind = direction;
+  return k;
+}
+
 TermKey Function(int n) { return TermKey{false, 0, static_cast<uint8_t>(0x3B + n - 1), ViewKey::None}; }
 
 // The key of a CSI sequence's final byte and first parameter.
@@ -26,6 +32,12 @@ std::optional<TermKey> CsiKey(char final, int param, int modifier) {
     TermKey k;
     k.view = moves[final - 'A'];
     return k;
+  }
+  // Backspace reported with its modifiers (CSI 127;m u, CSI 8;m u): with
+  // Alt it undoes, with Alt and Shift it redoes.
+  if (final == 'u' && (param == 127 || param == 8)) {
+    if (alt) return Rewind((modifier - 1) & 1 ? 1 : -1);
+    return Named("Backspace");
   }
   switch (final) {
     case 'A': return Named("Up");
@@ -57,7 +69,7 @@ std::optional<TermKey> CsiKey(char final, int param, int modifier) {
     }
     case 24:  // F12: with Ctrl the break key, as in the window
       if (modifier >= 1 && ((modifier - 1) & 4)) return TermKey{true, 0, 0, ViewKey::None};
-      return std::nullopt;
+      return Rewind(1);  // F12 alone: redo
     default: return std::nullopt;
   }
 }
@@ -90,6 +102,11 @@ std::vector<TermKey> DecodeTerminalInput(std::string& pending, bool flush) {
         continue;
       }
       char kind = in[i + 1];
+      if (kind == 0x7F || kind == 0x08) {  // Alt+Backspace: undo
+        keys.push_back(Rewind(-1));
+        i += 2;
+        continue;
+      }
       if (kind != '[' && kind != 'O') {
         keys.push_back(Named("Esc"));  // Esc, then whatever followed it
         ++i;

@@ -17,6 +17,9 @@ struct TermKey {
   uint8_t ch = 0;
   uint8_t scan = 0;
   ViewKey view = ViewKey::None;  // F11 (overview), Alt+arrows (move the view)
+  // The host's rewind: -1 undo (Alt+Backspace), +1 redo (Alt+Shift+Backspace
+  // where the terminal tells it apart, and F12).
+  int8_t rewind = 0;
 };
 
 // Decodes the bytes in `pending`, removing what it used. An escape sequence

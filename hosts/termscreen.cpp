@@ -299,6 +299,7 @@ std::string StatusText(const StatusInfo& s, int width) {
     std::string full, brief;
   };
   std::vector<Part> parts;
+  if (!s.note.empty()) parts.push_back({s.note, s.note});
   if (s.overview) {
     parts.push_back({"the whole screen, scaled down", "whole screen"});
   } else {
@@ -320,6 +321,7 @@ std::string StatusText(const StatusInfo& s, int width) {
   const std::string size = std::to_string(s.fitCols) + " \u00D7 " + std::to_string(s.fitRows);
   parts.push_back({"all of it 1:1 at " + size, "1:1 at " + std::to_string(s.fitCols) + "\u00D7" + std::to_string(s.fitRows)});
   if (!s.bell.empty()) parts.push_back({"last bell " + s.bell, "bell " + s.bell});
+  parts.push_back({"Alt+Backspace undo, F12 redo", ""});
   parts.push_back({"Ctrl+\\ is Ctrl-Break", ""});
 
   std::vector<bool> brief(parts.size(), false);

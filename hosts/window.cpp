@@ -192,10 +192,14 @@ void KeyDown(WindowHost& w, machine::Machine& m, const SDL_KeyboardEvent& k) {
   uint16_t mod = k.keysym.mod;
   bool ctrl = (mod & KMOD_CTRL) != 0;
   bool alt = (mod & KMOD_ALT) != 0 && (mod & KMOD_MODE) == 0;
-  // Alt+Backspace undoes the last key, Alt+Shift+Backspace redoes it: the
+  // Alt+Backspace undoes the last key, Alt+Shift+Backspace (or F12) redoes it: the
   // host rewinds the machine, the program sees nothing.
   if (alt && !ctrl && sc == SDL_SCANCODE_BACKSPACE) {
     w.session->rewind.request = (mod & KMOD_SHIFT) ? 1 : -1;
+    return;
+  }
+  if (!ctrl && !alt && sc == SDL_SCANCODE_F12) {  // F12 redoes too, as in the terminal
+    w.session->rewind.request = 1;
     return;
   }
   // Ctrl+Pause is the break key; laptops lack Pause, so Ctrl+F12 is one too.

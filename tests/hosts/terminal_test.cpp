@@ -566,6 +566,43 @@ TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
   EXPECT_EQ(saved, 1);
 }
 
+// Alt+Backspace undoes the last key: after F2 in the glyph editor the row
+// comes back, and the terminal shows the screen of the run without the F2.
+TEST_F(TmuxTest, AltBackspaceUndoesAnF2AndTheRowComesBack) {
+  std::filesystem::create_directories(dir.path / "headless");
+  for (const char* f : {"8x8font.SET", "normal.set"})
+    std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "headless" / f);
+  testsupport::WriteFile(dir.path / "keys", "\"rt\" Enter !graphics " + (dir.path / "want.pbm").string() +
+                                                " F2 !graphics " + (dir.path / "f2.pbm").string() + "\n");
+  std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
+               Quote((dir.path / "headless").string()) + " 2>/dev/null")
+                  .c_str());
+  Pixels want = ReadPbm(dir.path / "want.pbm"), f2 = ReadPbm(dir.path / "f2.pbm");
+  ASSERT_FALSE(Changed(want, f2).Empty()) << "F2 changes the screen";
+
+  StartEditor(370, 92);
+  Settle(0);
+  Keys("r t Enter F2");
+  Settle(4);
+  Keys("M-BSpace");
+  std::string screen = Settle(3);
+  Frame f = LastFrame();
+  ASSERT_EQ(f.fits, 1);
+  auto lines = Lines(screen);
+  ASSERT_GE(lines.size(), 86u);
+  int wrong = 0;
+  for (int r = 0; r < 86; ++r) {
+    std::u32string row;
+    for (int c = 0; c < 360; ++c) row += BrailleOf(want, c, r);
+    wrong += Trimmed(lines[static_cast<std::size_t>(r)]) != Trimmed(row);
+  }
+  EXPECT_EQ(wrong, 0) << screen;
+  EXPECT_NE(screen.find("1 key undone"), std::string::npos) << screen;
+  Keys("Escape f a");
+  ASSERT_TRUE(WaitFor("status=0")) << Screen();
+  ExpectTerminalGivenBack();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorInTmux,
                          ::testing::Values(TermSize{80, 24}, TermSize{120, 40}, TermSize{200, 60}, TermSize{360, 90}),
                          [](const ::testing::TestParamInfo<TermSize>& p) {

@@ -24,7 +24,7 @@ TEST(TerminalKeys, SequencesBecomePcEvents) {
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {{false, 0, 0x52}, {false, 0, 0x53}, {false, 0, 0x49}, {false, 0, 0x51}}},
       {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[11~\x1b[[E", {{false, 0, 0x3B}, {false, 0, 0x3E}, {false, 0, 0x3F}, {false, 0, 0x44},
                                                       {false, 0, 0x3B}, {false, 0, 0x3F}}},
-      {"\x1b[1;5A\x1b[24;5~\x1b[24~", {{false, 0, 0x48}, {true, 0, 0}}},  // modifiers; Ctrl+F12 breaks, F12 alone is nothing
+      {"\x1b[1;5A\x1b[24;5~", {{false, 0, 0x48}, {true, 0, 0}}},  // modifiers; Ctrl+F12 breaks
       {"\x1b\x1b[A\x1bx", {{false, 27, 0x01}, {false, 0, 0x48}, {false, 27, 0x01}, {false, 'x', 0x2D}}},
       {"\x1b[?1;2c\x1b[99~q", {{false, 'q', 0x10}}},  // unknown sequences vanish whole
       {std::string("\xE2\x82\xAC\xFF\x00!", 6), {{false, '!', 0}}},   // not in the code page, not UTF-8, NUL
@@ -41,6 +41,19 @@ TEST(TerminalKeys, TheHostsViewKeysAreNoPcEvents) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(keys[i].view, want[i]) << i;
   EXPECT_EQ(keys[6].scan, 0x48);  // Shift+Up is Up
   EXPECT_EQ(keys[7].ch, 'a');
+}
+
+TEST(TerminalKeys, TheRewindKeysAreNoPcEvents) {
+  // Alt+Backspace (ESC DEL, or ESC BS) undoes; F12, and Alt+Shift+Backspace
+  // where the terminal reports Backspace with its modifiers, redo.
+  std::string in = "\x1b\x7f\x1b\x08\x1b[24~\x1b[127;4u\x1b[127;3u\x1b[127u\x7f";
+  auto keys = hosts::DecodeTerminalInput(in, true);
+  const std::vector<int> want = {-1, -1, 1, 1, -1, 0, 0};
+  ASSERT_EQ(keys.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(keys[i].rewind, want[i]) << i;
+  EXPECT_EQ(keys[5].ch, 8);  // Backspace without Alt stays Backspace
+  EXPECT_EQ(keys[6].ch, 8);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(keys[i].scan, 0) << i;
 }
 
 TEST(TerminalKeys, AnUnfinishedSequenceWaitsForItsRest) {
