@@ -12,6 +12,7 @@
 #include "editor/main.h"
 #include "hosts/app.h"
 #include "hosts/headless.h"
+#include "machine/record.h"
 #include "tests/support/keytable.h"
 #include "tests/support/rig.h"
 
@@ -166,6 +167,47 @@ TEST(Rewind, AnEndedRunIsNotBroughtBack) {
   Outcome o = RunScript("\"fa\" Undo");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.report.find("\"ended\": true"), std::string::npos);
+}
+
+TEST(Rewind, AReplayThatComesElsewhereIsReportedAndTheRunGoesOnUnrewound) {
+  // A host that, once the keys are used up, spoils the record of the state
+  // the undo would go back to, then asks for the undo: the replay cannot
+  // match it, so the run goes back to where it was.
+  TempDir dir;
+  SeedFonts(dir.path);
+  hosts::Session s;
+  s.options.dir = dir.path.string();
+  s.script = hosts::ParseKeyScript("\"rt\" Enter Right Enter").items;
+  std::string err;
+  s.io = hosts::HostIo{[](std::string_view) {}, [&err](std::string_view t) { err += t; }};
+  int waits = 0;
+  uint32_t keysBefore = 0, keysAfter = 0;
+  uint64_t screenBefore = 0, screenAfter = 0;
+  hosts::Device d;
+  d.wait = [&](machine::Machine& m) {
+    if (waits++ == 0) {
+      keysBefore = m.keysRead;
+      screenBefore = machine::ScreenSignature(m);
+      std::size_t target = hosts::UndoTarget(s.rewind);
+      ASSERT_LT(target, s.rewind.position);
+      s.rewind.signatures[target] ^= 1;
+      s.rewind.request = -1;
+      return;
+    }
+    keysAfter = m.keysRead;
+    screenAfter = machine::ScreenSignature(m);
+    machine::Stop(124);
+  };
+  machine::Machine m;
+  hosts::RunSession(s, m, &editor::Program, &d);
+  EXPECT_NE(err.find("tegn: the replay did not come to the same state (the screen differs); going on without "
+                     "the rewind"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(keysAfter, keysBefore);
+  EXPECT_EQ(screenAfter, screenBefore);
+  EXPECT_EQ(s.rewind.position, 5u);
 }
 
 // Random scripts from the soak's keys with undos and redos among them.
