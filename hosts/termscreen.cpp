@@ -54,21 +54,39 @@ inline uint32_t ByteAt(uint32_t stripBytes, int g, int y) {
   return static_cast<uint32_t>(g / 2) * stripBytes + 2 * static_cast<uint32_t>(y) + 1 - static_cast<uint32_t>(g % 2);
 }
 
-// The braille cells of braille rows [r0, r1) and byte columns [g0, g1).
-void Convert(FrameCopy& f, int r0, int r1, int g0, int g1) {
+// The braille cells of braille rows [r0, r1) and strips [s0, s1). The four
+// pixel rows of a braille row are eight bytes in a row of the strip: row dy's
+// right byte at 2 dy, its left byte at 2 dy + 1.
+void Convert(FrameCopy& f, int r0, int r1, int s0, int s1) {
   const int cols = BrailleCols(f.width);
-  for (int br = r0; br < r1; ++br)
-    for (int g = g0; g < g1; ++g) {
-      uint32_t w = 0;
-      for (int dy = 0; dy < 4; ++dy) {
-        int y = br * 4 + dy;
-        if (y >= f.height) break;
-        w |= Spread[static_cast<std::size_t>(dy)][f.bytes[ByteAt(f.stripBytes, g, y)]];
+  const auto& t0 = Spread[0];
+  const auto& t1 = Spread[1];
+  const auto& t2 = Spread[2];
+  const auto& t3 = Spread[3];
+  for (int s = s0; s < s1; ++s) {
+    const uint8_t* strip = &f.bytes[static_cast<std::size_t>(s) * f.stripBytes];
+    const int firstCol = s * 8, n = std::min(8, cols - firstCol);
+    for (int br = r0; br < r1; ++br) {
+      uint8_t p[8] = {};
+      if (br * 4 + 4 <= f.height) std::memcpy(p, strip + 8 * br, 8);
+      else std::memcpy(p, strip + 8 * br, static_cast<std::size_t>(2 * (f.height - br * 4)));
+      const uint32_t left = t0[p[1]] | t1[p[3]] | t2[p[5]] | t3[p[7]];
+      const uint32_t right = t0[p[0]] | t1[p[2]] | t2[p[4]] | t3[p[6]];
+      uint8_t* out = &f.dots[static_cast<std::size_t>(br * cols + firstCol)];
+      if (n == 8 && std::endian::native == std::endian::little) {
+        std::memcpy(out, &left, 4);  // cell k in byte k
+        std::memcpy(out + 4, &right, 4);
+        continue;
       }
-      uint8_t* out = &f.dots[static_cast<std::size_t>(br * cols + g * 4)];
-      int n = std::min(4, cols - g * 4);
-      for (int k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(w >> (8 * k));
+      for (int k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((k < 4 ? left : right) >> (8 * (k % 4)));
     }
+  }
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
 
 }  // namespace
@@ -98,30 +116,51 @@ Box ReadFrame(const machine::Machine& m, FrameCopy& f) {
     f.stripBytes = strip;
     f.bytes.assign(fb, fb + static_cast<std::size_t>(strips) * strip);
     f.dots.assign(static_cast<std::size_t>(BrailleCols(w) * BrailleRows(h)), 0);
-    Convert(f, 0, BrailleRows(h), 0, (w + 7) / 8);
+    Convert(f, 0, BrailleRows(h), 0, static_cast<int>(strips));
     return Box{0, 0, w, h};
   }
   Box changed;
+  int s0 = static_cast<int>(strips), s1 = 0;
   for (uint32_t s = 0; s < strips; ++s) {
     const uint8_t* now = fb + s * strip;
     uint8_t* had = &f.bytes[s * strip];
     if (std::memcmp(now, had, used) == 0) continue;
-    std::size_t first = 0, last = used - 1;
-    while (now[first] == had[first]) ++first;
-    while (now[last] == had[last]) --last;
-    // Which of the strip's 16 pixels changed: the left byte of a row is its second.
-    unsigned bits = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-      unsigned d = static_cast<unsigned>(now[i] ^ had[i]);
-      bits |= (i % 2) ? d << 8 : d;
+    // The first and last bytes that differ, and which of the strip's 16
+    // pixels changed (the left byte of a row is its second), a word at a time.
+    std::size_t first = used, last = 0;
+    uint64_t odd = 0, even = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= used; i += 8) {
+      uint64_t d = Load64(now + i) ^ Load64(had + i);
+      if (!d) continue;
+      if (first == used) first = i + static_cast<std::size_t>(std::countr_zero(d) / 8);
+      last = i + 7 - static_cast<std::size_t>(std::countl_zero(d) / 8);
+      odd |= d & 0xFF00FF00FF00FF00ull;
+      even |= d & 0x00FF00FF00FF00FFull;
     }
+    for (; i < used; ++i) {
+      uint64_t d = static_cast<uint64_t>(now[i] ^ had[i]);
+      if (!d) continue;
+      if (first == used) first = i;
+      last = i;
+      ((i % 2) ? odd : even) |= d << (8 * (i % 8));
+    }
+    auto fold = [](uint64_t v) {
+      v |= v >> 32;
+      v |= v >> 16;
+      return static_cast<unsigned>(v & 0xFFFF);
+    };
+    const unsigned left = fold(odd) >> 8, right = fold(even) & 0xFF;
+    const auto bits = static_cast<uint16_t>((left << 8) | right);
     std::memcpy(had + first, now + first, last - first + 1);
     int y0 = static_cast<int>(first / 2), y1 = static_cast<int>(last / 2) + 1;
-    int x0 = static_cast<int>(s) * 16 + std::countl_zero(static_cast<uint16_t>(bits));
-    int x1 = static_cast<int>(s) * 16 + 16 - std::countr_zero(static_cast<uint16_t>(bits));
+    int x0 = static_cast<int>(s) * 16 + std::countl_zero(bits);
+    int x1 = static_cast<int>(s) * 16 + 16 - std::countr_zero(bits);
     changed = Union(changed, Box{x0, y0, std::min(x1, w), y1});
+    s0 = std::min(s0, static_cast<int>(s));
+    s1 = static_cast<int>(s) + 1;
   }
-  if (!changed.Empty()) Convert(f, changed.y0 / 4, (changed.y1 + 3) / 4, changed.x0 / 8, (changed.x1 + 7) / 8);
+  if (!changed.Empty()) Convert(f, changed.y0 / 4, (changed.y1 + 3) / 4, s0, s1);
   return changed;
 }
 
