@@ -22,8 +22,13 @@ namespace converttest {
 
 namespace {
 
+void Limit(int resource, uint64_t value) {
+  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  setrlimit(resource, &limit);
+}
+
 Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-              std::optional<uint64_t> fileLimit) {
+              const Limits& limits) {
   const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -34,12 +39,13 @@ Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector
     if (out < 0 || err < 0) _exit(126);
     dup2(out, 1);
     dup2(err, 2);
-    if (fileLimit) {
+    if (limits.fileBytes) {
       // The limit must not stop the captured output itself.
       signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{static_cast<rlim_t>(*fileLimit), static_cast<rlim_t>(*fileLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
+      Limit(RLIMIT_FSIZE, *limits.fileBytes);
     }
+    if (limits.addressBytes) Limit(RLIMIT_AS, *limits.addressBytes);
+    if (limits.cpuSeconds) Limit(RLIMIT_CPU, *limits.cpuSeconds);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -48,8 +54,12 @@ Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector
     _exit(127);
   }
   int wait = 0;
-  waitpid(pid, &wait, 0);
+  rusage usage{};
+  wait4(pid, &wait, 0, &usage);
   Outcome o;
+  o.peakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+  o.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   o.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
   o.out = ReadBytes(outPath);
   o.err = ReadBytes(errPath);
@@ -62,11 +72,15 @@ Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector
 
 Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
                    std::optional<uint64_t> fileLimit) {
-  return Spawn(dir, TEGN_CONVERT_PATH, args, fileLimit);
+  return Spawn(dir, TEGN_CONVERT_PATH, args, Limits{fileLimit, std::nullopt, std::nullopt});
+}
+
+Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits) {
+  return Spawn(dir, TEGN_CONVERT_PATH, args, limits);
 }
 
 Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
-  return Spawn(dir, program, args, std::nullopt);
+  return Spawn(dir, program, args, Limits{});
 }
 
 bool ProgramExists(const std::string& name) {

@@ -19,6 +19,15 @@ struct Outcome {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string out;
   std::string err;
+  uint64_t peakBytes = 0;  // the most memory it held (its peak resident size)
+  double cpuSeconds = 0;   // user and system time
+};
+
+// Limits a run is held to.
+struct Limits {
+  std::optional<uint64_t> fileBytes;     // RLIMIT_FSIZE: the size of any file it writes
+  std::optional<uint64_t> addressBytes;  // RLIMIT_AS: its address space, as ulimit -v
+  std::optional<uint64_t> cpuSeconds;    // RLIMIT_CPU
 };
 
 // Runs tegn-convert with the arguments in the folder dir (its current
@@ -26,6 +35,7 @@ struct Outcome {
 // any file it writes (RLIMIT_FSIZE).
 Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
                    std::optional<uint64_t> fileLimit = std::nullopt);
+Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits);
 
 // Runs another program the same way; its status, or -1 when it could not run.
 Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/convert/formats.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 
@@ -48,6 +49,8 @@ struct Box {
 };
 
 struct Reader {
+  explicit Reader(const Source& source) : src(source), in(LinesOf(source)) {}
+
   const Source& src;
   Lines in;
   Font font;
@@ -57,6 +60,10 @@ struct Reader {
   std::string registry, encoding;
   int defaultAdvance = 0;
   long long chars = -1;
+  uint64_t pixels = 0;        // of the glyphs so far
+  std::size_t characters = 0;  // that the glyphs so far stand for
+  long long glyphsRead = 0;     // kept or not
+  Repeats repeats;
   std::size_t charsLine = 0;
 
   [[noreturn]] void Bad(const std::string& what) const { FailAtLine(src, in.number, what); }
@@ -86,6 +93,9 @@ struct Reader {
   void ReadProperties(std::string_view rest) {
     const std::size_t startLine = in.number;
     const long long count = Number(rest, "property count", 0, MaxCode);
+    if (count > static_cast<long long>(MaxProperties)) {
+      Bad(Num(count) + " properties, more than the " + Num(MaxProperties) + " a font may have");
+    }
     long long seen = 0;
     while (NextLine(in)) {
       std::string_view line = in.line;
@@ -104,7 +114,9 @@ struct Reader {
         Bad(std::string(name) + " inside the properties; STARTPROPERTIES on line " +
             Num(static_cast<long long>(startLine)) + " has no ENDPROPERTIES");
       }
-      ++seen;
+      if (++seen > count) {
+        Bad("property " + Num(seen) + ", but STARTPROPERTIES on line " + Num(startLine) + " says " + Num(count));
+      }
       const std::string value = Unquoted(line);
       if (name == "FONT_ASCENT") {
         ascent = static_cast<int>(Number(line, "FONT_ASCENT", -MaxSide, MaxSide));
@@ -147,6 +159,7 @@ struct Reader {
         defaultAdvance = static_cast<int>(Number(rest, "DWIDTH x", -MaxSide, MaxSide));
       } else if (IsKeyword(word, "CHARS")) {
         chars = Number(rest, "glyph count", 0, MaxCode);
+        if (chars > static_cast<long long>(MaxGlyphs)) Bad(Num(chars) + " glyphs, more than " + GlyphLimitText());
         charsLine = in.number;
         if (!haveBounds) Bad("CHARS before FONTBOUNDINGBOX: the font's bounding box comes first");
         return;
@@ -164,11 +177,14 @@ struct Reader {
 
   // "COMMENT unicode U+0041 U+0045+U+0301": the glyph's characters, or
   // nothing when the comment is an ordinary one.
-  static std::optional<std::vector<std::u32string>> UnicodeOfComment(std::string_view rest) {
+  std::optional<std::vector<std::u32string>> UnicodeOfComment(std::string_view rest) {
     if (TakeWord(rest) != UnicodeComment) return std::nullopt;
     std::vector<std::u32string> all;
+    std::size_t count = characters;
     for (std::string_view word = TakeWord(rest); !word.empty(); word = TakeWord(rest)) {
-      std::u32string chars;
+      count += 1 + word.size() / 6;  // a character takes at least "U+XXXX"
+      if (count > MaxCharacters) Bad("the glyphs stand for more than " + CharacterLimitText());
+      std::u32string text;
       while (!word.empty()) {
         if (word.size() < 3 || (word[0] != 'U' && word[0] != 'u') || word[1] != '+') return std::nullopt;
         word.remove_prefix(2);
@@ -176,15 +192,16 @@ struct Reader {
         while (end < word.size() && HexValue(word[end]) >= 0) ++end;
         const auto v = HexOf(word.substr(0, end), 0x10FFFF);
         if (!v || !IsCharacter(*v)) return std::nullopt;
-        chars += static_cast<char32_t>(*v);
+        text += static_cast<char32_t>(*v);
         word.remove_prefix(end);
         if (!word.empty()) {
           if (word.front() != '+') return std::nullopt;
           word.remove_prefix(1);
         }
       }
-      all.push_back(chars);
+      all.push_back(text);
     }
+    characters = count;
     return all;
   }
 
@@ -197,6 +214,10 @@ struct Reader {
       Bad("BBX on line " + Num(static_cast<long long>(boxLine)) + " asks for " + Num(box.height) +
           " rows of " + Num(static_cast<long long>(digits)) +
           " hex digits, more than the rest of the file holds");
+    }
+    pixels += static_cast<uint64_t>(box.width) * static_cast<uint64_t>(box.height);
+    if (pixels > MaxFontPixels) {
+      Bad("BBX on line " + Num(boxLine) + " brings the glyphs to more than " + PixelLimitText());
     }
     g.bitmap = MakeBitmap(box.width, box.height);
     uint8_t* out = g.bitmap.bits.data();
@@ -234,6 +255,7 @@ struct Reader {
     g.advance = defaultAdvance;
     bool haveEncoding = false, haveBox = false, done = false;
     bool standard = false;  // the code is in the font's charset, not the second number of ENCODING -1
+    bool repeated = false;  // an earlier glyph has the code
     std::size_t boxLine = 0;
     Box box;
     std::optional<std::vector<std::u32string>> commented;
@@ -248,6 +270,7 @@ struct Reader {
         if (code >= 0) {
           g.code = static_cast<uint32_t>(code);
           standard = true;
+          repeated = repeats.Code(font, PlaceAtLine(src, in.number), *g.code);
         } else if (!Trim(line).empty()) {
           g.code = static_cast<uint32_t>(Number(line, "ENCODING's second number", 0, MaxCode));
         }
@@ -296,7 +319,8 @@ struct Reader {
     } else if (standard) {
       AddUnicode(g);
     }
-    font.glyphs.push_back(std::move(g));
+    ++glyphsRead;
+    if (!repeated) font.glyphs.push_back(std::move(g));
   }
 
   std::optional<Encoding> known;
@@ -322,14 +346,14 @@ struct Reader {
       const std::string_view word = TakeWord(rest);
       if (word.empty() || IsKeyword(word, "COMMENT")) continue;
       if (IsKeyword(word, "ENDFONT")) {
-        if (static_cast<long long>(font.glyphs.size()) != chars) {
-          Bad("ENDFONT after " + Num(static_cast<long long>(font.glyphs.size())) + " glyphs; CHARS on line " +
+        if (glyphsRead != chars) {
+          Bad("ENDFONT after " + Num(glyphsRead) + " glyphs; CHARS on line " +
               Num(static_cast<long long>(charsLine)) + " says " + Num(chars));
         }
         return;
       }
       if (!IsKeyword(word, "STARTCHAR")) Bad("expected STARTCHAR or ENDFONT, found " + Found());
-      if (static_cast<long long>(font.glyphs.size()) == chars) {
+      if (glyphsRead == chars) {
         Bad("glyph " + Num(chars + 1) + ", but CHARS on line " + Num(static_cast<long long>(charsLine)) +
             " says " + Num(chars));
       }
@@ -505,9 +529,10 @@ void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontP
 }  // namespace
 
 Font ReadBdf(const Source& src) {
-  Reader r{src, LinesOf(src), {}, {}, false, {}, {}, {}, {}, 0, -1, 0, {}, false};
+  Reader r(src);
   r.ReadHeader();
   r.ReadGlyphs();
+  r.repeats.Finish(r.font, src.name);
   Font& font = r.font;
   font.ascent = r.ascent ? *r.ascent : r.bounds.height + r.bounds.y;
   font.descent = r.descent ? *r.descent : -r.bounds.y;
@@ -524,11 +549,19 @@ Font ReadBdf(const Source& src) {
 
 std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const FontPlan plan = PlanFont(font, s);
+  // Every glyph takes at least its keywords and two hex digits and a line
+  // end for each byte of its rows.
+  uint64_t least = 256;
+  for (const Glyph& g : font.glyphs) {
+    least += 64 + static_cast<uint64_t>(g.bitmap.height) * (2 * static_cast<uint64_t>(RowBytes(g.bitmap.width)) + 1);
+  }
+  CheckOutputSize(s, "BDF text", least);
   std::string out;
-  out.reserve(256 + font.glyphs.size() * 160);
+  out.reserve(static_cast<std::size_t>(least + least / 4));
   WriteHeader(out, font, plan);
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) WriteGlyph(out, font.glyphs[i], i, plan);
   out += "ENDFONT\n";
+  CheckOutputSize(s, "BDF text", out.size());
   NoteGuessedBaseline(font, s, notes);
   return out;
 }

@@ -104,6 +104,7 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
     out += "    },\n";
   }
   out += "};\n\n#endif\n";
+  CheckOutputSize(s, "C source", out.size());
   if (view.skipped) {
     notes.push_back(s.output + ": " + Num(static_cast<long long>(view.skipped)) + " glyph" +
                     (view.skipped == 1 ? " was" : "s were") + " skipped: no byte code in " +

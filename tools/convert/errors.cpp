@@ -6,13 +6,27 @@ namespace convert {
 
 void Fail(int status, const std::string& message) { throw Failure{status, message}; }
 
+std::string PlaceAtLine(const Source& src, std::size_t line) { return src.name + ":" + std::to_string(line); }
+
+std::string PlaceAtByte(const Source& src, std::uint64_t offset) {
+  return src.name + ": byte " + std::to_string(offset) + (src.unpacked ? " of the unpacked data" : "");
+}
+
 void FailAtLine(const Source& src, std::size_t line, const std::string& what) {
-  Fail(ExitData, src.name + ":" + std::to_string(line) + ": " + what);
+  Fail(ExitData, PlaceAtLine(src, line) + ": " + what);
 }
 
 void FailAtByte(const Source& src, std::uint64_t offset, const std::string& what) {
-  Fail(ExitData, src.name + ": byte " + std::to_string(offset) +
-                     (src.unpacked ? " of the unpacked data: " : ": ") + what);
+  Fail(ExitData, PlaceAtByte(src, offset) + ": " + what);
+}
+
+std::string Printable(std::string_view message) {
+  std::string out(message);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return out;
 }
 
 void FailFont(const std::string& file, const std::string& what) { Fail(ExitData, file + ": " + what); }

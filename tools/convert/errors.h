@@ -28,6 +28,11 @@ struct Source {
   bool unpacked = false;  // offsets then count in the unpacked data
 };
 
+// The place in a file that a message names: "FILE:LINE" in a text format,
+// "FILE: byte N" (of the unpacked data) in a binary one.
+std::string PlaceAtLine(const Source& src, std::size_t line);
+std::string PlaceAtByte(const Source& src, std::uint64_t offset);
+
 [[noreturn]] void Fail(int status, const std::string& message);
 // Bad data in a text format: "FILE:LINE: what".
 [[noreturn]] void FailAtLine(const Source& src, std::size_t line, const std::string& what);
@@ -35,6 +40,10 @@ struct Source {
 [[noreturn]] void FailAtByte(const Source& src, std::uint64_t offset, const std::string& what);
 // A font that the output cannot hold, or an option that does not fit it.
 [[noreturn]] void FailFont(const std::string& file, const std::string& what);
+
+// A message as it is printed: control bytes (which only a file's name can
+// bring into it) shown as '?', so that it stays one line.
+std::string Printable(std::string_view message);
 
 // A text quoted for a message: printable ASCII as it is, any other byte as
 // \xNN, cut after 40 characters.

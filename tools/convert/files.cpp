@@ -40,6 +40,15 @@ std::size_t UnpackLimit(std::size_t packed) {
   return std::min(MaxInputBytes, packed * ratio + 4096);
 }
 
+// The size the last member says it unpacks to (its last 4 bytes), as a
+// first guess of the room to reserve.
+std::size_t SizeHint(std::string_view packed, std::size_t limit) {
+  if (packed.size() < 18) return 0;
+  std::size_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::size_t>(static_cast<uint8_t>(packed[packed.size() - 4 + i])) << (8 * i);
+  return std::min(v, limit);
+}
+
 }  // namespace
 
 Source ReadInput(const std::string& path) {
@@ -49,8 +58,8 @@ Source ReadInput(const std::string& path) {
   if (::fstat(in.fd, &st) != 0) Fail(ExitIo, path + ": cannot read: " + ErrnoText());
   if (S_ISDIR(st.st_mode)) Fail(ExitNoInput, path + ": is a folder, not a font file");
   if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > MaxInputBytes) {
-    Fail(ExitData, path + ": " + std::to_string(st.st_size) + " bytes, more than any font takes (" +
-                       std::to_string(MaxInputBytes) + ")");
+    Fail(ExitData, path + ": " + std::to_string(st.st_size) + " bytes, more than the " +
+                       std::to_string(MaxInputBytes) + " bytes an input may have");
   }
   Source src;
   src.name = path;
@@ -64,8 +73,7 @@ Source ReadInput(const std::string& path) {
     }
     if (n == 0) break;
     if (src.bytes.size() + static_cast<std::size_t>(n) > MaxInputBytes) {
-      Fail(ExitData,
-           path + ": more than " + std::to_string(MaxInputBytes) + " bytes, more than any font takes");
+      Fail(ExitData, path + ": more than the " + std::to_string(MaxInputBytes) + " bytes an input may have");
     }
     src.bytes.append(buffer, static_cast<std::size_t>(n));
   }
@@ -80,32 +88,43 @@ std::string Gunzip(const Source& packed) {
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) Fail(ExitIo, packed.name + ": cannot start unpacking");
   const std::size_t limit = UnpackLimit(packed.bytes.size());
+  auto fail = [&](std::uint64_t at, const std::string& why) {
+    inflateEnd(&z);
+    Fail(ExitData, packed.name + ": byte " + std::to_string(at) + ": " + why);
+  };
   std::string out;
+  out.reserve(SizeHint(packed.bytes, limit));
   std::vector<char> chunk(1 << 16);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.bytes.data()));
   z.avail_in = static_cast<uInt>(packed.bytes.size());
-  int status = Z_OK;
   for (;;) {
     z.next_out = reinterpret_cast<Bytef*>(chunk.data());
     z.avail_out = static_cast<uInt>(chunk.size());
-    status = inflate(&z, Z_NO_FLUSH);
+    const int status = inflate(&z, Z_NO_FLUSH);
     const std::size_t got = chunk.size() - z.avail_out;
     if (out.size() + got > limit) {
-      inflateEnd(&z);
-      Fail(ExitData, packed.name + ": byte " + std::to_string(z.total_in) +
-                         ": the gzip data unpacks to more than " + std::to_string(limit) +
-                         " bytes, more than its size allows");
+      fail(packed.bytes.size() - z.avail_in, "the gzip data unpacks to more than " + std::to_string(limit) +
+                           (limit == MaxInputBytes ? " bytes, the most an input may have"
+                                                   : " bytes, more than its size allows"));
     }
+    if (out.size() + got > out.capacity()) out.reserve(std::min(limit, std::max(out.capacity() * 2, out.size() + got)));
     out.append(chunk.data(), got);
-    if (status == Z_STREAM_END) break;
+    if (status == Z_STREAM_END) {
+      // Another member may follow (gzip files can be joined end to end);
+      // anything else after the data is not gzip and is refused.
+      const std::size_t at = packed.bytes.size() - z.avail_in;
+      if (z.avail_in == 0) break;
+      if (z.avail_in < 2 || !IsGzip(std::string_view(packed.bytes).substr(at))) {
+        fail(at, std::to_string(z.avail_in) + " bytes after the end of the gzip data");
+      }
+      if (inflateReset(&z) != Z_OK) fail(at, "cannot unpack the next gzip member");
+      continue;
+    }
     if (status != Z_OK || (got == 0 && z.avail_in == 0)) {
-      const std::uint64_t at = z.total_in;
-      const std::string why =
-          status == Z_OK || status == Z_BUF_ERROR
-              ? "the gzip data ends early"
-              : std::string("the gzip data is damaged") + (z.msg ? std::string(" (") + z.msg + ")" : "");
-      inflateEnd(&z);
-      Fail(ExitData, packed.name + ": byte " + std::to_string(at) + ": " + why);
+      const std::uint64_t at = packed.bytes.size() - z.avail_in;
+      fail(at, status == Z_OK || status == Z_BUF_ERROR
+                   ? "the gzip data ends early"
+                   : std::string("the gzip data is damaged") + (z.msg ? std::string(" (") + z.msg + ")" : ""));
     }
   }
   inflateEnd(&z);

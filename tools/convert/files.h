@@ -7,14 +7,13 @@
 #include <string_view>
 
 #include "tools/convert/errors.h"
+#include "tools/convert/limits.h"
 
 namespace convert {
 
-// The largest input file, and the most that gzip data may unpack to.
-constexpr std::size_t MaxInputBytes = std::size_t{256} << 20;
-
 // Reads the file whole; gzip data (by its magic, whatever the name) is
-// unpacked. Fails with ExitNoInput when it cannot be opened.
+// unpacked, every member of it, and bytes after the last member are refused.
+// Fails with ExitNoInput when it cannot be opened.
 Source ReadInput(const std::string& path);
 
 std::string Gunzip(const Source& packed);

@@ -121,6 +121,13 @@ std::string WriteFormat(Format f, const Font& font, const Settings& s, std::vect
   return row.write(font, s, notes);
 }
 
+void CheckOutputSize(const Settings& s, const char* format, uint64_t bytes) {
+  if (bytes > MaxOutputBytes) {
+    FailFont(s.output, std::string(format) + " of the font would take " + Num(bytes) + " bytes, more than " +
+                           OutputLimitText());
+  }
+}
+
 void NoteGuessedBaseline(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   if (!font.baselineGuessed) return;
   notes.push_back(s.output + ": the baseline lies " + Num(font.descent) + (font.descent == 1 ? " row" : " rows") +
@@ -166,9 +173,8 @@ Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const
   const std::size_t bytes =
       glyphs.size() * static_cast<std::size_t>(RowBytes(c.width)) * static_cast<std::size_t>(c.height);
   if (bytes > MaxOutputBytes) {
-    FailFont(s.output, Num(static_cast<long long>(glyphs.size())) + " glyphs of " + Num(c.width) + " x " +
-                           Num(c.height) + " pixels would take " + Num(static_cast<long long>(bytes)) +
-                           " bytes, more than " + Num(static_cast<long long>(MaxOutputBytes)));
+    FailFont(s.output, Num(glyphs.size()) + " glyphs of " + Num(c.width) + " x " + Num(c.height) +
+                           " pixels would take " + Num(bytes) + " bytes, more than " + OutputLimitText());
   }
   return c;
 }

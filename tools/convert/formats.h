@@ -10,6 +10,7 @@
 
 #include "tools/convert/encodings.h"
 #include "tools/convert/errors.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/model.h"
 
 namespace convert {
@@ -24,9 +25,6 @@ struct Settings {
   std::string output;                        // the output's name, for messages and names
 };
 
-// The most bytes any output may take: a font that would make more is refused
-// before anything is built.
-constexpr std::size_t MaxOutputBytes = std::size_t{64} << 20;
 
 enum class Format : uint8_t { Set, Bdf, Psf1, Psf2, Png, Yaff, CSource };
 
@@ -92,6 +90,11 @@ void Complete(Font& font, const Settings& s);
 // larger than MaxOutputBytes.
 Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const Settings& s,
                 const char* format, int maxWidth, int maxHeight);
+
+// Refuses an output of more than MaxOutputBytes: a writer calls it with what
+// the font will take at least, before it builds the output, and with the
+// output's size when it is done.
+void CheckOutputSize(const Settings& s, const char* format, uint64_t bytes);
 
 // For a writer whose format records the baseline: a note when that of a
 // cell font was guessed.

@@ -57,6 +57,36 @@ bool CarriesUnicode(const Font& font) {
                      [](const Glyph& g) { return !g.unicode.empty(); });
 }
 
+namespace {
+
+constexpr std::size_t NotedRepeats = 8;
+
+void NoteRepeat(Repeats& r, Font& font, const std::string& place, const std::string& what) {
+  if (++r.count <= NotedRepeats) font.notes.push_back(place + ": " + what + " appears twice; the first is kept");
+}
+
+}  // namespace
+
+bool Repeats::Code(Font& font, const std::string& place, uint32_t code) {
+  if (codes.insert(code).second) return false;
+  NoteRepeat(*this, font, place, "code " + std::to_string(code));
+  return true;
+}
+
+bool Repeats::Characters(Font& font, const std::string& place, const std::u32string& chars) {
+  if (characters.insert(chars).second) return false;
+  std::string name;
+  for (char32_t u : chars) name += (name.empty() ? "" : ",") + UnicodeName(u);
+  NoteRepeat(*this, font, place, name);
+  return true;
+}
+
+void Repeats::Finish(Font& font, const std::string& file) const {
+  if (count <= NotedRepeats) return;
+  font.notes.push_back(file + ": " + std::to_string(count - NotedRepeats) +
+                       " more codes or characters appear twice; the first of each is kept");
+}
+
 std::vector<const Glyph*> AllGlyphs(const Font& font) {
   std::vector<const Glyph*> all;
   all.reserve(font.glyphs.size());

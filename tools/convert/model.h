@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace convert {
@@ -66,6 +68,21 @@ struct Font {
 };
 
 bool CarriesUnicode(const Font& font);
+
+// A reader's record of the codes and characters that more than one glyph
+// claims: the first glyph keeps each; the first few repeats are noted by
+// place ("in.bdf:12: code 65 appears twice; the first is kept"), the rest
+// counted in one note.
+struct Repeats {
+  std::unordered_set<uint32_t> codes;
+  std::set<std::u32string> characters;
+  std::size_t count = 0;
+  // True when the code (or character) was claimed before; then noted.
+  bool Code(Font& font, const std::string& place, uint32_t code);
+  bool Characters(Font& font, const std::string& place, const std::u32string& chars);
+  // The count of the repeats not noted one by one.
+  void Finish(Font& font, const std::string& file) const;
+};
 
 // The one cell that holds every glyph of a list in its place: width and
 // height, and its lower-left corner from the origin. The cell spans at least

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tools/convert/formats.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -23,9 +24,11 @@ constexpr uint8_t PaperLevel = 255;
 constexpr uint8_t GridLevel = 160;
 constexpr const char* FirstCodeKey = "first-code";
 constexpr const char* GlyphCountKey = "glyph-count";
-// The most pixels a sheet may have: 16 columns of 36-pixel cells 100000
-// rows deep are far fewer.
+// The most pixels a sheet written may have (one byte each while it is
+// made), and the most bytes a sheet read may decode to: 16 columns of
+// 36-pixel cells 100000 rows deep are far fewer.
 constexpr uint64_t MaxSheetPixels = uint64_t{1} << 26;
+constexpr uint64_t MaxSheetBytes = uint64_t{1} << 26;
 constexpr int MaxSheetCell = 1024;
 
 // libpng reports errors with longjmp: everything that lives across the jump
@@ -40,9 +43,6 @@ struct Decoding {
   int channels = 0;
   std::vector<uint8_t>* pixels = nullptr;
   std::vector<png_bytep>* rows = nullptr;
-  std::vector<std::pair<std::string, std::string>>* texts = nullptr;
-  const char* refused = nullptr;  // set when the header is refused before decoding
-  std::size_t consumed() const { return readAt; }
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -60,18 +60,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
   d->readAt += count;
 }
 
-void CollectTexts(Decoding& d) {
-  png_textp text = nullptr;
-  int count = 0;
-  png_get_text(d.png, d.info, &text, &count);
-  for (int i = 0; i < count; ++i) {
-    d.texts->emplace_back(text[i].key ? text[i].key : "",
-                          text[i].text ? std::string(text[i].text, text[i].text_length) : "");
-  }
-}
-
-// Returns false with d.error set when libpng failed.
-bool Decode(Decoding& d) {
+// The header: the sheet's size. Returns false with d.error set when libpng
+// failed.
+bool DecodeHeader(Decoding& d) {
   if (setjmp(png_jmpbuf(d.png))) return false;
   png_set_read_fn(d.png, &d, ReadFromMemory);
   png_set_user_limits(d.png, 1u << 20, 1u << 20);
@@ -79,16 +70,18 @@ bool Decode(Decoding& d) {
   png_read_info(d.png, d.info);
   d.width = png_get_image_width(d.png, d.info);
   d.height = png_get_image_height(d.png, d.info);
-  // Deflate packs at most about 1032 bytes into one: a sheet larger than its
-  // file could unpack to is damaged, and is not allocated.
-  const uint64_t pixels = static_cast<uint64_t>(d.width) * d.height;
-  const uint64_t bitsPerPixel =
-      static_cast<uint64_t>(png_get_bit_depth(d.png, d.info)) * png_get_channels(d.png, d.info);
-  if (pixels > MaxSheetPixels ||
-      pixels * bitsPerPixel / 8 > static_cast<uint64_t>(d.src->bytes.size()) * 1032 + 65536) {
-    d.refused = "the sheet is larger than its file could hold or any font needs";
-    return false;
-  }
+  const png_byte type = png_get_color_type(d.png, d.info);
+  // What the pixels become: 8-bit grey, with alpha where the sheet has any.
+  d.channels = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(d.png, d.info, PNG_INFO_tRNS) ? 2 : 1;
+  return true;
+}
+
+uint64_t DecodedBytes(const Decoding& d) { return uint64_t{d.width} * d.height * static_cast<uint64_t>(d.channels); }
+
+// The pixels, as 8-bit grey (and alpha). Returns false with d.error set when
+// libpng failed.
+bool DecodePixels(Decoding& d) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
   png_set_expand(d.png);
   png_set_strip_16(d.png);
   png_set_rgb_to_gray(d.png, PNG_ERROR_ACTION_NONE, -1, -1);
@@ -96,12 +89,12 @@ bool Decode(Decoding& d) {
   png_read_update_info(d.png, d.info);
   d.channels = png_get_channels(d.png, d.info);
   const std::size_t stride = png_get_rowbytes(d.png, d.info);
+  if (stride * d.height > DecodedBytes(d)) png_error(d.png, "the decoded rows are larger than expected");
   d.pixels->resize(stride * d.height);
   d.rows->resize(d.height);
   for (uint32_t y = 0; y < d.height; ++y) (*d.rows)[y] = d.pixels->data() + stride * y;
   png_read_image(d.png, d.rows->data());
   png_read_end(d.png, d.info);
-  CollectTexts(d);
   return true;
 }
 
@@ -141,10 +134,16 @@ uint32_t BigEndian32(const Source& src, std::size_t at) {
   return v;
 }
 
+// What the sheet's text chunks say about it.
+struct SheetTexts {
+  std::optional<std::pair<std::string, std::size_t>> firstCode, glyphCount;  // the value and its chunk's offset
+};
+
 // Walks the chunks (length, type, data, check sum) up to IEND: every
 // chunk's length must lie within the file before libpng sees it and
-// allocates for it.
-void CheckChunks(const Source& src) {
+// allocates for it. The sheet's own tEXt chunks are kept.
+SheetTexts CheckChunks(const Source& src) {
+  SheetTexts texts;
   const std::size_t size = src.bytes.size();
   std::size_t at = 8;
   while (at < size) {
@@ -156,8 +155,18 @@ void CheckChunks(const Source& src) {
           src, at,
           "PNG chunk '" + Shown(type) + "' of " + Num(length) + " bytes runs past the end of the file");
     }
+    if (type == "tEXt") {
+      const std::string_view data = std::string_view(src.bytes).substr(at + 8, static_cast<std::size_t>(length));
+      const std::size_t nul = data.find('\0');
+      if (nul != std::string_view::npos) {
+        const std::string_view key = data.substr(0, nul);
+        std::pair<std::string, std::size_t> value{std::string(data.substr(nul + 1)), at};
+        if (key == FirstCodeKey && !texts.firstCode) texts.firstCode = value;
+        if (key == GlyphCountKey && !texts.glyphCount) texts.glyphCount = value;
+      }
+    }
     at += 12 + static_cast<std::size_t>(length);
-    if (type == "IEND") return;
+    if (type == "IEND") return texts;
   }
   FailAtByte(src, size, "the file ends before the PNG's IEND chunk");
 }
@@ -168,71 +177,85 @@ std::optional<long long> WholeNumber(const std::string& text) {
   return IntegerOf(text, 0, 0x7FFFFFFFFFFFFFFF);
 }
 
+// Frees libpng's state on every way out.
+struct PngReader {
+  Decoding& d;
+  ~PngReader() { png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr); }
+};
+
 }  // namespace
 
 Font ReadPng(const Source& src, const Settings& s) {
   if (!s.cell) Fail(ExitUsage, src.name + ": reading a PNG sheet needs its cell size: --cell WxH");
   const int cw = s.cell->first, ch = s.cell->second;
+  if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
+    FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
+  }
+  const SheetTexts texts = CheckChunks(src);
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
-  std::vector<std::pair<std::string, std::string>> texts;
   Decoding d;
   d.src = &src;
   d.pixels = &pixels;
   d.rows = &rows;
-  d.texts = &texts;
-  if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
-    FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
-  }
-  CheckChunks(src);
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
   if (!d.png) Fail(ExitIo, src.name + ": cannot start reading PNG");
+  const PngReader reader{d};
   d.info = png_create_info_struct(d.png);
-  if (!d.info) {
-    png_destroy_read_struct(&d.png, nullptr, nullptr);
-    Fail(ExitIo, src.name + ": cannot start reading PNG");
-  }
-  bool ok = false;
-  try {
-    ok = Decode(d);
-  } catch (...) {
-    png_destroy_read_struct(&d.png, &d.info, nullptr);
-    throw;
-  }
-  png_destroy_read_struct(&d.png, &d.info, nullptr);
-  if (!ok) {
-    FailAtByte(src, d.consumed(), std::string("bad PNG data: ") + (d.refused ? d.refused : d.error));
-  }
+  if (!d.info) Fail(ExitIo, src.name + ": cannot start reading PNG");
+  if (!DecodeHeader(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error);
+
+  // The sheet's shape, its cells and what the decoded pixels would take,
+  // all checked before they are decoded.
   const int border = s.grid ? 1 : 0;
   const uint64_t w = d.width, h = d.height;
   const uint64_t pitchX = static_cast<uint64_t>(cw + border), pitchY = static_cast<uint64_t>(ch + border);
   if (w < pitchX + border || h < pitchY + border || (w - border) % pitchX != 0 ||
       (h - border) % pitchY != 0) {
     FailAtByte(src, 16,
-               "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " +
-                   Num(static_cast<unsigned>(cw)) + " x " + Num(static_cast<unsigned>(ch)) + " cells" +
-                   (s.grid ? " with a one-pixel grid" : ""));
+               "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " + Num(cw) + " x " +
+                   Num(ch) + " cells" + (s.grid ? " with a one-pixel grid" : ""));
   }
   const uint64_t columns = (w - border) / pitchX, sheetRows = (h - border) / pitchY;
   uint64_t cells = columns * sheetRows;
   uint64_t first = 0;
-  for (const auto& [key, value] : texts) {
-    const std::optional<long long> v = WholeNumber(value);
-    if (key == FirstCodeKey) {
-      if (!v || *v > 0x7FFFFFFF) {
-        FailAtByte(src, 0, "the sheet's first-code '" + Shown(value) + "' is not a code");
-      }
-      first = static_cast<uint64_t>(*v);
-    } else if (key == GlyphCountKey) {
-      if (!v || static_cast<uint64_t>(*v) > cells) {
-        FailAtByte(
-            src, 0,
-            "the sheet's glyph-count '" + Shown(value) + "' is more than its " + Num(cells) + " cells");
-      }
-      cells = static_cast<uint64_t>(*v);
+  if (texts.firstCode) {
+    const std::optional<long long> v = WholeNumber(texts.firstCode->first);
+    if (!v || *v > 0x7FFFFFFF) {
+      FailAtByte(src, texts.firstCode->second,
+                 "the sheet's first-code '" + Shown(texts.firstCode->first) + "' is not a code");
     }
+    first = static_cast<uint64_t>(*v);
+  }
+  if (texts.glyphCount) {
+    const std::optional<long long> v = WholeNumber(texts.glyphCount->first);
+    if (!v || static_cast<uint64_t>(*v) > cells) {
+      FailAtByte(src, texts.glyphCount->second,
+                 "the sheet's glyph-count '" + Shown(texts.glyphCount->first) + "' is more than its " +
+                     Num(cells) + " cells");
+    }
+    cells = static_cast<uint64_t>(*v);
   }
   if (first + cells > 0x80000000ull) FailAtByte(src, 0, "the sheet's codes run past 2147483647");
+  if (cells > MaxGlyphs) {
+    FailAtByte(src, 16,
+               "the sheet's " + Num(cells) + " cells of " + Num(cw) + " x " + Num(ch) + " pixels are more than " +
+                   GlyphLimitText());
+  }
+  if (DecodedBytes(d) > MaxSheetBytes) {
+    FailAtByte(src, 16,
+               "the sheet of " + Num(w) + " x " + Num(h) + " pixels would take " + Num(DecodedBytes(d)) +
+                   " bytes decoded, more than the " + Num(MaxSheetBytes) + " a sheet may take");
+  }
+  // Deflate packs at most about 1032 bytes into one: a sheet larger than its
+  // file could unpack to is damaged.
+  const uint64_t packed = static_cast<uint64_t>(w) * h * png_get_bit_depth(d.png, d.info) *
+                          png_get_channels(d.png, d.info) / 8;
+  if (packed > static_cast<uint64_t>(src.bytes.size()) * 1032 + 65536) {
+    FailAtByte(src, 16, "the sheet of " + Num(w) + " x " + Num(h) + " pixels is larger than its file could hold");
+  }
+  if (!DecodePixels(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error);
+
   Font font;
   font.format = "PNG sheet";
   font.byteCoded = first + cells <= 256;
@@ -340,6 +363,7 @@ std::string WritePng(const Font& font, const Settings& s, std::vector<std::strin
   }
   png_destroy_write_struct(&png, &info);
   if (!ok) Fail(ExitIo, s.output + ": cannot write PNG: " + e.error);
+  CheckOutputSize(s, "the PNG sheet", out.size());
   return out;
 }
 

@@ -8,10 +8,12 @@
 // separator, then a terminator (PSF 1: 16-bit words, FFFE and FFFF; PSF 2:
 // UTF-8, FE and FF).
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -64,15 +66,42 @@ void ReadGlyphs(const Source& src, Font& font, std::size_t at, std::size_t count
              "the Unicode table ends inside the entry of glyph " + Num(glyph) + " of " + Num(count));
 }
 
+// Counts the entries and characters of a Unicode table against the limit.
+void CountCharacter(const Source& src, std::size_t at, std::size_t& characters) {
+  if (++characters > MaxCharacters) {
+    FailAtByte(src, at, "the Unicode table stands for more than " + CharacterLimitText());
+  }
+}
+
+// Drops a glyph's empty entries and those an earlier glyph has. (Many
+// console fonts name a character twice in one glyph's entry: that repeat
+// says nothing and stays as it is.)
+void KeepFirst(const Source& src, Font& font, std::size_t at, std::vector<std::u32string>& table,
+               Repeats& repeats) {
+  std::set<std::u32string> own;
+  table.erase(std::remove_if(table.begin(), table.end(),
+                             [&](const std::u32string& t) {
+                               if (t.empty()) return true;
+                               if (own.count(t)) return false;
+                               own.insert(t);
+                               return repeats.Characters(font, PlaceAtByte(src, at), t);
+                             }),
+              table.end());
+}
+
 void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
+  std::size_t characters = 0;
+  Repeats repeats;
   for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t start = at;
     std::vector<std::u32string>& table = font.glyphs[i].unicode;
     bool inSequence = false;
     for (;;) {
       if (at + 2 > src.bytes.size()) TableEnds(src, i, count);
       const char32_t v = At(src, at) | static_cast<char32_t>(At(src, at + 1)) << 8;
       if (v == Psf1End) break;
+      CountCharacter(src, at, characters);
       if (v == Psf1Separator) {
         inSequence = true;
         table.emplace_back();
@@ -87,20 +116,24 @@ void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
       at += 2;
     }
     at += 2;
-    table.erase(std::remove_if(table.begin(), table.end(), [](const std::u32string& t) { return t.empty(); }),
-                table.end());
+    KeepFirst(src, font, start, table, repeats);
   }
+  repeats.Finish(font, src.name);
 }
 
 void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
+  std::size_t characters = 0;
+  Repeats repeats;
   for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t start = at;
     std::vector<std::u32string>& table = font.glyphs[i].unicode;
     bool inSequence = false;
     for (;;) {
       if (at >= src.bytes.size()) TableEnds(src, i, count);
       const uint8_t b = At(src, at);
       if (b == Psf2End) break;
+      CountCharacter(src, at, characters);
       if (b == Psf2Separator) {
         inSequence = true;
         table.emplace_back();
@@ -118,9 +151,9 @@ void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
       at = next;
     }
     ++at;
-    table.erase(std::remove_if(table.begin(), table.end(), [](const std::u32string& t) { return t.empty(); }),
-                table.end());
+    KeepFirst(src, font, start, table, repeats);
   }
+  repeats.Finish(font, src.name);
 }
 
 Font ReadPsf1(const Source& src) {
@@ -178,6 +211,12 @@ Font ReadPsf2(const Source& src) {
                    " glyph takes " + Num(expected));
   }
   if (count == 0) FailAtByte(src, 16, "the font has no glyphs");
+  if (count > MaxGlyphs) FailAtByte(src, 16, Num(count) + " glyphs, more than " + GlyphLimitText());
+  if (uint64_t{count} * width * height > MaxFontPixels) {
+    FailAtByte(src, 16,
+               Num(count) + " glyphs of " + Num(width) + " x " + Num(height) + " pixels, more than " +
+                   PixelLimitText());
+  }
   const uint64_t need = static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(count) * glyphBytes;
   if (need > size) {
     FailAtByte(src, 16,
@@ -337,6 +376,7 @@ std::string WritePsf1(const Font& font, const Settings& s, std::vector<std::stri
   out += static_cast<char>(cell.height);
   WriteGlyphs(out, positions, cell);
   if (table) WritePsf1Table(out, positions);
+  CheckOutputSize(s, "PSF 1", out.size());
   return out;
 }
 
@@ -358,6 +398,7 @@ std::string WritePsf2(const Font& font, const Settings& s, std::vector<std::stri
   Put32(out, static_cast<uint32_t>(cell.width));
   WriteGlyphs(out, positions, cell);
   if (table) WritePsf2Table(out, positions);
+  CheckOutputSize(s, "PSF 2", out.size());
   return out;
 }
 

@@ -167,7 +167,7 @@ std::string FontFileBytes(const Font& font, Format to, const Settings& s, std::v
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> notes;
   auto flushNotes = [&] {
-    for (const std::string& n : notes) err << "tegn-convert: note: " << n << '\n';
+    for (const std::string& n : notes) err << "tegn-convert: note: " << Printable(n) << '\n';
     notes.clear();
   };
   try {
@@ -196,7 +196,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return ExitOk;
   } catch (const Failure& f) {
     notes.clear();
-    err << "tegn-convert: " << f.message << '\n';
+    err << "tegn-convert: " << Printable(f.message) << '\n';
     return f.status;
   } catch (const std::bad_alloc&) {
     err << "tegn-convert: out of memory\n";

@@ -11,6 +11,7 @@
 
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 
@@ -36,6 +37,7 @@ struct Label {
   std::optional<uint32_t> code;
   std::optional<std::u32string> chars;
   std::optional<std::string> tag;
+  std::string error;  // what is wrong with a label that is written like one
 };
 
 std::optional<uint32_t> CodeOf(std::string_view s) {
@@ -59,7 +61,10 @@ std::optional<Label> LabelOf(std::string_view s) {
     std::size_t i = 0;
     while (i < inner.size()) {
       auto u = machine::DecodeUtf8(inner, i);
-      if (!u) return std::nullopt;
+      if (!u) {
+        label.error = "the label " + Shown(s) + " is not valid UTF-8";
+        return label;
+      }
       chars += *u;
     }
     label.chars = chars;
@@ -71,10 +76,14 @@ std::optional<Label> LabelOf(std::string_view s) {
       const std::size_t comma = s.find(',');
       std::string_view part = Trim(s.substr(0, comma));
       s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+      const std::string_view written = part;
       if (part.size() < 3 || (part[0] != 'u' && part[0] != 'U') || part[1] != '+') return std::nullopt;
       part.remove_prefix(2);
       const auto v = HexOf(part, 0x10FFFF);
-      if (!v || !IsCharacter(*v)) return std::nullopt;
+      if (!v || !IsCharacter(*v)) {
+        label.error = "the label's '" + Shown(written) + "' is not a Unicode character";
+        return label;
+      }
       chars += static_cast<char32_t>(*v);
     }
     label.chars = chars;
@@ -95,10 +104,13 @@ struct Pending {
   std::size_t firstRowLine = 0;
   bool empty = false;
   bool labelsDone = false;
+  bool repeated = false;  // a label was an earlier glyph's
   std::optional<int> shiftUp, leftBearing, rightBearing;
 };
 
 struct Reader {
+  explicit Reader(const Source& source) : src(source), in(LinesOf(source)) {}
+
   const Source& src;
   Lines in;
   Font font;
@@ -106,6 +118,8 @@ struct Reader {
   std::optional<Encoding> encoding;
   bool allCodes = true;
   std::optional<Pending> glyph;
+  std::size_t characters = 0;  // that the glyphs so far stand for
+  Repeats repeats;
 
   [[noreturn]] void Bad(const std::string& what) const { FailAtLine(src, in.number, what); }
 
@@ -134,7 +148,14 @@ struct Reader {
     g.yoff = p.shiftUp ? *p.shiftUp : shiftUp.value_or(0);
     g.xoff = p.leftBearing ? *p.leftBearing : leftBearing.value_or(0);
     g.advance = g.xoff + width + (p.rightBearing ? *p.rightBearing : rightBearing.value_or(0));
+    if (p.repeated && !g.code && g.unicode.empty() && g.name.empty()) {
+      glyph.reset();  // every label it had was an earlier glyph's
+      return;
+    }
     if (!g.code || *g.code > 255) allCodes = false;
+    if (font.glyphs.size() >= MaxGlyphs) {
+      FailAtLine(src, p.line, "glyph " + Num(font.glyphs.size() + 1) + ", more than " + GlyphLimitText());
+    }
     font.glyphs.push_back(std::move(g));
     glyph.reset();
   }
@@ -231,14 +252,30 @@ struct Reader {
       const std::string_view after = Trim(line.substr(colon + 1));
       if (after.empty()) {
         if (auto label = LabelOf(head)) {
+          if (!label->error.empty()) Bad(label->error);
           if (glyph && glyph->labelsDone) Finish();
           if (!glyph) {
             glyph.emplace();
             glyph->line = in.number;
           }
           Glyph& g = glyph->glyph;
-          if (label->code && !g.code) g.code = label->code;
-          if (label->chars) g.unicode.push_back(*label->chars);
+          const std::string place = PlaceAtLine(src, in.number);
+          if (label->code && !g.code) {
+            if (repeats.Code(font, place, *label->code)) {
+              glyph->repeated = true;
+            } else {
+              g.code = label->code;
+            }
+          }
+          if (label->chars) {
+            characters += label->chars->size();
+            if (characters > MaxCharacters) Bad("the glyphs stand for more than " + CharacterLimitText());
+            if (repeats.Characters(font, place, *label->chars)) {
+              glyph->repeated = true;
+            } else {
+              g.unicode.push_back(*label->chars);
+            }
+          }
           if (label->tag && g.name.empty()) g.name = *label->tag;
           continue;
         }
@@ -285,8 +322,9 @@ void Rows(std::string& out, const Bitmap& b) {
 }  // namespace
 
 Font ReadYaff(const Source& src) {
-  Reader r{src, LinesOf(src), {}, {}, {}, {}, {}, {}, {}, true, {}};
+  Reader r(src);
   r.Read();
+  r.repeats.Finish(r.font, src.name);
   Font& font = r.font;
   font.format = "yaff";
   if (font.glyphs.empty()) FailAtLine(src, r.in.number, "the file holds no glyph");
@@ -314,8 +352,15 @@ Font ReadYaff(const Source& src) {
 
 std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const bool cell = IsCellFont(font);
+  // Every glyph takes at least a label and a character and a line end for
+  // each pixel of its rows.
+  uint64_t least = 256;
+  for (const Glyph& g : font.glyphs) {
+    least += 8 + static_cast<uint64_t>(g.bitmap.height) * (static_cast<uint64_t>(g.bitmap.width) + 5);
+  }
+  CheckOutputSize(s, "yaff text", least);
   std::string out;
-  out.reserve(256 + font.glyphs.size() * 200);
+  out.reserve(static_cast<std::size_t>(least + least / 4));
   out += "# made by tegn-convert\n";
   out += "name: " +
          (font.name.empty() || font.name.find_first_of("\r\n") != std::string::npos ? StemOf(s.output)
@@ -352,6 +397,7 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
       out += "    right-bearing: " + std::to_string(g.advance - g.xoff - g.bitmap.width) + "\n";
     }
   }
+  CheckOutputSize(s, "yaff text", out.size());
   NoteGuessedBaseline(font, s, notes);
   return out;
 }
