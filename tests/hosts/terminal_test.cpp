@@ -423,7 +423,8 @@ TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
     script += "\n!graphics " + (dir.path / ("b" + std::to_string(i + 1) + ".pbm")).string() + "\n";
     script += keys.back() + "\n!graphics " + (dir.path / ("s" + std::to_string(i + 1) + ".pbm")).string() + "\n";
   }
-  script += "Esc \"fg\" \"fa\"\n";
+  // Then a dialog refused with the bell (a width of 40), dismissed, and "Afslut".
+  script += "Esc \"fg\" \"ff\" Enter Ctrl-Y \"40\" Enter Enter Enter Enter Enter Esc \"fa\"\n";
   testsupport::WriteFile(dir.path / "keys", script);
   ASSERT_EQ(std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
                          Quote((dir.path / "headless").string()))
@@ -552,7 +553,18 @@ TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
     ExpectView(screen, LastFrame(), ReadPbm(dir.path / ("s" + std::to_string(steps.size()) + ".pbm")), "resized");
   }
 
-  Keys("Escape f g f a");
+  Keys("Escape f g f f Enter C-y 4 0 Enter Enter Enter Enter Enter");
+  keys += 14;
+  screen = Settle(keys);
+  if (Frame last = LastFrame(); !last.fits) {
+    // The status line tells when the bell rang.
+    auto lines = Lines(screen);
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(last.rows));
+    std::string status;
+    for (char32_t u : lines[static_cast<std::size_t>(last.rows - 1)]) machine::AppendUtf8(status, u);
+    EXPECT_NE(status.find("bell "), std::string::npos) << status;
+  }
+  Keys("Escape f a");
   ASSERT_TRUE(WaitFor("status=0")) << Screen();
   ExpectTerminalGivenBack();
   // The same font saved, byte for byte, as the headless run saved it.
