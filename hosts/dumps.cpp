@@ -1,13 +1,11 @@
 #include "hosts/dumps.h"
 
-#include <png.h>
-
-#include <csetjmp>
 #include <vector>
 
 #include "hosts/options.h"
 #include "machine/codepage.h"
 #include "tools/outfile/outfile.h"
+#include "tools/pngout/pngout.h"
 
 namespace hosts {
 namespace {
@@ -29,37 +27,6 @@ std::vector<uint8_t> PackedRows(const machine::Machine& m, bool set, std::size_t
     }
   }
   return rows;
-}
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  out->append(reinterpret_cast<const char*>(data), length);
-}
-
-void NoFlush(png_structp) {}
-
-// libpng reports errors by longjmp; nothing between the setjmp and the end
-// of this function owns anything that needs unwinding.
-bool EncodePng(int w, int h, std::vector<png_bytep>& rowPointers, std::string& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &out, AppendBytes, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 1, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rowPointers.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -94,12 +61,14 @@ std::string PngDump(const machine::Machine& m) {
   std::size_t rowBytes = 0;
   // Grey, one bit: 0 is black, so a set pixel is a 0 bit.
   std::vector<uint8_t> rows = PackedRows(m, false, rowBytes);
-  int h = machine::ScreenHeight(m);
-  std::vector<png_bytep> pointers(static_cast<std::size_t>(h));
-  for (int r = 0; r < h; ++r) pointers[static_cast<std::size_t>(r)] = &rows[static_cast<std::size_t>(r) * rowBytes];
-  std::string out;
-  if (!EncodePng(machine::ScreenWidth(m), h, pointers, out)) return {};
-  return out;
+  pngout::GreyImage image;
+  image.width = static_cast<uint32_t>(machine::ScreenWidth(m));
+  image.height = static_cast<uint32_t>(machine::ScreenHeight(m));
+  image.bitDepth = 1;
+  image.pixels = rows.data();
+  image.stride = rowBytes;
+  pngout::Encoded png = pngout::EncodeGrey(image);
+  return png.ok ? std::move(png.bytes) : std::string();
 }
 
 std::string WriteOutputFile(const std::string& path, std::string_view bytes) {

@@ -1,32 +1,18 @@
 #include "hosts/options.h"
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cstdint>
+
+#include "tools/cmdline/cmdline.h"
 
 namespace hosts {
 namespace {
 
-// A whole number in decimal or with 0x in hex; nullopt for anything else.
-std::optional<uint64_t> ParseNumber(const std::string& s) {
-  std::string_view v = s;
-  int base = 10;
-  if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-    v.remove_prefix(2);
-    base = 16;
-  }
-  if (v.empty()) return std::nullopt;
-  uint64_t n = 0;
-  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
-  if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
-  return n;
-}
-
-bool TakesValue(const std::string& name) {
-  static const char* const names[] = {"--host", "--dir", "--screen", "--keys", "--dump-text",
-                                      "--dump-graphics", "--report", "--heap", "--scale"};
-  return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
-}
+constexpr cmdline::Option Known[] = {
+    {"--host", true},  {"--dir", true},    {"--screen", true}, {"--keys", true},
+    {"--dump-text", true}, {"--dump-graphics", true}, {"--report", true}, {"--heap", true},
+    {"--scale", true}, {"--vpc", false},   {"--help", false},  {"-h", false},
+};
 
 // Applies one option with its value; returns an error text or "".
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
@@ -55,15 +41,19 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
     if (value.empty()) return "--report needs a file";
     o.report = value;
   } else if (name == "--heap") {
-    auto n = ParseNumber(value);
+    auto n = cmdline::Integer(value, 0, INT64_MAX);
     if (!n) return "--heap needs a number of bytes, not '" + value + "'";
-    if (*n > MaxHeap) return "--heap: at most " + std::to_string(MaxHeap) + " bytes fit below the text memory";
+    if (*n > static_cast<long long>(MaxHeap))
+      return "--heap: at most " + std::to_string(MaxHeap) + " bytes fit below the text memory";
     o.heap = static_cast<uint32_t>(*n);
   } else if (name == "--scale") {
-    auto n = ParseNumber(value);
-    if (!n || *n < 1 || *n > static_cast<uint64_t>(MaxScale))
-      return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + value + "'";
+    auto n = cmdline::Integer(value, 1, MaxScale);
+    if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + value + "'";
     o.scale = static_cast<int>(*n);
+  } else if (name == "--vpc") {
+    o.vpc = true;
+  } else if (name == "--help" || name == "-h") {
+    o.help = true;
   }
   return "";
 }
@@ -84,41 +74,29 @@ std::optional<bool> GraphicsDumpIsPng(const std::string& file) {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions r;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      r.options.help = true;
-      continue;
-    }
-    if (a == "--vpc") {
-      r.options.vpc = true;
-      continue;
-    }
-    std::string name = a, value;
-    bool inline_value = false;
-    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      inline_value = true;
-    }
-    if (!TakesValue(name)) {
-      if (a.rfind("-", 0) == 0 && a != "-")
-        r.error = "unknown option '" + a + "'";
-      else
-        r.error = "unexpected argument '" + a + "' (the editor takes no arguments)";
+  const cmdline::Parsed parsed = cmdline::Parse(args, Known);
+  for (const cmdline::Argument& a : parsed.arguments) {
+    if (a.name.empty()) {
+      r.error = "unexpected argument '" + a.value + "' (the editor takes no arguments)";
       return r;
     }
-    if (!inline_value) {
-      if (i + 1 >= args.size()) {
-        r.error = name + " needs a value";
-        return r;
-      }
-      value = args[++i];
-    }
-    if (std::string e = Apply(r.options, name, value); !e.empty()) {
+    if (std::string e = Apply(r.options, a.name, a.value); !e.empty()) {
       r.error = e;
       return r;
     }
+  }
+  switch (parsed.problem) {
+    case cmdline::Problem::None:
+      break;
+    case cmdline::Problem::UnknownOption:
+      r.error = "unknown option '" + parsed.culprit + "'";
+      break;
+    case cmdline::Problem::MissingValue:
+      r.error = parsed.culprit + " needs a value";
+      break;
+    case cmdline::Problem::UnwantedValue:
+      r.error = parsed.culprit + " takes no value";
+      break;
   }
   return r;
 }

@@ -232,6 +232,9 @@ struct UsageCase {
 const UsageCase UsageCases[] = {
     {"NoFiles", {}, "tegn-convert: give one input and one output file"},
     {"UnknownOption", {"--fast", "a.set", "b.bdf"}, "tegn-convert: unknown option '--fast'"},
+    {"FlagWithAValue", {"--grid=yes", "a.set", "b.bdf"}, "tegn-convert: --grid takes no value"},
+    {"ValueMissing", {"normal.set", "out.set", "--range"}, "tegn-convert: --range needs a value"},
+    {"OperandsAfterTheEndOfOptions", {"--", "--info", "normal.set"}, "tegn-convert: cannot tell the format of '--info'"},
     {"UnknownEncoding", {"--encoding", "ebcdic", "a.set", "b.bdf"},
      "tegn-convert: unknown encoding 'ebcdic'; the encodings are cp865, iso646-dk, cp437, latin1, none"},
     {"UnknownExtension", {"normal.set", "out.ttf"}, "tegn-convert: cannot tell the format of 'out.ttf' from its name; give --to"},

@@ -13,6 +13,7 @@
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
 #include "tools/convert/words.h"
+#include "tools/pngout/pngout.h"
 
 namespace convert {
 
@@ -95,36 +96,6 @@ bool DecodePixels(Decoding& d) {
   for (uint32_t y = 0; y < d.height; ++y) (*d.rows)[y] = d.pixels->data() + stride * y;
   png_read_image(d.png, d.rows->data());
   png_read_end(d.png, d.info);
-  return true;
-}
-
-struct Encoded {
-  std::string* out = nullptr;
-  char error[256] = {};
-};
-
-void OnWriteError(png_structp png, png_const_charp message) {
-  auto* e = static_cast<Encoded*>(png_get_error_ptr(png));
-  std::snprintf(e->error, sizeof e->error, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void WriteToMemory(png_structp png, png_bytep data, png_size_t count) {
-  auto* e = static_cast<Encoded*>(png_get_io_ptr(png));
-  e->out->append(reinterpret_cast<const char*>(data), count);
-}
-
-void FlushMemory(png_structp) {}
-
-bool Encode(Encoded& e, png_structp png, png_infop info, uint32_t width, uint32_t height, png_bytepp rows,
-            png_textp texts, int textCount) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, &e, WriteToMemory, FlushMemory);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_text(png, info, texts, textCount);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   return true;
 }
 
@@ -327,42 +298,18 @@ std::string WritePng(const Font& font, const Settings& s, std::vector<std::strin
   for (std::size_t i = 1; consecutive && i < count; ++i) {
     consecutive = all[i]->code && *all[i]->code == *all.front()->code + i;
   }
-  std::string firstText = consecutive ? std::to_string(*all.front()->code) : "";
-  std::string countText = std::to_string(count);
-  std::vector<png_text> texts;
-  auto addText = [&](const char* key, std::string& value) {
-    png_text t{};
-    t.compression = PNG_TEXT_COMPRESSION_NONE;
-    t.key = const_cast<png_charp>(key);
-    t.text = value.data();
-    t.text_length = value.size();
-    texts.push_back(t);
-  };
-  if (consecutive) addText(FirstCodeKey, firstText);
-  addText(GlyphCountKey, countText);
-  std::vector<png_bytep> rows(height);
-  for (std::size_t y = 0; y < height; ++y) rows[y] = image.data() + y * width;
-
-  std::string out;
-  Encoded e;
-  e.out = &out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &e, OnWriteError, OnWarning);
-  if (!png) Fail(ExitIo, s.output + ": cannot start writing PNG");
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    Fail(ExitIo, s.output + ": cannot start writing PNG");
-  }
-  bool ok = false;
-  try {
-    ok = Encode(e, png, info, static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows.data(),
-                texts.data(), static_cast<int>(texts.size()));
-  } catch (...) {
-    png_destroy_write_struct(&png, &info);
-    throw;
-  }
-  png_destroy_write_struct(&png, &info);
-  if (!ok) Fail(ExitIo, s.output + ": cannot write PNG: " + e.error);
+  pngout::Texts texts;
+  if (consecutive) texts.emplace_back(FirstCodeKey, std::to_string(*all.front()->code));
+  texts.emplace_back(GlyphCountKey, std::to_string(count));
+  pngout::GreyImage sheet;
+  sheet.width = static_cast<uint32_t>(width);
+  sheet.height = static_cast<uint32_t>(height);
+  sheet.bitDepth = 8;
+  sheet.pixels = image.data();
+  sheet.stride = width;
+  pngout::Encoded png = pngout::EncodeGrey(sheet, texts);
+  if (!png.ok) Fail(ExitIo, s.output + ": cannot write PNG: " + png.error);
+  std::string out = std::move(png.bytes);
   CheckOutputSize(s, "the PNG sheet", out.size());
   return out;
 }

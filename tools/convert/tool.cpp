@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "tools/cmdline/cmdline.h"
 #include "tools/convert/files.h"
 #include "tools/convert/words.h"
 
@@ -10,7 +11,31 @@ namespace convert {
 
 namespace {
 
-// The usage text: the formats' lines come from their table.
+// The options: what the command line takes and what the usage text says.
+struct OptionRow {
+  const char* name;
+  const char* value;  // the value's name in the usage text; null for a flag
+  const char* about;
+};
+
+const OptionRow Options[] = {
+    {"--from", "FORMAT", "the input's format, whatever its name"},
+    {"--to", "FORMAT", "the output's format, whatever its name"},
+    {"--encoding", "NAME", "how byte codes map to Unicode (the default is cp865)"},
+    {"--range", "A-B", "the codes of a .set or C output (default: all the font has)"},
+    {"--cell", "WxH", "the cell size of a PNG sheet being read"},
+    {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
+    {"--descent", "N", "the rows below the baseline of a cell font (default: a guess)"},
+    {"--info", nullptr, "describe IN: format, glyphs, cell, codes, encoding"},
+    {"--help", nullptr, "this text"},
+};
+
+std::string Column(std::string text, std::size_t width) {
+  text.resize(std::max(text.size() + 2, width), ' ');
+  return text;
+}
+
+// The usage text: its lines come from the formats' and the options' tables.
 std::string UsageText() {
   std::string out =
       "usage: tegn-convert [options] IN OUT\n"
@@ -21,29 +46,18 @@ std::string UsageText() {
       "unpacked whatever its name):\n"
       "\n";
   for (const FormatRow& row : FormatTable()) {
-    std::string line = "  ";
-    line += row.names;
-    line.resize(std::max<std::size_t>(line.size() + 2, 20), ' ');
-    line += row.about;
-    line += row.read && row.write ? "" : row.read ? "; read only" : "; written only";
-    out += line + "\n";
+    out += Column("  " + std::string(row.names), 20) + row.about +
+           (row.read && row.write ? "" : row.read ? "; read only" : "; written only") + "\n";
   }
-  out +=
-      "\n"
-      "  --from FORMAT     the input's format, whatever its name\n"
-      "  --to FORMAT       the output's format, whatever its name\n"
-      "  --encoding NAME   how byte codes map to Unicode: " +
-      std::string(EncodingNames()) +
-      "\n"
-      "                    (the default is cp865)\n"
-      "  --range A-B       the codes of a .set or C output (default: all the font has)\n"
-      "  --cell WxH        the cell size of a PNG sheet being read\n"
-      "  --grid            the PNG sheet has (or gets) a one-pixel line between its cells\n"
-      "  --descent N       the rows below the baseline of a cell font (default: a guess)\n"
-      "  --info            describe IN: format, glyphs, cell, codes, encoding\n"
-      "\n"
-      "Exit status: 0 done, 64 wrong command line, 65 bad input or a font the output\n"
-      "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n";
+  out += "\n";
+  for (const OptionRow& o : Options) {
+    out += Column("  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""), 20) + o.about + "\n";
+  }
+  out += "\nThe encodings: " + std::string(EncodingNames()) +
+         ".\n"
+         "\n"
+         "Exit status: 0 done, 64 wrong command line, 65 bad input or a font the output\n"
+         "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n";
   return out;
 }
 
@@ -58,7 +72,7 @@ struct CommandLine {
 [[noreturn]] void Wrong(const std::string& what) { Fail(ExitUsage, what + " (see --help)"); }
 
 std::optional<int> Number(std::string_view text, int lo, int hi) {
-  const auto v = IntegerOf(text, lo, hi, Prefixes::Hex);
+  const auto v = cmdline::Integer(text, lo, hi);
   if (!v) return std::nullopt;
   return static_cast<int>(*v);
 }
@@ -71,71 +85,59 @@ std::optional<std::pair<int, int>> Pair(std::string_view text, char between, int
   return std::make_pair(*a, *b);
 }
 
+void Apply(CommandLine& c, const std::string& option, const std::string& value) {
+  if (option == "--from" || option == "--to") {
+    auto f = FormatByName(value);
+    if (!f) Wrong("unknown format '" + Shown(value) + "'; the formats are " + FormatNames(option == "--from"));
+    (option == "--from" ? c.from : c.to) = f;
+  } else if (option == "--encoding") {
+    auto e = EncodingByName(value);
+    if (!e) Wrong("unknown encoding '" + Shown(value) + "'; the encodings are " + EncodingNames());
+    c.settings.encoding = *e;
+  } else if (option == "--range") {
+    auto r = Pair(value, '-', 0, 0x7FFFFFFF);
+    if (!r) Wrong("--range '" + Shown(value) + "' is not two codes A-B");
+    c.settings.range = r;
+  } else if (option == "--cell") {
+    auto r = Pair(value, 'x', 1, 1024);
+    if (!r) r = Pair(value, 'X', 1, 1024);
+    if (!r) Wrong("--cell '" + Shown(value) + "' is not WxH with sides from 1 to 1024");
+    c.settings.cell = r;
+  } else if (option == "--descent") {
+    auto d = Number(value, 0, MaxSide);
+    if (!d) Wrong("--descent '" + Shown(value) + "' is not a number of rows from 0 to 4096");
+    c.settings.descent = d;
+  } else if (option == "--grid") {
+    c.settings.grid = true;
+  } else if (option == "--info") {
+    c.info = true;
+  } else if (option == "-h" || option == "--help") {
+    c.help = true;
+  }
+}
+
 CommandLine Parse(const std::vector<std::string>& args) {
+  std::vector<cmdline::Option> known;
+  for (const OptionRow& o : Options) known.push_back({o.name, o.value != nullptr});
+  known.push_back({"-h", false});
+  const cmdline::Parsed parsed = cmdline::Parse(args, known);
   CommandLine c;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (!options || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-      c.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options = false;
-      continue;
-    }
-    std::optional<std::string> value;
-    if (const std::size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    auto take = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= args.size()) Wrong(arg + " needs a value");
-      return args[++i];
-    };
-    auto flag = [&] {
-      if (value) Wrong(arg + " takes no value");
-    };
-    if (arg == "--from" || arg == "--to") {
-      const std::string name = take();
-      auto f = FormatByName(name);
-      if (!f) {
-        Wrong("unknown format '" + Shown(name) + "'; the formats are " + FormatNames(arg == "--from"));
-      }
-      (arg == "--from" ? c.from : c.to) = f;
-    } else if (arg == "--encoding") {
-      const std::string name = take();
-      auto e = EncodingByName(name);
-      if (!e) Wrong("unknown encoding '" + Shown(name) + "'; the encodings are " + EncodingNames());
-      c.settings.encoding = *e;
-    } else if (arg == "--range") {
-      const std::string text = take();
-      auto r = Pair(text, '-', 0, 0x7FFFFFFF);
-      if (!r) Wrong("--range '" + Shown(text) + "' is not two codes A-B");
-      c.settings.range = r;
-    } else if (arg == "--cell") {
-      const std::string text = take();
-      auto r = Pair(text, 'x', 1, 1024);
-      if (!r) r = Pair(text, 'X', 1, 1024);
-      if (!r) Wrong("--cell '" + Shown(text) + "' is not WxH with sides from 1 to 1024");
-      c.settings.cell = r;
-    } else if (arg == "--descent") {
-      const std::string text = take();
-      auto d = Number(text, 0, MaxSide);
-      if (!d) Wrong("--descent '" + Shown(text) + "' is not a number of rows from 0 to 4096");
-      c.settings.descent = d;
-    } else if (arg == "--grid") {
-      flag();
-      c.settings.grid = true;
-    } else if (arg == "--info") {
-      flag();
-      c.info = true;
-    } else if (arg == "-h" || arg == "--help") {
-      c.help = true;
+  for (const cmdline::Argument& a : parsed.arguments) {
+    if (a.name.empty()) {
+      c.files.push_back(a.value);
     } else {
-      Wrong("unknown option '" + Shown(arg) + "'");
+      Apply(c, a.name, a.value);
     }
+  }
+  switch (parsed.problem) {
+    case cmdline::Problem::None:
+      break;
+    case cmdline::Problem::UnknownOption:
+      Wrong("unknown option '" + Shown(parsed.culprit) + "'");
+    case cmdline::Problem::MissingValue:
+      Wrong(parsed.culprit + " needs a value");
+    case cmdline::Problem::UnwantedValue:
+      Wrong(parsed.culprit + " takes no value");
   }
   return c;
 }
