@@ -18,7 +18,6 @@
 #include "menu/resources.h"
 #include "menu/run.h"
 #include "menu/state.h"
-#include "screen/console.h"
 
 namespace editor {
 namespace {
@@ -71,10 +70,7 @@ void FillLines(uint8_t* block, std::size_t width, const std::string_view* lines,
 }  // namespace
 
 void Program() {
-  // The units' start-ups, in the run-time's order.
-  screen::InitConsole();
-  graf::UnitStart();
-  menu::UnitStart();
+  menu::StartUnits();
   Main();
 }
 

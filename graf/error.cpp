@@ -10,6 +10,7 @@
 #include "machine/registers.h"
 #include "machine/runtime.h"
 #include "machine/services.h"
+#include "screen/console.h"
 
 namespace graf {
 namespace {
@@ -41,6 +42,11 @@ void UnitStart() {
   G.LinePattern = 0;
   G.SavedExitProc = machine::ExitProc();
   machine::SetExitProc(&GrafExitHandler);
+}
+
+void StartUnits() {
+  screen::InitConsole();
+  UnitStart();
 }
 
 void GrafError(uint8_t n) {

@@ -1,3 +1,5 @@
+#include "graf/error.h"
+#include "menu/resources.h"
 #include "menu/state.h"
 
 namespace menu {
@@ -5,5 +7,10 @@ namespace menu {
 MenuState Mn;
 
 void UnitStart() { Mn = MenuState{}; }
+
+void StartUnits() {
+  graf::StartUnits();
+  UnitStart();
+}
 
 }  // namespace menu

@@ -1,17 +1,13 @@
 // The program's start-up as the run-time performs it.
-#include "graf/error.h"
 #include "graf/init.h"
 #include "menu/resources.h"
-#include "screen/console.h"
 #include "tests/support/rig.h"
 
 namespace testsupport {
 
 void Rig::StartUnits() {
   machine::Select(m);
-  screen::InitConsole();
-  graf::UnitStart();
-  menu::UnitStart();
+  menu::StartUnits();
 }
 
 machine::RunResult Rig::Run(const std::function<void()>& body, bool startUnits) {
