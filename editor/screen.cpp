@@ -111,14 +111,9 @@ void DrawGridCells() {
   const int rows = std::min<int>(h, GridSize);
   const int16_t winX = G.Win.X;
   const int16_t winY = G.Win.Y;
-  const auto& offsets = font::F.CurrentFont.GlyphOffsets;
-  for (int x = 1; x <= columns; ++x) {
-    const uint8_t* column = &E.GlyphGrid[CellIndex(x, 1)];
-    const auto px = static_cast<int16_t>(9 * x + winX);
-    for (int y = 1; y <= rows; ++y)
-      if (const uint8_t code = column[y - 1]; code != 0)
-        font::DrawGlyph(px, static_cast<int16_t>(5 * y + winY), offsets[code]);
-  }
+  for (int x = 1; x <= columns; ++x)
+    font::DrawGlyphColumn(static_cast<int16_t>(9 * x + winX), static_cast<int16_t>(5 + winY), 5,
+                          &E.GlyphGrid[CellIndex(x, 1)], rows);
 }
 
 void DrawCell(int16_t x, int16_t y, uint8_t code) {

@@ -67,7 +67,14 @@ void SelectFont(int16_t n) {
   // several times a redraw, mostly the one already selected: positions built
   // from the same header and block are kept.
   if (!c.offsetsBuilt || !SameHeader(c.offsetsHeader, h) || c.offsetsBlock != s.GlyphBlock) {
-    BuildGlyphOffsets(c.GlyphOffsets, h);
+    SlotOffsets& kept = F.slotOffsets[static_cast<std::size_t>(n)];
+    if (!kept.built || !SameHeader(kept.header, h) || kept.block != s.GlyphBlock) {
+      BuildGlyphOffsets(kept.offsets, h);
+      kept.built = true;
+      kept.header = h;
+      kept.block = s.GlyphBlock;
+    }
+    c.GlyphOffsets = kept.offsets;
     c.offsetsBuilt = true;
     c.offsetsHeader = h;
     c.offsetsBlock = s.GlyphBlock;

@@ -46,9 +46,20 @@ struct CurrentFontState {
   FarPtr offsetsBlock;
 };
 
+// A slot's glyph positions as SelectFont last built them, and what from.
+struct SlotOffsets {
+  bool built = false;
+  FontHeader header;
+  FarPtr block;
+  std::array<uint16_t, 256> offsets{};
+};
+
 struct FontState {
   std::array<FontSlot, 11> FontTable{};
   CurrentFontState CurrentFont;
+  // Kept per slot, so that selecting slots in turn (the editor alternates
+  // its font and its cell font) builds nothing again.
+  std::array<SlotOffsets, 11> slotOffsets{};
   FontProblem lastLoadProblem = FontProblem::None;
 };
 

@@ -43,52 +43,62 @@ constexpr uint8_t Put(uint8_t screen, uint8_t v) {
 // (or n + 1) bytes written without a test. Everything the loops use is held
 // in locals, as the frame-buffer stores could reach anything in memory.
 template <Op op, int n>
-void DrawOnScreen(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
-                  int32_t s, const uint16_t* columnOffsetsAtX) {
+struct Span {
   std::array<uint16_t, n + 1> column{};
-  if (s == 0) {
-    // Every glyph byte is one screen byte; the byte after the span is left
-    // alone (it would be rewritten as it is).
+  int32_t s;
+  uint8_t keepLeft, keepRight;
+  Span(int32_t shift, const uint16_t* columnOffsetsAtX) : s(shift) {
 #pragma GCC unroll 8
     for (int k = 0; k < n; ++k) column[static_cast<std::size_t>(k)] = columnOffsetsAtX[8 * k];
+    // With x a multiple of 8 the byte after the span is left alone (it would
+    // be rewritten as it is).
+    if (s != 0) column[n] = columnOffsetsAtX[8 * n];
+    keepLeft = op == Op::Complement ? uint8_t{0x00} : LeftMasks[static_cast<std::size_t>(s)];
+    keepRight = op == Op::Complement ? uint8_t{0xFF} : static_cast<uint8_t>(~LeftMasks[static_cast<std::size_t>(s)]);
+  }
+  void Draw(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height) const {
+    if (s == 0) {
+      // Every glyph byte is one screen byte.
+      for (int32_t r = 0; r < height; ++r, glyph += n) {
+        uint8_t* line = frame + topRow[-r];
+#pragma GCC unroll 8
+        for (int k = 0; k < n; ++k) {
+          uint8_t& b = line[column[static_cast<std::size_t>(k)]];
+          b = Put<op>(b, Bits<op>(glyph[k]));
+        }
+      }
+      return;
+    }
+    // Otherwise the row's n bytes, shifted right by x mod 8 as one number, are
+    // the n + 1 bytes of the span: byte k takes the high bits of glyph byte k
+    // and the low bits of byte k - 1 as they carry over. The pixels left of x
+    // in the first and right of the span in the last keep their values (in
+    // DrawMode 1 every pixel the glyph's bits do not cover does).
+    const int back = 8 - s;
     for (int32_t r = 0; r < height; ++r, glyph += n) {
       uint8_t* line = frame + topRow[-r];
+      uint64_t bits = 0;
 #pragma GCC unroll 8
-      for (int k = 0; k < n; ++k) {
+      for (int k = 0; k < n; ++k) bits = (bits << 8) | Bits<op>(glyph[k]);
+      bits <<= back;
+      const auto spanByte = [bits](int k) { return static_cast<uint8_t>(bits >> (8 * (n - k))); };
+      uint8_t& first = line[column[0]];
+      first = Put<op>(first, static_cast<uint8_t>(spanByte(0) | (first & keepLeft)));
+#pragma GCC unroll 8
+      for (int k = 1; k < n; ++k) {
         uint8_t& b = line[column[static_cast<std::size_t>(k)]];
-        b = Put<op>(b, Bits<op>(glyph[k]));
+        b = Put<op>(b, spanByte(k));
       }
+      uint8_t& last = line[column[n]];
+      last = static_cast<uint8_t>((last & keepRight) ^ spanByte(n));
     }
-    return;
   }
-  // Otherwise the row's n bytes, shifted right by x mod 8 as one number, are
-  // the n + 1 bytes of the span: byte k takes the high bits of glyph byte k
-  // and the low bits of byte k - 1 as they carry over. The pixels left of x
-  // in the first and right of the span in the last keep their values (in
-  // DrawMode 1 every pixel the glyph's bits do not cover does).
-#pragma GCC unroll 8
-  for (int k = 0; k <= n; ++k) column[static_cast<std::size_t>(k)] = columnOffsetsAtX[8 * k];
-  const uint8_t keepLeft = op == Op::Complement ? uint8_t{0x00} : LeftMasks[static_cast<std::size_t>(s)];
-  const uint8_t keepRight =
-      op == Op::Complement ? uint8_t{0xFF} : static_cast<uint8_t>(~LeftMasks[static_cast<std::size_t>(s)]);
-  const int back = 8 - s;
-  for (int32_t r = 0; r < height; ++r, glyph += n) {
-    uint8_t* line = frame + topRow[-r];
-    uint64_t bits = 0;
-#pragma GCC unroll 8
-    for (int k = 0; k < n; ++k) bits = (bits << 8) | Bits<op>(glyph[k]);
-    bits <<= back;
-    const auto spanByte = [bits](int k) { return static_cast<uint8_t>(bits >> (8 * (n - k))); };
-    uint8_t& first = line[column[0]];
-    first = Put<op>(first, static_cast<uint8_t>(spanByte(0) | (first & keepLeft)));
-#pragma GCC unroll 8
-    for (int k = 1; k < n; ++k) {
-      uint8_t& b = line[column[static_cast<std::size_t>(k)]];
-      b = Put<op>(b, spanByte(k));
-    }
-    uint8_t& last = line[column[n]];
-    last = static_cast<uint8_t>((last & keepRight) ^ spanByte(n));
-  }
+};
+
+template <Op op, int n>
+void DrawOnScreen(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
+                  int32_t s, const uint16_t* columnOffsetsAtX) {
+  Span<op, n>(s, columnOffsetsAtX).Draw(frame, topRow, glyph, height);
 }
 
 using OnScreenDraw = void (*)(uint8_t*, const uint16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
@@ -97,6 +107,39 @@ template <Op op>
 constexpr std::array<OnScreenDraw, MaxSpanBytes - 1> OnScreenDraws = {
     &DrawOnScreen<op, 1>, &DrawOnScreen<op, 2>, &DrawOnScreen<op, 3>, &DrawOnScreen<op, 4>,
     &DrawOnScreen<op, 5>};
+
+void DrawCareful(int16_t x, int16_t y, uint16_t p);
+
+// The glyphs of a column whose span across lies on the screen: the byte
+// columns once, then each glyph as DrawGlyph draws it.
+template <Op op, int n>
+void DrawColumnOnScreen(uint8_t* frame, const uint8_t* glyphs, int16_t x, int16_t y, int16_t dy,
+                        const uint8_t* codes, int count) {
+  const CurrentFontState& c = F.CurrentFont;
+  const graf::GrafState& g = graf::G;
+  const Span<op, n> span(x & 7, &g.ColumnOffsets[static_cast<std::size_t>(x)]);
+  const int32_t height = c.height, maxY = g.MaxY;
+  const uint32_t glyphBytes = c.glyphBytes, bytesPerGlyph = c.bytesPerGlyph;
+  for (int i = 0; i < count; ++i) {
+    if (codes[i] == 0) continue;
+    const uint16_t p = c.GlyphOffsets[codes[i]];
+    if (static_cast<uint32_t>(p) + bytesPerGlyph > glyphBytes) continue;
+    const int16_t yi = machine::Wrap16(y + i * dy);
+    const int32_t top = yi + height - 1;
+    if (yi < 0 || top > maxY) {
+      DrawCareful(x, yi, p);
+      continue;
+    }
+    span.Draw(frame, &g.RowOffsets[static_cast<std::size_t>(top)], glyphs + p, height);
+  }
+}
+
+using ColumnDraw = void (*)(uint8_t*, const uint8_t*, int16_t, int16_t, int16_t, const uint8_t*, int);
+
+template <Op op>
+constexpr std::array<ColumnDraw, MaxSpanBytes - 1> ColumnDraws = {
+    &DrawColumnOnScreen<op, 1>, &DrawColumnOnScreen<op, 2>, &DrawColumnOnScreen<op, 3>,
+    &DrawColumnOnScreen<op, 4>, &DrawColumnOnScreen<op, 5>};
 
 // Any span, byte by byte, leaving alone the bytes and rows that lie off the
 // screen. Kept out of line: the common case needs none of its registers.
@@ -179,6 +222,30 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
                       : g.Win.Mode == ModeInverse  ? OnScreenDraws<Op::Inverse>
                                                    : OnScreenDraws<Op::Copy>;
   draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns);
+}
+
+void DrawGlyphColumn(int16_t x, int16_t y, int16_t dy, const uint8_t* codes, int n) {
+  const CurrentFontState& c = F.CurrentFont;
+  const graf::GrafState& g = graf::G;
+  const int32_t rowBytes = c.BytesPerRow;
+  const int32_t s = x & 7;
+  const int32_t lastByteX = x + 8 * (s == 0 ? rowBytes - 1 : rowBytes);
+  // The column's span across is decided once; each glyph's rows are tested as DrawGlyph tests them.
+  const bool across = c.bytesPerGlyph != 0 && rowBytes >= 1 && rowBytes <= static_cast<int32_t>(MaxSpanBytes - 1) &&
+                      c.height >= 1 && x >= 0 && lastByteX <= g.MaxX &&
+                      g.MaxX < static_cast<int32_t>(g.ColumnOffsets.size()) &&
+                      g.MaxY < static_cast<int32_t>(g.RowOffsets.size());
+  if (!across) {
+    for (int i = 0; i < n; ++i)
+      if (codes[i] != 0) DrawGlyph(x, machine::Wrap16(y + i * dy), c.GlyphOffsets[codes[i]]);
+    return;
+  }
+  uint8_t* memory = machine::Ptr(machine::FarPtr{});
+  const auto& draws = g.Win.Mode == ModeComplement ? ColumnDraws<Op::Complement>
+                      : g.Win.Mode == ModeInverse  ? ColumnDraws<Op::Inverse>
+                                                   : ColumnDraws<Op::Copy>;
+  draws[static_cast<std::size_t>(rowBytes - 1)](memory + machine::FarPtr{g.FrameSegment, 0}.Linear(),
+                                                memory + c.glyphBlock.Linear(), x, y, dy, codes, n);
 }
 
 void DrawString(int16_t x, int16_t y, machine::Str t) {
