@@ -67,48 +67,6 @@ bool UsesRewind(const std::vector<ScriptItem>& script) {
   return false;
 }
 
-// The replay has come to its target: the run goes on live from here.
-void GoLive(Session& s, machine::Machine& m, Device* device, bool failed, const std::string& why) {
-  Timeline& t = s.rewind;
-  if (failed) {
-    if (s.io.err)
-      s.io.err("tegn: the replay did not come to the same state (" + why + "); " +
-               (t.recovering ? "going on from where it is\n" : "going on without the rewind\n"));
-    if (!t.recovering) {
-      // Back to where the rewind started, by the same replay.
-      t.recovering = true;
-      t.note = "rewind failed";
-      t.target = t.from;
-      machine::Stop(RewindStatus);
-    }
-  }
-  t.recovering = false;
-  t.position = t.target;
-  m.onTranscript = [&s](uint8_t c) { Emit(s, c); };
-  if (device && device->rewound) device->rewound(m, t.note);
-}
-
-// A host has asked for an undo or a redo: abandons the run to replay it up to
-// the new position, or notes that there is nothing to undo or redo.
-void Rewind(Session& s) {
-  Timeline& t = s.rewind;
-  int request = t.request;
-  t.request = 0;
-  if (!t.on) return;
-  std::size_t target = request < 0 ? UndoTarget(t) : RedoTarget(t);
-  if (target == t.position) {
-    t.note = request < 0 ? "nothing to undo" : "nothing to redo";
-    return;
-  }
-  std::size_t n = target < t.position ? t.position - target : target - t.position;
-  t.note = std::to_string(n) + (n == 1 ? " key " : " keys ") + (request < 0 ? "undone" : "redone");
-  if (target < t.position)
-    t.undoneSaves += machine::CreatesBetween(t.journal, JournalBefore(t, target), JournalBefore(t, t.position));
-  t.from = t.position;
-  t.target = target;
-  machine::Stop(RewindStatus);
-}
-
 }  // namespace
 
 HostIo StandardIo() {
@@ -134,31 +92,14 @@ machine::Config ConfigFrom(const Options& o) {
   return c;
 }
 
-// The machine calls this only when the program waits for a key and the
-// keyboard is empty, so the program has finished with every earlier key.
+// The program waits for a key and the keyboard is empty, so it has finished
+// with every earlier key: what the user typed, else the script's next key.
 void Poll(Session& s, machine::Machine& m, Device* device) {
-  Timeline& t = s.rewind;
-  if (t.replaying) {
-    bool failed = false;
-    std::string why;
-    if (ReplayStep(t, m, failed, why)) return;
-    GoLive(s, m, device, failed, why);
-  }
-  OnWait(t, m);
-  uint32_t breaks = m.breaks;
   if (device && device->peek) device->peek(m);  // what the user typed already
-  if (m.keys.empty() && t.request == 0) {
-    Fed fed = FeedScript(s, m);
-    if (fed == Fed::End) {
-      if (!device) machine::Stop(ExitKeysExhausted);
-      device->wait(m);
-    }
-  }
-  if (!m.keys.empty()) {
-    OnGiven(t, m, m.breaks - breaks);
-    return;  // a rewind asked for with these keys waits for the next wait
-  }
-  if (t.request != 0) Rewind(s);
+  if (!m.keys.empty() || s.rewind.request != 0) return;
+  if (FeedScript(s, m) != Fed::End) return;
+  if (!device) machine::Stop(ExitKeysExhausted);
+  device->wait(m);
 }
 
 int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device) {
@@ -171,22 +112,19 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   s.rewind.on = device != nullptr || UsesRewind(s.script);
   s.rewind.config = config;
 
+  RewindHost host;
+  host.give = [&s, device](machine::Machine& mm) { Poll(s, mm, device); };
+  host.live = [&s](machine::Machine& mm) { mm.onTranscript = [&s](uint8_t c) { Emit(s, c); }; };
+  host.rewound = [device](machine::Machine& mm, const std::string& note) {
+    if (device && device->rewound) device->rewound(mm, note);
+  };
+  host.report = [&s](const std::string& message) {
+    if (s.io.err) s.io.err("tegn: " + message + "\n");
+  };
+  host.live(m);
   machine::RunResult r;
   try {
-    for (bool replay = false;; replay = true) {
-      if (replay) {
-        // Abandoned for a rewind: a fresh machine replays the run, quietly.
-        machine::Reset(m, s.rewind.config);
-        BeginReplay(s.rewind, m, s.rewind.target);
-        m.onTranscript = nullptr;
-      } else {
-        m.onTranscript = [&s](uint8_t c) { Emit(s, c); };
-        if (s.rewind.on) m.journal = &s.rewind.journal;
-      }
-      m.poll = [&s, device](machine::Machine& mm) { Poll(s, mm, device); };
-      r = machine::Run(m, program);
-      if (r.ended || r.status != RewindStatus) break;
-    }
+    r = RunRewindable(s.rewind, m, program, host);
   } catch (...) {
     if (device && device->close) device->close();
     FlushOutput(s);

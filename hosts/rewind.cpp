@@ -130,6 +130,88 @@ bool ReplayStep(Timeline& t, machine::Machine& m, bool& failed, std::string& why
   return false;
 }
 
+namespace {
+
+// The replay has come to its target: the run goes on live from here.
+void GoLive(Timeline& t, machine::Machine& m, const RewindHost& host, bool failed, const std::string& why) {
+  if (failed) {
+    if (host.report)
+      host.report("the replay did not come to the same state (" + why + "); " +
+                  (t.recovering ? "going on from where it is" : "going on without the rewind"));
+    if (!t.recovering) {
+      // Back to where the rewind started, by the same replay.
+      t.recovering = true;
+      t.note = "rewind failed";
+      t.target = t.from;
+      machine::Stop(RewindStatus);
+    }
+  }
+  t.recovering = false;
+  t.position = t.target;
+  if (host.live) host.live(m);
+  if (host.rewound) host.rewound(m, t.note);
+}
+
+// A host has asked for an undo or a redo: abandons the run to replay it up to
+// the new position, or notes that there is nothing to undo or redo.
+void Rewind(Timeline& t) {
+  int request = t.request;
+  t.request = 0;
+  if (!t.on) return;
+  std::size_t target = request < 0 ? UndoTarget(t) : RedoTarget(t);
+  if (target == t.position) {
+    t.note = request < 0 ? "nothing to undo" : "nothing to redo";
+    return;
+  }
+  std::size_t n = target < t.position ? t.position - target : target - t.position;
+  t.note = std::to_string(n) + (n == 1 ? " key " : " keys ") + (request < 0 ? "undone" : "redone");
+  if (target < t.position)
+    t.undoneSaves += machine::CreatesBetween(t.journal, JournalBefore(t, target), JournalBefore(t, t.position));
+  t.from = t.position;
+  t.target = target;
+  machine::Stop(RewindStatus);
+}
+
+// The machine's keyboard hook: the replay's next step, or the host's keys
+// recorded, or a rewind.
+void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
+  if (t.replaying) {
+    bool failed = false;
+    std::string why;
+    if (ReplayStep(t, m, failed, why)) return;
+    GoLive(t, m, host, failed, why);
+  }
+  OnWait(t, m);
+  uint32_t breaks = m.breaks;
+  host.give(m);
+  if (!m.keys.empty()) {
+    OnGiven(t, m, m.breaks - breaks);
+    return;  // a rewind asked for with these keys waits for the next wait
+  }
+  if (t.request != 0) Rewind(t);
+}
+
+}  // namespace
+
+machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
+                                 const RewindHost& host) {
+  machine::RunResult r;
+  for (bool replay = false;; replay = true) {
+    if (replay) {
+      // Abandoned for a rewind: a fresh machine replays the run, quietly.
+      machine::Reset(m, t.config);
+      BeginReplay(t, m, t.target);
+    } else if (t.on) {
+      m.journal = &t.journal;
+    }
+    m.poll = [&t, &host](machine::Machine& mm) { Poll(t, mm, host); };
+    r = machine::Run(m, program);
+    if (r.ended || r.status != RewindStatus) break;
+  }
+  m.journal = nullptr;
+  return r;
+}
+
 std::size_t RecordBytes(const Timeline& t) {
   return t.keys.capacity() * sizeof(RecordedKey) + t.stepStart.capacity() * sizeof(uint32_t) +
          t.signatures.capacity() * sizeof(uint32_t) +

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,27 @@ void BeginReplay(Timeline& t, machine::Machine& m, std::size_t target);
 // recorded state, goes live and returns false. `failed` is set (with the
 // reason) when the state differs.
 bool ReplayStep(Timeline& t, machine::Machine& m, bool& failed, std::string& why);
+
+// A host's part in a run that can be rewound.
+struct RewindHost {
+  // The program waits live with the keyboard empty: give it the keys of one
+  // step, or set the timeline's request, or neither (it is asked again).
+  std::function<void(machine::Machine&)> give;
+  // After a replay the run goes on live: the host's output hooks (console
+  // copy, saved files) back on the machine.
+  std::function<void(machine::Machine&)> live;
+  // ... and the host shows the machine whole again with the note (optional).
+  std::function<void(machine::Machine&, const std::string& note)> rewound;
+  // A replay that did not come to the recorded state (optional).
+  std::function<void(const std::string& message)> report;
+};
+
+// Runs the program on a machine reset for t.config, rewinding it whenever a
+// host asks: the run is abandoned and a fresh machine replays it quietly up
+// to the new position, where the run goes on live. Returns the last run's
+// result (never RewindStatus).
+machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
+                                 const RewindHost& host);
 
 // Bytes held by the record, for the benchmarks.
 std::size_t RecordBytes(const Timeline& t);
