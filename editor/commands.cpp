@@ -1,6 +1,7 @@
 #include "editor/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "editor/grid.h"
@@ -11,11 +12,13 @@
 #include "graf/fontheader.h"
 #include "font/glyph.h"
 #include "graf/keys.h"
+#include "graf/primitives.h"
 #include "graf/state.h"
 #include "graf/text.h"
 #include "graf/windows.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
+#include "machine/word.h"
 #include "menu/state.h"
 
 namespace editor {
@@ -23,15 +26,45 @@ namespace {
 
 using graf::G;
 
+// The pixels of the current window's first character row (graphics mode),
+// kept while a message stands there.
+struct CellRow {
+  std::array<uint8_t, 8 * 90> bytes{};  // 8 pixel rows of at most 90 cells
+  int16_t x = 0, y = 0;                 // the row's left byte and top pixel row
+  uint16_t cells = 0;
+};
+
+CellRow KeepCellRow() {
+  const graf::WinState& v = G.Win;
+  CellRow r;
+  if (G.TextMode != 0 || v.MaxX < 7 || v.MaxY < 7) return r;
+  r.x = v.X;
+  r.y = machine::Wrap16(v.Y + v.MaxY);
+  r.cells = static_cast<uint16_t>(std::min<int>((v.MaxX + 1) / 8, 90));
+  for (int k = 0; k < 8; ++k)
+    graf::ReadRow(r.x, machine::Wrap16(r.y - k), r.cells, r.bytes.data() + k * r.cells);
+  return r;
+}
+
+void PutCellRowBack(const CellRow& r) {
+  for (int k = 0; k < 8 && r.cells > 0; ++k)
+    graf::WriteRow(r.x, machine::Wrap16(r.y - k), r.cells, r.bytes.data() + k * r.cells);
+}
+
 // A short message in PromptWindow until a key is pressed. The window keeps
-// its last picture, so the message fills its one row.
+// its picture between showings, and the glyph editor's prompt is written
+// into it later: the message fills the window's row and leaves it as it
+// found it.
 void Tell(std::string_view message) {
   graf::RingBell();
-  machine::Str line = message;
-  while (line.size() < 14) line.push_back(' ');
   graf::OpenWindow(E.PromptWindow);
+  machine::Str line = message;
+  while (line.size() < static_cast<std::size_t>(std::max<int>(G.Win.MaxCol + 1, 0)) && !line.full())
+    line.push_back(' ');
+  const CellRow kept = KeepCellRow();
   graf::WriteText(0, 0, line);
   graf::ReadKeyCode();
+  PutCellRowBack(kept);
   graf::CloseWindow(E.PromptWindow);
 }
 
@@ -76,6 +109,11 @@ bool NewFontFromDialog() {
   std::fill_n(machine::Ptr(slot.GlyphBlock), size - graf::FontHeaderSize, uint8_t{0});
   OpenEditedFont(false);
   return true;
+}
+
+void LoadEditedFont() {
+  // The editor is reset to the font it had; the name that failed stays.
+  if (!OpenEditedFont(true)) graf::RingBell();
 }
 
 void SaveEditedFont() {

@@ -7,6 +7,9 @@ namespace editor {
 // rejected (the edited font is then unchanged).
 bool NewFontFromDialog();
 void SaveEditedFont();
+// "Hent font": the font named FontName taken into the editor; the bell when
+// it could not be loaded.
+void LoadEditedFont();
 void CopyGlyph();
 void PasteGlyph();
 void ShowSample();

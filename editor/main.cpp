@@ -119,12 +119,10 @@ void DefineResources() {
   menu::BindAction(&OnTypedCode, "TA");
 }
 
-void OpenEditedFont(bool load) {
-  if (load) {
-    // A file that cannot be opened leaves the edited font as it was.
-    bool failed = false;
-    font::LoadFont(EditedFontSlot, font::FontFileName(E.FontName), failed);
-  }
+bool OpenEditedFont(bool load) {
+  // A file that cannot be opened leaves the edited font as it was.
+  bool failed = false;
+  if (load) font::LoadFont(EditedFontSlot, font::FontFileName(E.FontName), failed);
   font::SelectFont(EditedFontSlot);
   const auto& cf = font::F.CurrentFont;
   E.DialogWidth = cf.width;
@@ -143,6 +141,7 @@ void OpenEditedFont(bool load) {
   LayoutEditorWindows();
   DrawInfoPanel();
   RedrawEditor();
+  return !failed;
 }
 
 void CommandLoop() {
@@ -150,7 +149,7 @@ void CommandLoop() {
     menu::RunMenu();
     const menu::ResourceCode c = menu::Mn.ChosenCode;
     if (c == "FH") {
-      OpenEditedFont(true);
+      LoadEditedFont();
     } else if (c == "FG") {
       SaveEditedFont();
     } else if (c == "FA") {

@@ -8,7 +8,9 @@ namespace editor {
 void Program();
 void Main();
 void DefineResources();
-void OpenEditedFont(bool load);
+// Returns false when a load was asked for and the file could not be loaded
+// (slot 1 then keeps its font, and the editor is reset to it all the same).
+bool OpenEditedFont(bool load);
 void CommandLoop();
 
 }  // namespace editor

@@ -51,7 +51,12 @@ void LayoutEditorWindows() {
 void DrawInfoPanel() {
   font::SelectFont(EditedFontSlot);
   graf::OpenWindow(E.InfoWindow);
-  graf::WriteText(0, 1, E.FontName);
+  // The name padded with spaces to the width of its row: a shorter name
+  // leaves nothing of the one before.
+  machine::Str name = E.FontName;
+  while (name.size() < static_cast<std::size_t>(std::max<int>(G.Win.MaxCol + 1, 0)) && !name.full())
+    name.push_back(' ');
+  graf::WriteText(0, 1, name);
   graf::WriteText(0, 2, "Bits:      x");
   graf::WriteNumber(7, 2, font::F.CurrentFont.width, 3, 0);
   graf::WriteNumber(13, 2, font::F.CurrentFont.height, 3, 0);

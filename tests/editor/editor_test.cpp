@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "editor/main.h"
 #include "editor/state.h"
@@ -336,6 +337,95 @@ TEST(EditorCommands, RejectedDialogLeavesTheFontAndRingsTheBell) {
   EXPECT_EQ(slot.header.size, 96 * 8 + 7);
   // The message stands in PromptWindow (columns 35..50, rows 10..12).
   EXPECT_EQ(testsupport::GraphicsText(rig, 36, 11, 14), "Ugyldige tal  ");
+}
+
+TEST(EditorCommands, AMessageLeavesThePromptRowAsItFoundIt) {
+  // Each rejected dialog tells why in PromptWindow; the glyph editor's F1
+  // prompt, written there afterwards, shows alone.
+  struct Case {
+    const char* name;
+    uint32_t heap;
+    std::vector<std::string> values;  // width, height, first, last
+    const char* message;
+  };
+  const Case cases[] = {
+      {"BadValues", machine::DefaultHeapSize, {"40", "8", "32", "127"}, "Ugyldige tal  "},
+      {"NoMemory", 0x10000, {"36", "36", "0", "255"}, "For lidt lager"},
+  };
+  for (const Case& c : cases) {
+    for (bool thenF1 : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (thenF1 ? " then F1" : ""));
+      EditorRig rig(machine::Config{.heapSize = c.heap});
+      rig.Font("normal.set", 8, 8, 32, 127);
+      rig.Type("ff");
+      rig.Key("Enter");  // the name stays
+      for (const std::string& v : c.values) {
+        rig.CtrlKey(CtrlY);
+        rig.Type(v);
+        rig.Key("Enter");
+      }
+      rig.Key("Enter");  // OK
+      if (thenF1) {
+        rig.Key("Esc");  // the message goes
+        rig.Type("rt");
+        rig.Key("F1");
+      }
+      rig.RunEditor();
+      EXPECT_EQ(font::F.FontTable[1].header.width, 8);
+      // PromptWindow: columns 35..50, rows 10..12; its row holds 14 cells.
+      EXPECT_EQ(testsupport::GraphicsText(rig, 36, 11, 14), thenF1 ? "Tryk en taste " : c.message);
+    }
+  }
+}
+
+TEST(EditorScreen, TheInfoPanelShowsOnlyTheNewName) {
+  // "ab" after "normal", by each way a font is taken into the editor.
+  struct Case {
+    const char* name;
+    bool fileExists;
+    std::vector<std::string> keys;  // "^Y" for Ctrl-Y, "Enter", or typed characters
+  };
+  const Case cases[] = {
+      {"Loaded", true, {"fn", "^Y", "ab", "Enter", "h"}},
+      {"FailedLoad", false, {"fn", "^Y", "ab", "Enter", "h"}},
+      {"NewFont", false, {"ff", "^Y", "ab", "Enter", "Enter", "Enter", "Enter", "Enter", "Enter"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorRig rig;
+    rig.Font("normal.set", 8, 8, 32, 127);
+    if (c.fileExists) rig.Font("ab.set", 8, 8, 32, 127);
+    for (const std::string& k : c.keys) {
+      if (k == "^Y")
+        rig.CtrlKey(CtrlY);
+      else if (k == "Enter")
+        rig.Key(k);
+      else
+        rig.Type(k);
+    }
+    rig.RunEditor();
+    ASSERT_EQ(editor::E.FontName, std::string_view("ab"));
+    // The panel's interior: columns 70..88, the name on row 32.
+    EXPECT_EQ(testsupport::GraphicsText(rig, 70, 32, 19, true), "ab" + std::string(17, ' '));
+  }
+}
+
+TEST(EditorCommands, AFailedHentFontRingsTheBell) {
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "loaded" : "missing");
+    EditorRig rig;
+    rig.Font("normal.set", 8, 8, 32, 127);
+    if (exists) rig.Font("other.set", 12, 10, 65, 90);
+    rig.Type("fn");
+    rig.CtrlKey(CtrlY);
+    rig.Type("other");
+    rig.Key("Enter");
+    rig.Type("h");
+    rig.RunEditor();
+    EXPECT_EQ(rig.m.bells, exists ? 0u : 1u);
+    EXPECT_EQ(editor::E.FontName, std::string_view("other"));
+    EXPECT_EQ(font::F.FontTable[1].header.width, exists ? 12 : 8);
+  }
 }
 
 TEST(EditorCommands, SampleDrawsDanishLettersWithTheirSevenBitGlyphs) {
