@@ -1,5 +1,6 @@
 #include "hosts/app.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,39 @@ bool ReadScript(const std::string& name, std::string& text, std::string& why) {
     return false;
   }
   return true;
+}
+
+// The names of files that dir does not hold, compared as the machine's file
+// system compares them (letter case aside).
+std::vector<std::string> MissingFiles(const std::string& dir, const std::vector<std::string>& names) {
+  auto folded = [](std::string t) {
+    for (char& c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return t;
+  };
+  std::vector<std::string> present;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) present.push_back(folded(it->path().filename().string()));
+  std::vector<std::string> missing;
+  for (const std::string& n : names)
+    if (std::find(present.begin(), present.end(), folded(n)) == present.end()) missing.push_back(n);
+  return missing;
+}
+
+std::string MissingFilesLine(const std::string& dir, const std::vector<std::string>& needed,
+                             const std::vector<std::string>& missing) {
+  auto list = [](const std::vector<std::string>& v) {
+    std::string t;
+    for (std::size_t i = 0; i < v.size(); ++i) t += (i == 0 ? "" : i + 1 == v.size() ? " and " : ", ") + v[i];
+    return t;
+  };
+  std::error_code ec;
+  std::filesystem::path where = std::filesystem::absolute(dir, ec);
+  if (ec) where = dir;
+  return "tegn: no " + list(missing) + " in " + where.string() + ": tegn needs " + list(needed) +
+         " in the folder it runs in; `make run` puts them in work/ and starts tegn there, and later "
+         "`build/tegn --dir work` finds them\n";
 }
 
 }  // namespace
@@ -109,10 +143,14 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     }
   }
 
+  const std::vector<std::string> missing = MissingFiles(o.dir, hosts.startFiles);
+
   // The machine's memory is large: keep it off the stack.
   auto m = std::make_unique<machine::Machine>();
   try {
-    return RunSession(s, *m, program, device ? &*device : nullptr);
+    const int status = RunSession(s, *m, program, device ? &*device : nullptr);
+    if (status == 0 && !missing.empty()) io.err(MissingFilesLine(o.dir, hosts.startFiles, missing));
+    return status;
   } catch (const std::exception& e) {
     io.err(std::string("tegn: internal error: ") + e.what() + "\n");
   } catch (...) {

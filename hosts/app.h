@@ -16,7 +16,14 @@ using DeviceOpener = std::function<std::optional<Device>(Session& s, std::string
 struct Hosts {
   DeviceOpener window;    // empty when tegn is built without the window host
   DeviceOpener terminal;
+  // The files the program reads from its folder at start-up. When one is not
+  // there and the program ends with exit code 0 (its own message then says
+  // why), a line on standard error names them, the folder and the way out.
+  std::vector<std::string> startFiles;
 };
+
+// The editor's start-up files.
+inline const std::vector<std::string> EditorStartFiles = {"8x8font.SET", "normal.set"};
 
 // True when the environment names a display for the window host.
 bool DisplayAvailable();

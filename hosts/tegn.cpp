@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   hosts::Hosts hosts;
   hosts.terminal = hosts::OpenTerminal;
+  hosts.startFiles = hosts::EditorStartFiles;
 #ifdef TEGN_WINDOW_HOST
   hosts.window = hosts::OpenWindow;
 #endif

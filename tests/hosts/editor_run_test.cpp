@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "editor/main.h"
 #include "hosts/app.h"
@@ -25,9 +27,11 @@ struct EditorHeadless : ::testing::Test {
   int Run(const std::string& script) {
     WriteFile(Path("keys"), script);
     hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
+    hosts::Hosts hosts;
+    hosts.startFiles = hosts::EditorStartFiles;
     return hosts::Main({"--dir", dir.path.string(), "--keys", Path("keys"), "--dump-text", Path("screen.txt"),
                         "--dump-graphics", Path("screen.pbm"), "--report", Path("report.json")},
-                       &editor::Program, hosts::Hosts{}, io);
+                       &editor::Program, hosts, io);
   }
 };
 
@@ -49,6 +53,52 @@ TEST_F(EditorHeadless, WithoutNormalSetTheMessageReachesStandardOutput) {
   EXPECT_NE(out.find("Fejl ved anvendelsen af KAV-graf :"), std::string::npos);
   EXPECT_NE(out.find("KAV-font: Fonten findes ikke i aktive bibliotek"), std::string::npos);
   EXPECT_EQ(ReadFile(Path("screen.txt")).substr(0, 35), "Fejl ved anvendelsen af KAV-graf :\n");
+}
+
+TEST_F(EditorHeadless, MissingFontsAreNamedOnStandardErrorWithTheWayOut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> removed;
+    const char* missing;
+    const char* message;  // the program's own line
+  };
+  const Case cases[] = {
+      {"NoNormalSet", {"normal.set"}, "normal.set", "KAV-font: Fonten findes ikke i aktive bibliotek"},
+      {"Neither", {"normal.set", "8x8font.SET"}, "8x8font.SET and normal.set",
+       "KAV-graf: Systemfonten findes ikke i aktive bibliotek"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& f : c.removed) std::filesystem::remove(Path(f));
+    out.clear();
+    err.clear();
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(err, "tegn: no " + std::string(c.missing) + " in " + dir.path.string() +
+                       ": tegn needs 8x8font.SET and normal.set in the folder it runs in; `make run` puts them "
+                       "in work/ and starts tegn there, and later `build/tegn --dir work` finds them\n");
+  }
+}
+
+TEST_F(EditorHeadless, AFontNameInAnotherCaseIsNoMissingFont) {
+  std::filesystem::rename(Path("normal.set"), Path("NORMAL.SET"));
+  EXPECT_EQ(Run("\"fa\""), 0);
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(EditorHeadless, AFailedHentFontRingsTheBellInTheReport) {
+  struct Case {
+    const char* name;
+    const char* fontName;
+    const char* bells;
+  };
+  const Case cases[] = {{"Missing", "missing", "\"bells\": 1}"}, {"Loaded", "normal", "\"bells\": 0}"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(std::string("\"fn\" Ctrl-Y \"") + c.fontName + "\" Enter \"h\" Esc \"fa\""), 0);
+    const std::string report = ReadFile(Path("report.json"));
+    EXPECT_NE(report.find(c.bells), std::string::npos) << report;
+  }
 }
 
 TEST_F(EditorHeadless, CtrlBreakEndsWith255AndTheRunTimeLine) {
