@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "menu/run.h"
 
@@ -13,7 +14,24 @@ struct NumberCase {
   int16_t value;
   int16_t error;
 };
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+// The text in ASCII: other bytes as \xNN, so that test names and logs stay
+// plain text.
+std::string Printable(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    if (ch >= 32 && ch < 127) {
+      out += static_cast<char>(ch);
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      out += "\\x";
+      out += hex[ch >> 4];
+      out += hex[ch & 15];
+    }
+  }
+  return out + '"';
+}
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << Printable(c.text); }
 
 class NumberConversion : public ::testing::TestWithParam<NumberCase> {};
 
@@ -50,7 +68,7 @@ struct RealCase {
   double value;
   int16_t error;
 };
-void PrintTo(const RealCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const RealCase& c, std::ostream* os) { *os << Printable(c.text); }
 
 class RealConversion : public ::testing::TestWithParam<RealCase> {};
 
