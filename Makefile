@@ -27,14 +27,16 @@ test: build build-asan
 
 # The editor in work/, seeded with the shipped fonts on the first run (never
 # overwritten later); tegn opens a window when there is a display, else it
-# uses the terminal. Only the program and its fonts are built.
+# uses the terminal. Only the program, the font converter and the fonts are
+# built. ARGS go to tegn: make run ARGS="--host terminal --scale 3".
+ARGS ?=
 run: deps
 	cmake --preset default >/dev/null
-	cmake --build build -j $(JOBS) --target tegn fonts
+	cmake --build build -j $(JOBS) --target tegn tegn-convert fonts
 	@mkdir -p work
 	@[ -e work/8x8font.SET ] || cp build/fonts/8x8font.SET work/
 	@[ -e work/normal.set ] || cp build/fonts/normal.set work/
-	./build/tegn --dir work
+	./build/tegn --dir work $(ARGS)
 
 # Each fuzz target for SECONDS seconds from its seed corpus (clang's libFuzzer).
 fuzz: deps
