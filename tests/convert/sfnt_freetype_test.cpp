@@ -1,0 +1,200 @@
+// Fonts read through FreeType: the X11 fonts straight from .pcf.gz against
+// the BDF path, an outline font drawn at a pixel size into a .set that the
+// editor shows, and the clear refusals.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "editor/main.h"
+#include "tests/convert/convert_support.h"
+#include "tests/support/rig.h"
+#include "tools/convert/files.h"
+#include "tools/convert/sfnt.h"
+#include "tools/convert/tool.h"
+
+namespace converttest {
+namespace {
+
+const fs::path X11Fonts = "/usr/share/fonts/X11/misc";
+const fs::path DejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+std::string Same(const convert::Glyph& a, const convert::Glyph& b) {
+  if (a.bitmap.width != b.bitmap.width || a.bitmap.height != b.bitmap.height) return "the box's size";
+  if (a.bitmap.bits != b.bitmap.bits) return "the pixels";
+  if (a.xoff != b.xoff || a.yoff != b.yoff) return "the box's place";
+  if (a.advance != b.advance) return "the advance";
+  if (a.unicode != b.unicode) return "the characters";
+  return "";
+}
+
+TEST(FreetypeFonts, X11FontsFromPcfEqualTheirBdfGlyphForGlyph) {
+  if (!ProgramExists("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed";
+  std::vector<fs::path> fonts;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(X11Fonts, ec)) {
+    if (e.path().string().ends_with(".pcf.gz")) fonts.push_back(e.path());
+  }
+  std::sort(fonts.begin(), fonts.end());
+  if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no " << X11Fonts << "/*.pcf.gz)";
+  testsupport::TempDir dir;
+  std::size_t glyphs = 0;
+  for (const fs::path& font : fonts) {
+    SCOPED_TRACE(font.string());
+    ASSERT_EQ(RunProgram(dir.path, "pcf2bdf", {"-o", "x.bdf", font.string()}).status, 0);
+    const convert::Font bdf = convert::ReadBdf(convert::ReadInput((dir.path / "x.bdf").string()));
+    const convert::Font pcf = convert::ReadFreetype(convert::ReadInput(font.string()), std::nullopt);
+    EXPECT_EQ(pcf.ascent, bdf.ascent);
+    EXPECT_EQ(pcf.descent, bdf.descent);
+    std::map<uint32_t, const convert::Glyph*> byCode;
+    for (const convert::Glyph& g : bdf.glyphs) {
+      if (g.code) byCode.emplace(*g.code, &g);
+    }
+    // FreeType names a glyph by the first code that reaches it; the BDF has
+    // one glyph per code, so a glyph shared by codes stands for them all.
+    std::size_t codes = 0;
+    for (const convert::Glyph& g : pcf.glyphs) {
+      ASSERT_TRUE(g.code);
+      const auto it = byCode.find(*g.code);
+      ASSERT_NE(it, byCode.end()) << "code " << *g.code << " is not in the BDF";
+      convert::Glyph want = *it->second;
+      if (!g.unicode.empty()) {
+        // Every character of the glyph must be a BDF glyph of that drawing.
+        for (const std::u32string& u : g.unicode) {
+          const auto other = byCode.find(u[0]);
+          ASSERT_NE(other, byCode.end()) << convert::UnicodeName(u[0]) << " is not in the BDF";
+          convert::Glyph one = *other->second;
+          one.unicode = g.unicode;
+          ASSERT_EQ(Same(g, one), "") << convert::UnicodeName(u[0]);
+        }
+        codes += g.unicode.size();
+      } else {
+        want.unicode.clear();
+        ASSERT_EQ(Same(g, want), "") << "code " << *g.code;
+        ++codes;
+      }
+      ++glyphs;
+    }
+    const std::size_t encoded = static_cast<std::size_t>(
+        std::count_if(bdf.glyphs.begin(), bdf.glyphs.end(), [](const convert::Glyph& g) { return g.code.has_value(); }));
+    EXPECT_EQ(codes, encoded) << "every encoded BDF glyph is reached";
+  }
+  EXPECT_GT(glyphs, 100 * fonts.size());
+}
+
+// The "A" of DejaVu Sans Mono as FreeType draws it at 16 pixels, one bit a
+// pixel with hinting, and the font's ascent at that size.
+struct Drawn {
+  std::vector<std::vector<bool>> rows;
+  int left = 0, top = 0, ascent = 0;
+};
+
+Drawn FreetypeA(const fs::path& font, int size) {
+  Drawn d;
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  EXPECT_EQ(FT_Init_FreeType(&ft), 0);
+  EXPECT_EQ(FT_New_Face(ft, font.c_str(), 0, &face), 0);
+  EXPECT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)), 0);
+  EXPECT_EQ(FT_Load_Char(face, 'A', FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
+  const FT_Bitmap& b = face->glyph->bitmap;
+  for (unsigned y = 0; y < b.rows; ++y) {
+    std::vector<bool> row;
+    for (unsigned x = 0; x < b.width; ++x) row.push_back((b.buffer[static_cast<int>(y) * b.pitch + static_cast<int>(x / 8)] & (0x80 >> (x % 8))) != 0);
+    d.rows.push_back(row);
+  }
+  d.left = face->glyph->bitmap_left;
+  d.top = face->glyph->bitmap_top;
+  d.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  FT_Done_Face(face);
+  FT_Done_FreeType(ft);
+  return d;
+}
+
+TEST(FreetypeFonts, DejaVuSansMonoAt16PixelsLoadsInTheEditorWithFreetypesA) {
+  if (!fs::exists(DejaVuMono)) GTEST_SKIP() << "fonts-dejavu-core is not installed (no " << DejaVuMono << ")";
+  testsupport::Rig rig;
+  // The editor starts with normal.set: the converted font replaces the shipped one.
+  const Outcome o =
+      RunConvert(rig.dir.path, {"--size", "16", "--range", "65-90", DejaVuMono.string(), "normal.set"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string set = ReadBytes(rig.Path("normal.set"));
+  ASSERT_GE(set.size(), 7u);
+  const int width = static_cast<uint8_t>(set[4]), height = static_cast<uint8_t>(set[5]);
+  EXPECT_EQ(static_cast<uint8_t>(set[3]), 65);
+  const Drawn a = FreetypeA(DejaVuMono, 16);
+  ASSERT_FALSE(a.rows.empty());
+  // The cell's top row is the ascent, its left column the origin (no glyph
+  // of A to Z reaches left of it or above the ascent in this font).
+  const int top = a.ascent - a.top;
+  ASSERT_GE(top, 0);
+  ASSERT_GE(a.left, 0);
+  ASSERT_LE(a.left + static_cast<int>(a.rows[0].size()), width);
+  ASSERT_LE(top + static_cast<int>(a.rows.size()), height);
+
+  const auto run = rig.Run(&editor::Program, false);
+  EXPECT_FALSE(run.ended);
+  EXPECT_EQ(run.status, 124);  // waiting at the menu for a key
+  // Cell (x, y) of the grid, x from 1 at the left and y from 1 at the bottom,
+  // is an 8 x 4 block whose lower-left pixel is (9x + 1, 5y + 1).
+  int wrong = 0, ink = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      const int r = row - top, c = col - a.left;
+      const bool set = r >= 0 && c >= 0 && r < static_cast<int>(a.rows.size()) &&
+                       c < static_cast<int>(a.rows[0].size()) && a.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      ink += set;
+      const int x = col + 1, y = height - row;
+      for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 8; ++i) {
+          if (rig.Pixel(9 * x + 1 + i, 5 * y + 1 + j) != set) ++wrong;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(wrong, 0);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* says;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class FreetypeRefusal : public ::testing::TestWithParam<Refusal> {};
+
+// A file FreeType refuses, or a size it cannot give, ends with one line and
+// writes nothing.
+TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
+  const Refusal& r = GetParam();
+  testsupport::TempDir dir;
+  WriteBytes(dir.path / "junk.ttf", "this is not a font at all, only words");
+  std::vector<std::string> notes;
+  const convert::Font normal = ReadBack(ShippedFont("normal.set"));
+  WriteBytes(dir.path / "normal.otb", convert::WriteOtb(normal, convert::SfntOptions{"", "normal.otb"}, notes));
+  if (std::find(r.args.begin(), r.args.end(), DejaVuMono.string()) != r.args.end() && !fs::exists(DejaVuMono)) {
+    GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  }
+  const Outcome o = RunConvert(dir.path, r.args);
+  EXPECT_EQ(o.status, r.status) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir.path / "out.set"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreetypeRefusal,
+    ::testing::Values(Refusal{"NotAFont", {"junk.ttf", "out.set"}, 65, "junk.ttf: not a font file that FreeType knows"},
+                      Refusal{"NoStrikeOfThatSize", {"--size", "9", "normal.otb", "out.set"}, 65,
+                              "no strike of 9 pixels; the font has 12"},
+                      Refusal{"OutlinesNeedASize", {DejaVuMono.string(), "out.set"}, 64, "--size N"}),
+    [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace converttest

@@ -1,0 +1,265 @@
+// TrueType and OpenType bitmap fonts written by tegn-convert, judged by
+// readers that are not ours: the OpenType sanitiser browsers use, fontTools,
+// FreeType (from the outlines alone, from the strike, and the .otb's
+// strike), and HarfBuzz's hb-view. Every one must give back the source
+// bitmaps pixel for pixel at the font's size.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "tests/convert/convert_support.h"
+#include "tests/support/rig.h"
+#include "tools/convert/sfnt.h"
+#include "tools/convert/tool.h"
+
+namespace converttest {
+namespace {
+
+const fs::path ConsoleFonts = "/usr/share/consolefonts";
+const char* const DebianPython = "/usr/bin/python3";
+
+struct Library {
+  FT_Library ft = nullptr;
+  Library() { FT_Init_FreeType(&ft); }
+  ~Library() { FT_Done_FreeType(ft); }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+};
+
+struct FaceOf {
+  FT_Face face = nullptr;
+  FaceOf(FT_Library ft, const std::string& bytes) {
+    FT_New_Memory_Face(ft, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()), 0,
+                       &face);
+  }
+  ~FaceOf() {
+    if (face) FT_Done_Face(face);
+  }
+  FaceOf(const FaceOf&) = delete;
+  FaceOf& operator=(const FaceOf&) = delete;
+};
+
+// How FreeType is to draw: from the outlines at a multiple of the pixel
+// size, or from the strike.
+enum class Way { Outlines, Strike };
+
+// The first glyph whose FreeType drawing differs from the source, placed in
+// the source's cell (scaled), or "" when all agree. Glyph i of the source is
+// glyph i + 1 of the font (0 is .notdef).
+std::string Disagreement(FT_Library ft, const std::string& bytes, const convert::Font& src, Way way, int scale) {
+  FaceOf f(ft, bytes);
+  if (!f.face) return "FreeType cannot open the font";
+  const int ppem = src.ascent + src.descent;
+  if (way == Way::Strike) {
+    if (f.face->num_fixed_sizes != 1) return "the font has " + std::to_string(f.face->num_fixed_sizes) + " strikes";
+    if (FT_Select_Size(f.face, 0)) return "FreeType cannot select the strike";
+    if (f.face->size->metrics.y_ppem != ppem) return "the strike is of " + std::to_string(f.face->size->metrics.y_ppem);
+  } else if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(ppem * scale))) {
+    return "FreeType cannot set the size";
+  }
+  if (f.face->num_glyphs != static_cast<FT_Long>(src.glyphs.size() + 1)) {
+    return std::to_string(f.face->num_glyphs) + " glyphs in the font";
+  }
+  const convert::Cell cell = convert::CellOf(src, convert::AllGlyphs(src));
+  const int w = cell.width * scale, h = cell.height * scale;
+  const FT_Int32 flags = way == Way::Outlines ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_MONO;
+  for (std::size_t i = 0; i < src.glyphs.size(); ++i) {
+    const convert::Glyph& g = src.glyphs[i];
+    const std::string which = "glyph " + std::to_string(i) + " (" + convert::GlyphLabel(g) + ")";
+    if (FT_Load_Glyph(f.face, static_cast<FT_UInt>(i + 1), flags)) return which + ": FreeType cannot load it";
+    FT_GlyphSlot slot = f.face->glyph;
+    const FT_Glyph_Format expected = way == Way::Outlines ? FT_GLYPH_FORMAT_OUTLINE : FT_GLYPH_FORMAT_BITMAP;
+    if (slot->format != expected) return which + ": not drawn the way asked";
+    if (slot->advance.x != g.advance * scale * 64) {
+      return which + ": advance " + std::to_string(slot->advance.x / 64.0) + ", not " + std::to_string(g.advance * scale);
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return which + ": FreeType cannot render it";
+    const convert::Bitmap want = convert::InCell(g, cell);
+    std::vector<uint8_t> got(static_cast<std::size_t>(w * h), 0);
+    const FT_Bitmap& b = slot->bitmap;
+    const int left = slot->bitmap_left - cell.left * scale;
+    const int top = (cell.bottom + cell.height) * scale - slot->bitmap_top;
+    for (unsigned y = 0; y < b.rows; ++y) {
+      for (unsigned x = 0; x < b.width; ++x) {
+        if (!(b.buffer[static_cast<int>(y) * b.pitch + static_cast<int>(x / 8)] & (0x80 >> (x % 8)))) continue;
+        const int cx = left + static_cast<int>(x), cy = top + static_cast<int>(y);
+        if (cx < 0 || cy < 0 || cx >= w || cy >= h) return which + ": a pixel outside the cell";
+        got[static_cast<std::size_t>(cy * w + cx)] = 1;
+      }
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (got[static_cast<std::size_t>(y * w + x)] != convert::Pixel(want, x / scale, y / scale)) {
+          return which + ": pixel " + std::to_string(x) + ", " + std::to_string(y) + " of the cell differs";
+        }
+      }
+    }
+  }
+  return "";
+}
+
+struct Written {
+  std::string ttf, otb;
+};
+
+Written WriteBoth(const convert::Font& font, const std::string& stem) {
+  std::vector<std::string> notes;
+  Written w;
+  w.ttf = convert::WriteTtf(font, convert::SfntOptions{"", stem + ".ttf"}, notes);
+  w.otb = convert::WriteOtb(font, convert::SfntOptions{"", stem + ".otb"}, notes);
+  return w;
+}
+
+// What ots-sanitize says of a file: "" when it passes.
+std::string Sanitiser(const fs::path& dir, const fs::path& file) {
+  const Outcome o = RunProgram(dir, "ots-sanitize", {file.string()});
+  return o.status == 0 ? "" : o.err.empty() ? "status " + std::to_string(o.status) : o.err;
+}
+
+// The answer of Debian's own OpenType bitmap fonts: the sanitiser takes no
+// font without outlines, and a bitmap-only font has an empty 'glyf' so that
+// FreeType and fontconfig treat it as one.
+const std::string BitmapOnly = "ERROR: glyf: zero-length table\n";
+
+// fontTools' verdict on a list of files, in one process.
+std::string FontTools(const fs::path& dir, const std::vector<fs::path>& files) {
+  std::vector<std::string> args = {FONTCHECK_PY};
+  for (const fs::path& f : files) args.push_back(f.string());
+  const Outcome o = RunProgram(dir, DebianPython, args);
+  return o.status == 0 ? "" : o.out + o.err;
+}
+
+bool HaveFontTools() {
+  testsupport::TempDir dir;
+  return RunProgram(dir.path, DebianPython, {"-c", "import fontTools"}).status == 0;
+}
+
+// A 36 x 36 font of codes 32 to 126, pixels of a pattern.
+convert::Font BigFont() {
+  convert::Font f;
+  for (int code = 32; code <= 126; ++code) {
+    convert::Glyph g;
+    g.code = static_cast<uint32_t>(code);
+    g.bitmap = convert::MakeBitmap(36, 36);
+    for (int y = 0; y < 36; ++y) {
+      for (int x = 0; x < 36; ++x) {
+        if (Pattern(code, x, y)) convert::SetPixel(g.bitmap, x, y);
+      }
+    }
+    f.glyphs.push_back(g);
+  }
+  f.byteCoded = true;
+  f.baselineGuessed = true;
+  return f;
+}
+
+struct Source {
+  std::string name;
+  convert::Font font;
+};
+
+// The shipped fonts and a font of the largest cell, read as the tool reads
+// .set files (baseline guessed, characters from the default encoding).
+std::vector<Source> EditorFonts(const fs::path& dir) {
+  convert::Settings s;
+  s.output = (dir / "big.set").string();
+  std::vector<std::string> notes;
+  WriteBytes(dir / "big.set", convert::FontFileBytes(BigFont(), convert::Format::Set, s, notes));
+  std::vector<Source> fonts;
+  for (const fs::path& p : {ShippedFont("8x8font.SET"), ShippedFont("normal.set"), dir / "big.set"}) {
+    fonts.push_back({p.filename().string(), ReadBack(p)});
+  }
+  return fonts;
+}
+
+TEST(SfntFonts, EditorFontsComeBackFromOutlinesStrikeAndOtbPixelForPixel) {
+  testsupport::TempDir dir;
+  Library lib;
+  for (const Source& s : EditorFonts(dir.path)) {
+    SCOPED_TRACE(s.name);
+    const Written w = WriteBoth(s.font, s.name);
+    for (int scale : {1, 2, 3}) {
+      EXPECT_EQ(Disagreement(lib.ft, w.ttf, s.font, Way::Outlines, scale), "") << "outlines at " << scale << "x";
+    }
+    EXPECT_EQ(Disagreement(lib.ft, w.ttf, s.font, Way::Strike, 1), "") << "the strike";
+    EXPECT_EQ(Disagreement(lib.ft, w.otb, s.font, Way::Strike, 1), "") << "the .otb";
+    FaceOf otb(lib.ft, w.otb);
+    ASSERT_TRUE(otb.face);
+    EXPECT_FALSE(FT_IS_SCALABLE(otb.face)) << "a bitmap-only font";
+  }
+}
+
+TEST(SfntFonts, EditorFontsPassTheSanitiserAndFontTools) {
+  if (!ProgramExists("ots-sanitize")) GTEST_SKIP() << "opentype-sanitizer is not installed";
+  testsupport::TempDir dir;
+  std::vector<fs::path> files;
+  for (const Source& s : EditorFonts(dir.path)) {
+    SCOPED_TRACE(s.name);
+    const Written w = WriteBoth(s.font, s.name);
+    WriteBytes(dir.path / (s.name + ".ttf"), w.ttf);
+    WriteBytes(dir.path / (s.name + ".otb"), w.otb);
+    EXPECT_EQ(Sanitiser(dir.path, dir.path / (s.name + ".ttf")), "");
+    EXPECT_EQ(Sanitiser(dir.path, dir.path / (s.name + ".otb")), BitmapOnly);
+    files.push_back(dir.path / (s.name + ".ttf"));
+    files.push_back(dir.path / (s.name + ".otb"));
+  }
+  if (!HaveFontTools()) GTEST_SKIP() << "python3-fonttools is not installed for " << DebianPython;
+  EXPECT_EQ(FontTools(dir.path, files), "");
+}
+
+// The sanitiser is a real judge: it refuses a file whose table lengths lie.
+TEST(SfntFonts, TheSanitiserRefusesACorruptedFile) {
+  if (!ProgramExists("ots-sanitize")) GTEST_SKIP() << "opentype-sanitizer is not installed";
+  testsupport::TempDir dir;
+  std::string ttf = WriteBoth(ReadBack(ShippedFont("normal.set")), "normal").ttf;
+  // The first directory entry's length, far past the file's end.
+  ttf[12 + 12] = '\x7F';
+  WriteBytes(dir.path / "bad.ttf", ttf);
+  EXPECT_NE(Sanitiser(dir.path, dir.path / "bad.ttf"), "");
+}
+
+TEST(SfntFonts, EveryConsoleFontComesBackAndPassesTheReaders) {
+  std::vector<fs::path> fonts;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(ConsoleFonts, ec)) {
+    if (e.path().string().ends_with(".psf.gz")) fonts.push_back(e.path());
+  }
+  std::sort(fonts.begin(), fonts.end());
+  if (fonts.empty()) GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
+  testsupport::TempDir dir;
+  Library lib;
+  const bool ots = ProgramExists("ots-sanitize");
+  std::vector<fs::path> files;
+  std::size_t glyphs = 0;
+  for (const fs::path& font : fonts) {
+    SCOPED_TRACE(font.string());
+    const convert::Font src = ReadBack(font);
+    const std::string stem = font.filename().string();
+    const Written w = WriteBoth(src, stem);
+    ASSERT_EQ(Disagreement(lib.ft, w.ttf, src, Way::Outlines, 1), "");
+    ASSERT_EQ(Disagreement(lib.ft, w.ttf, src, Way::Strike, 1), "");
+    ASSERT_EQ(Disagreement(lib.ft, w.otb, src, Way::Strike, 1), "");
+    glyphs += src.glyphs.size();
+    const fs::path ttf = dir.path / (stem + ".ttf"), otb = dir.path / (stem + ".otb");
+    WriteBytes(ttf, w.ttf);
+    WriteBytes(otb, w.otb);
+    if (ots) {
+      ASSERT_EQ(Sanitiser(dir.path, ttf), "");
+      ASSERT_EQ(Sanitiser(dir.path, otb), BitmapOnly);
+    }
+    files.push_back(ttf);
+    files.push_back(otb);
+  }
+  EXPECT_GT(glyphs, 256 * fonts.size());
+  if (!ots) GTEST_SKIP() << "opentype-sanitizer is not installed";
+  if (!HaveFontTools()) GTEST_SKIP() << "python3-fonttools is not installed for " << DebianPython;
+  EXPECT_EQ(FontTools(dir.path, files), "");
+}
+
+}  // namespace
+}  // namespace converttest

@@ -1,0 +1,243 @@
+// Fonts that FreeType opens: TrueType and OpenType (outlines or strikes),
+// Type 1, PCF, Windows .fnt and .fon, WOFF. Outline fonts are rasterised at
+// the asked pixel size, one bit a pixel with hinting; bitmap fonts give the
+// strike of that size. Every glyph that a character of the font's character
+// map reaches becomes a glyph of the model, in the font's glyph order, with
+// all the characters that reach it.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_FONT_FORMATS_H
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+
+#include "tools/convert/formats.h"
+#include "tools/convert/sfnt.h"
+
+namespace convert {
+
+namespace {
+
+std::string Num(long long n) { return std::to_string(n); }
+
+// The endings of the files that FreeType reads here.
+constexpr std::array<const char*, 11> Endings = {".ttf", ".otf", ".ttc", ".otb", ".pcf", ".fon",
+                                                 ".fnt", ".pfb", ".pfa", ".woff", ".woff2"};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string ErrorText(FT_Error e) {
+  switch (e) {
+    case FT_Err_Unknown_File_Format:
+      return "not a font file that FreeType knows";
+    case FT_Err_Invalid_File_Format:
+      return "a font file that FreeType finds broken";
+    case FT_Err_Invalid_Table:
+    case FT_Err_Invalid_Offset:
+    case FT_Err_Invalid_Glyph_Format:
+    case FT_Err_Invalid_Outline:
+      return "a table or glyph that FreeType finds broken";
+    case FT_Err_Unimplemented_Feature:
+      return "a feature that FreeType cannot handle";
+    case FT_Err_Out_Of_Memory:
+      return "FreeType ran out of memory";
+    default:
+      break;
+  }
+  const char* text = FT_Error_String(e);
+  return text ? std::string(text) : "FreeType error " + Num(e);
+}
+
+// The library and the face, released on every way out.
+struct Face {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  Face() = default;
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
+void Open(Face& f, const Source& src, FT_Long index) {
+  if (f.face) {
+    FT_Done_Face(f.face);
+    f.face = nullptr;
+  }
+  const FT_Error e =
+      FT_New_Memory_Face(f.library, reinterpret_cast<const FT_Byte*>(src.bytes.data()),
+                         static_cast<FT_Long>(src.bytes.size()), index, &f.face);
+  if (e) Fail(ExitData, src.name + ": " + ErrorText(e));
+}
+
+int StrikeSize(const FT_Bitmap_Size& s) {
+  // The strike's pixel size; some formats state only its height.
+  return s.y_ppem ? static_cast<int>((s.y_ppem + 32) >> 6) : s.height;
+}
+
+std::string SizesOf(FT_Face face) {
+  std::string out;
+  for (FT_Int i = 0; i < face->num_fixed_sizes; ++i) {
+    if (i) out += ", ";
+    out += Num(StrikeSize(face->available_sizes[i]));
+  }
+  return out;
+}
+
+// The strike of the size, or -1.
+int FindStrike(FT_Face face, int size) {
+  for (FT_Int i = 0; i < face->num_fixed_sizes; ++i) {
+    if (StrikeSize(face->available_sizes[i]) == size || face->available_sizes[i].height == size) return i;
+  }
+  return -1;
+}
+
+// Picks the face (a .fon and a .ttc hold several) and its size.
+void Choose(Face& f, const Source& src, std::optional<int> size) {
+  const FT_Long faces = f.face->num_faces;
+  std::string strikes;
+  for (FT_Long index = 0; index < faces; ++index) {
+    if (index > 0) Open(f, src, index);
+    FT_Face face = f.face;
+    if (face->num_fixed_sizes > 0) {
+      int strike = -1;
+      if (size) {
+        strike = FindStrike(face, *size);
+      } else if (face->num_fixed_sizes == 1 && !FT_IS_SCALABLE(face) && faces == 1) {
+        strike = 0;
+      } else if (face->num_fixed_sizes == 1 && FT_IS_SCALABLE(face)) {
+        strike = 0;  // the size the font was drawn for
+      }
+      if (strike >= 0) {
+        const FT_Error e = FT_Select_Size(face, strike);
+        if (e) Fail(ExitData, src.name + ": strike of " + Num(StrikeSize(face->available_sizes[strike])) +
+                                  " pixels: " + ErrorText(e));
+        return;
+      }
+      if (!strikes.empty()) strikes += ", ";
+      strikes += SizesOf(face);
+    }
+    if (FT_IS_SCALABLE(face) && size) {
+      const FT_Error e = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(*size));
+      if (e) Fail(ExitData, src.name + ": FreeType cannot give " + Num(*size) + " pixels: " + ErrorText(e));
+      return;
+    }
+    if (FT_IS_SCALABLE(face) && !size) {
+      Fail(ExitUsage, src.name + ": an outline font; --size N says how many pixels high to draw it");
+    }
+  }
+  if (size) {
+    Fail(ExitData, src.name + ": no strike of " + Num(*size) + " pixels; the font has " + strikes);
+  }
+  Fail(ExitUsage, src.name + ": strikes of " + strikes + " pixels; --size N picks one");
+}
+
+Bitmap BitmapOf(const FT_Bitmap& b) {
+  Bitmap out = MakeBitmap(static_cast<int>(b.width), static_cast<int>(b.rows));
+  for (unsigned y = 0; y < b.rows; ++y) {
+    const unsigned char* row = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
+    for (unsigned x = 0; x < b.width; ++x) {
+      const bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x / 8] & (0x80u >> (x % 8))) != 0
+                      : b.pixel_mode == FT_PIXEL_MODE_GRAY ? row[x] >= 128
+                                                           : false;
+      if (on) SetPixel(out, static_cast<int>(x), static_cast<int>(y));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsFreetypePath(std::string_view path) {
+  std::string lower = Lower(path);
+  if (lower.size() > 3 && lower.compare(lower.size() - 3, 3, ".gz") == 0) lower.resize(lower.size() - 3);
+  return std::any_of(Endings.begin(), Endings.end(), [&](const char* e) {
+    const std::string_view end(e);
+    return lower.size() > end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  });
+}
+
+Font ReadFreetype(const Source& src, std::optional<int> size) {
+  Face f;
+  if (FT_Error e = FT_Init_FreeType(&f.library)) Fail(ExitIo, "FreeType cannot start: " + ErrorText(e));
+  Open(f, src, 0);
+  Choose(f, src, size);
+  FT_Face face = f.face;
+
+  Font font;
+  const char* kind = FT_Get_Font_Format(face);
+  const bool outlines = FT_IS_SCALABLE(face) && FindStrike(face, face->size->metrics.y_ppem) < 0;
+  font.format = std::string(kind ? kind : "font") + " (FreeType, " + Num(face->size->metrics.y_ppem) +
+                " pixels" + (outlines ? ", rasterised)" : ", strike)");
+  font.name = face->family_name ? face->family_name : "";
+  if (face->style_name && std::string_view(face->style_name) != "Regular") {
+    font.name += std::string(font.name.empty() ? "" : " ") + face->style_name;
+  }
+  // The line from the metrics of the size, rounded outwards to pixels.
+  font.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  font.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+
+  bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  if (!unicode && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
+  std::map<FT_UInt, std::vector<FT_ULong>> codes;
+  FT_UInt index = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+    codes[index].push_back(c);
+  }
+  if (codes.empty()) FailFont(src.name, "no character of the font's character map reaches a glyph");
+  font.charset = unicode ? "Unicode (FreeType's character map)" : "the font's own codes";
+  font.byteCoded = !unicode && codes.rbegin()->second.back() <= 255 &&
+                   std::all_of(codes.begin(), codes.end(), [](const auto& c) { return c.second.back() <= 255; });
+  if (font.byteCoded) font.charset.clear();
+
+  std::size_t bytes = 0;
+  for (const auto& [glyphIndex, chars] : codes) {
+    const FT_Error e = FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+    if (e) {
+      FailAtByte(src, 0, "glyph " + Num(glyphIndex) + " (character " + Num(static_cast<long long>(chars.front())) +
+                             "): " + ErrorText(e));
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& b = slot->bitmap;
+    if (b.width > MaxSide || b.rows > MaxSide || std::abs(slot->bitmap_left) > MaxSide ||
+        std::abs(slot->bitmap_top) > MaxSide || std::abs(slot->advance.x >> 6) > MaxSide) {
+      FailFont(src.name, "glyph " + Num(glyphIndex) + " is " + Num(b.width) + " x " + Num(b.rows) +
+                             " pixels, more than the " + Num(MaxSide) + " a glyph may have");
+    }
+    bytes += static_cast<std::size_t>(RowBytes(static_cast<int>(b.width))) * b.rows + sizeof(Glyph);
+    if (bytes > MaxOutputBytes) {
+      FailFont(src.name, "the glyphs at this size take more than " +
+                             Num(static_cast<long long>(MaxOutputBytes)) + " bytes");
+    }
+    Glyph g;
+    g.code = static_cast<uint32_t>(chars.front());
+    if (unicode) {
+      for (FT_ULong c : chars) g.unicode.emplace_back(1, static_cast<char32_t>(c));
+    }
+    char name[64];
+    if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyphIndex, name, sizeof name) == 0) g.name = name;
+    g.bitmap = BitmapOf(b);
+    g.xoff = slot->bitmap_left;
+    g.yoff = slot->bitmap_top - static_cast<int>(b.rows);
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    font.glyphs.push_back(std::move(g));
+  }
+  // Glyph 0 of most formats is the one drawn for missing characters.
+  const long long unreached =
+      static_cast<long long>(face->num_glyphs) - static_cast<long long>(codes.size()) - (codes.count(0) ? 0 : 1);
+  if (unreached > 0) {
+    font.notes.push_back(src.name + ": " + Num(unreached) +
+                         " glyphs that no character reaches were left out");
+  }
+  return font;
+}
+
+}  // namespace convert

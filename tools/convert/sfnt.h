@@ -1,0 +1,116 @@
+// TrueType and OpenType bitmap fonts (the sfnt container): the writers of
+// .ttf (outlines of the pixels plus a bitmap strike) and .otb (the strike
+// alone), the pieces they share, and the reader of every font FreeType opens.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/convert/errors.h"
+#include "tools/convert/model.h"
+
+namespace convert {
+
+struct SfntOptions {
+  std::string family;  // the family name; empty: the output's file name
+  std::string output;  // the output's name, for messages
+};
+
+// A TrueType font: every glyph's set pixels as squares merged into contours,
+// scaled so that one pixel is a whole number of font units and the font's
+// pixel size is a whole em, and the same glyphs as an embedded bitmap strike
+// at that size.
+std::string WriteTtf(const Font& font, const SfntOptions& o, std::vector<std::string>& notes);
+// An OpenType bitmap-only font: the strike alone, with an empty 'glyf'.
+std::string WriteOtb(const Font& font, const SfntOptions& o, std::vector<std::string>& notes);
+
+// Any font FreeType opens: outline fonts rasterised at size pixels (one
+// bit a pixel, hinted), fonts of bitmap strikes at the strike of that many
+// pixels (or their only strike when no size is given).
+Font ReadFreetype(const Source& src, std::optional<int> size);
+// True for the file names whose fonts only FreeType reads here.
+bool IsFreetypePath(std::string_view path);
+
+namespace sfnt {
+
+// Big-endian values appended to a table.
+void U8(std::string& t, uint32_t v);
+void U16(std::string& t, uint32_t v);
+void I16(std::string& t, int v);
+void U32(std::string& t, uint32_t v);
+void I8(std::string& t, int v);
+void PutU32(std::string& t, std::size_t at, uint32_t v);
+
+struct Table {
+  std::string tag;  // four characters
+  std::string bytes;
+};
+
+// The font file: the table directory (tables in tag order, each starting on
+// four bytes), every table's checksum, and head's checkSumAdjustment.
+std::string Assemble(std::vector<Table> tables);
+uint32_t Checksum(std::string_view bytes);
+
+// The font as the sfnt tables see it. Glyph 0 is .notdef (blank); glyph
+// i + 1 is the font's glyph i.
+struct Layout {
+  const Font* font = nullptr;
+  std::string output;  // for messages
+  int ppem = 0;  // the pixel size: ascent + descent
+  int unit = 0;  // font units per pixel
+  std::vector<const Glyph*> glyphs;
+  std::vector<std::string> names;                         // PostScript glyph names
+  std::vector<std::pair<char32_t, uint16_t>> characters;  // the cmap, by character
+  int notdefAdvance = 0;                                  // pixels
+  std::string family;
+  std::string psName;
+  // The union of every glyph's pixel box, in pixels from the origin.
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>& notes);
+int Advance(const Layout& l, std::size_t glyph);  // pixels
+
+// A glyph's extent in font units, as 'glyf' and 'hmtx' state it.
+struct Extent {
+  bool empty = true;
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+// 'glyf' and 'loca' of the pixels' outlines, and each glyph's extent;
+// maxPoints and maxContours for 'maxp'.
+struct Outlines {
+  std::string glyf;
+  std::string loca;
+  std::vector<Extent> extents;
+  int maxPoints = 0;
+  int maxContours = 0;
+};
+Outlines OutlinesOf(const Layout& l);
+// The same tables for a font of bitmaps alone: no outline, every glyph empty.
+Outlines NoOutlines(const Layout& l);
+
+// The tables that both writers carry: head, hhea, hmtx, maxp, OS/2, name,
+// post and cmap.
+std::vector<Table> CommonTables(const Layout& l, const Outlines& o);
+
+// One contour of a glyph's pixels: its corners in pixels from the bitmap's
+// top-left corner (x right, y down), the set pixels on the right-hand side.
+using Contour = std::vector<std::pair<int, int>>;
+std::vector<Contour> TracePixels(const Bitmap& b);
+
+// 'EBLC' and 'EBDT' of one strike at the font's pixel size; empty with a
+// reason when a glyph does not fit the strike's byte-sized metrics.
+struct Strike {
+  std::string eblc;
+  std::string ebdt;
+  std::string problem;
+};
+Strike StrikeOf(const Layout& l);
+
+}  // namespace sfnt
+
+}  // namespace convert
