@@ -237,7 +237,7 @@ const UsageCase UsageCases[] = {
     {"OperandsAfterTheEndOfOptions", {"--", "--info", "normal.set"}, "tegn-convert: cannot tell the format of '--info'"},
     {"UnknownEncoding", {"--encoding", "ebcdic", "a.set", "b.bdf"},
      "tegn-convert: unknown encoding 'ebcdic'; the encodings are cp865, iso646-dk, cp437, latin1, none"},
-    {"UnknownExtension", {"normal.set", "out.ttf"}, "tegn-convert: cannot tell the format of 'out.ttf' from its name; give --to"},
+    {"UnknownExtension", {"normal.set", "out.doc"}, "tegn-convert: cannot tell the format of 'out.doc' from its name; give --to"},
     {"SheetWithoutCell", {"in.png", "out.set"}, "tegn-convert: in.png: reading a PNG sheet needs its cell size: --cell WxH"},
     {"CSourceAsInput", {"in.h", "out.set"}, "tegn-convert: C source can be written but not read"},
     {"BadRange", {"--range", "65", "normal.set", "out.set"}, "tegn-convert: --range '65' is not two codes A-B"},

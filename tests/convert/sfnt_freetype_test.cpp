@@ -40,11 +40,17 @@ TEST(FreetypeFonts, X11FontsFromPcfEqualTheirBdfGlyphForGlyph) {
   std::sort(fonts.begin(), fonts.end());
   if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no " << X11Fonts << "/*.pcf.gz)";
   testsupport::TempDir dir;
+  // One shell writes every BDF, which keeps the test's own process from
+  // forking once per font.
+  std::vector<std::string> args = {"-c", "i=0; for f; do i=$((i+1)); pcf2bdf -o \"$i.bdf\" \"$f\" || exit 1; done",
+                                   "sh"};
+  for (const fs::path& f : fonts) args.push_back(f.string());
+  ASSERT_EQ(RunProgram(dir.path, "sh", args).status, 0);
   std::size_t glyphs = 0;
-  for (const fs::path& font : fonts) {
+  for (std::size_t n = 0; n < fonts.size(); ++n) {
+    const fs::path& font = fonts[n];
     SCOPED_TRACE(font.string());
-    ASSERT_EQ(RunProgram(dir.path, "pcf2bdf", {"-o", "x.bdf", font.string()}).status, 0);
-    const convert::Font bdf = convert::ReadBdf(convert::ReadInput((dir.path / "x.bdf").string()));
+    const convert::Font bdf = convert::ReadBdf(convert::ReadInput((dir.path / (std::to_string(n + 1) + ".bdf")).string()));
     const convert::Font pcf = convert::ReadFreetype(convert::ReadInput(font.string()), std::nullopt);
     EXPECT_EQ(pcf.ascent, bdf.ascent);
     EXPECT_EQ(pcf.descent, bdf.descent);
@@ -143,13 +149,13 @@ TEST(FreetypeFonts, DejaVuSansMonoAt16PixelsLoadsInTheEditorWithFreetypesA) {
   for (int row = 0; row < height; ++row) {
     for (int col = 0; col < width; ++col) {
       const int r = row - top, c = col - a.left;
-      const bool set = r >= 0 && c >= 0 && r < static_cast<int>(a.rows.size()) &&
+      const bool on = r >= 0 && c >= 0 && r < static_cast<int>(a.rows.size()) &&
                        c < static_cast<int>(a.rows[0].size()) && a.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      ink += set;
+      ink += on;
       const int x = col + 1, y = height - row;
       for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 8; ++i) {
-          if (rig.Pixel(9 * x + 1 + i, 5 * y + 1 + j) != set) ++wrong;
+          if (rig.Pixel(9 * x + 1 + i, 5 * y + 1 + j) != on) ++wrong;
         }
       }
     }

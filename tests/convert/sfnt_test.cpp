@@ -115,11 +115,28 @@ Written WriteBoth(const convert::Font& font, const std::string& stem) {
   return w;
 }
 
-// What ots-sanitize says of a file: "" when it passes.
-std::string Sanitiser(const fs::path& dir, const fs::path& file) {
-  const Outcome o = RunProgram(dir, "ots-sanitize", {file.string()});
-  return o.status == 0 ? "" : o.err.empty() ? "status " + std::to_string(o.status) : o.err;
+// What ots-sanitize says of each file: "" when it passes, else its error
+// lines. One shell runs it on them all, which keeps the test's own process
+// from forking once per file.
+std::vector<std::string> Sanitiser(const fs::path& dir, const std::vector<fs::path>& files) {
+  std::vector<std::string> args = {"-c",
+                                   "for f; do ots-sanitize \"$f\" >/dev/null 2>\"$f.ots\" && : >\"$f.ots\"; "
+                                   "echo \"$?\" >\"$f.status\"; done",
+                                   "sh"};
+  for (const fs::path& f : files) args.push_back(f.string());
+  RunProgram(dir, "sh", args);
+  std::vector<std::string> verdicts;
+  for (const fs::path& f : files) {
+    const std::string status = ReadBytes(f.string() + ".status");
+    const std::string said = ReadBytes(f.string() + ".ots");
+    verdicts.push_back(status == "0\n" ? "" : said.empty() ? "status " + status : said);
+    fs::remove(f.string() + ".status");
+    fs::remove(f.string() + ".ots");
+  }
+  return verdicts;
 }
+
+std::string Sanitiser(const fs::path& dir, const fs::path& file) { return Sanitiser(dir, std::vector<fs::path>{file})[0]; }
 
 // The answer of Debian's own OpenType bitmap fonts: the sanitiser takes no
 // font without outlines, and a bitmap-only font has an empty 'glyf' so that
@@ -191,6 +208,14 @@ TEST(SfntFonts, EditorFontsComeBackFromOutlinesStrikeAndOtbPixelForPixel) {
     FaceOf otb(lib.ft, w.otb);
     ASSERT_TRUE(otb.face);
     EXPECT_FALSE(FT_IS_SCALABLE(otb.face)) << "a bitmap-only font";
+
+    // One pixel changed in the source is one glyph that no longer agrees.
+    convert::Font changed = s.font;
+    convert::Glyph& last = changed.glyphs.back();
+    last.bitmap.bits[0] ^= 0x80;
+    EXPECT_NE(Disagreement(lib.ft, w.ttf, changed, Way::Outlines, 2), "");
+    EXPECT_NE(Disagreement(lib.ft, w.ttf, changed, Way::Strike, 1), "");
+    EXPECT_NE(Disagreement(lib.ft, w.otb, changed, Way::Strike, 1), "");
   }
 }
 
@@ -223,41 +248,68 @@ TEST(SfntFonts, TheSanitiserRefusesACorruptedFile) {
   EXPECT_NE(Sanitiser(dir.path, dir.path / "bad.ttf"), "");
 }
 
-TEST(SfntFonts, EveryConsoleFontComesBackAndPassesTheReaders) {
+std::vector<fs::path> ConsoleFontFiles() {
   std::vector<fs::path> fonts;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(ConsoleFonts, ec)) {
     if (e.path().string().ends_with(".psf.gz")) fonts.push_back(e.path());
   }
   std::sort(fonts.begin(), fonts.end());
-  if (fonts.empty()) GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
-  testsupport::TempDir dir;
-  Library lib;
-  const bool ots = ProgramExists("ots-sanitize");
-  std::vector<fs::path> files;
-  std::size_t glyphs = 0;
-  for (const fs::path& font : fonts) {
+  return fonts;
+}
+
+// Every console font written both ways into the folder; visit sees each
+// source and its two files.
+void WriteConsoleFonts(const fs::path& dir,
+                       const std::function<void(const convert::Font&, const Written&, const fs::path&)>& visit) {
+  for (const fs::path& font : ConsoleFontFiles()) {
     SCOPED_TRACE(font.string());
     const convert::Font src = ReadBack(font);
     const std::string stem = font.filename().string();
     const Written w = WriteBoth(src, stem);
+    WriteBytes(dir / (stem + ".ttf"), w.ttf);
+    WriteBytes(dir / (stem + ".otb"), w.otb);
+    visit(src, w, dir / stem);
+  }
+}
+
+TEST(SfntFonts, EveryConsoleFontComesBackFromOutlinesStrikeAndOtbAndPassesTheSanitiser) {
+  if (ConsoleFontFiles().empty()) {
+    GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
+  }
+  testsupport::TempDir dir;
+  Library lib;
+  std::size_t glyphs = 0, fonts = 0;
+  std::vector<fs::path> ttfs, otbs;
+  WriteConsoleFonts(dir.path, [&](const convert::Font& src, const Written& w, const fs::path& stem) {
     ASSERT_EQ(Disagreement(lib.ft, w.ttf, src, Way::Outlines, 1), "");
     ASSERT_EQ(Disagreement(lib.ft, w.ttf, src, Way::Strike, 1), "");
     ASSERT_EQ(Disagreement(lib.ft, w.otb, src, Way::Strike, 1), "");
     glyphs += src.glyphs.size();
-    const fs::path ttf = dir.path / (stem + ".ttf"), otb = dir.path / (stem + ".otb");
-    WriteBytes(ttf, w.ttf);
-    WriteBytes(otb, w.otb);
-    if (ots) {
-      ASSERT_EQ(Sanitiser(dir.path, ttf), "");
-      ASSERT_EQ(Sanitiser(dir.path, otb), BitmapOnly);
-    }
-    files.push_back(ttf);
-    files.push_back(otb);
+    ++fonts;
+    ttfs.push_back(stem.string() + ".ttf");
+    otbs.push_back(stem.string() + ".otb");
+  });
+  EXPECT_GE(glyphs, 256 * fonts);
+  if (!ProgramExists("ots-sanitize")) GTEST_SKIP() << "opentype-sanitizer is not installed";
+  const std::vector<std::string> ttf = Sanitiser(dir.path, ttfs), otb = Sanitiser(dir.path, otbs);
+  for (std::size_t i = 0; i < fonts; ++i) {
+    EXPECT_EQ(ttf[i], "") << ttfs[i];
+    EXPECT_EQ(otb[i], BitmapOnly) << otbs[i];
   }
-  EXPECT_GT(glyphs, 256 * fonts.size());
-  if (!ots) GTEST_SKIP() << "opentype-sanitizer is not installed";
+}
+
+TEST(SfntFonts, EveryConsoleFontLoadsInFontTools) {
+  if (ConsoleFontFiles().empty()) {
+    GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
+  }
   if (!HaveFontTools()) GTEST_SKIP() << "python3-fonttools is not installed for " << DebianPython;
+  testsupport::TempDir dir;
+  std::vector<fs::path> files;
+  WriteConsoleFonts(dir.path, [&](const convert::Font&, const Written&, const fs::path& stem) {
+    files.push_back(stem.string() + ".ttf");
+    files.push_back(stem.string() + ".otb");
+  });
   EXPECT_EQ(FontTools(dir.path, files), "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/convert/sfnt.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -56,6 +57,12 @@ const std::vector<FormatRow>& FormatTable() {
        ReadPng, WritePng},
       {Format::Yaff, "yaff", "yaff", "yaff (glyphs drawn with . and @)", ReadYaffFile, WriteYaff},
       {Format::CSource, "h c", "C source", "C source, one byte array", nullptr, WriteCSource},
+      {Format::Ttf, "ttf", "TrueType", "TrueType: outlines of the pixels and a bitmap strike", ReadFreetypeFile,
+       WriteTtfFile},
+      {Format::Otb, "otb", "OpenType bitmap", "OpenType bitmap (GTK, Pango, fontconfig terminals)",
+       ReadFreetypeFile, WriteOtbFile},
+      {Format::Freetype, "otf ttc pcf fon fnt pfb pfa woff woff2 freetype", "FreeType font",
+       "any other font FreeType opens (--size N pixels)", ReadFreetypeFile, nullptr},
   };
   return table;
 }

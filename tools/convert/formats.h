@@ -23,10 +23,12 @@ struct Settings {
   bool grid = false;                         // a sheet's one-pixel separators
   std::optional<int> descent;                // the baseline of a cell font
   std::string output;                        // the output's name, for messages and names
+  std::optional<int> size;                   // the pixel size to draw an outline font at, or a strike's
+  std::string family;                        // the family name of a TrueType or OpenType output
 };
 
 
-enum class Format : uint8_t { Set, Bdf, Psf1, Psf2, Png, Yaff, CSource };
+enum class Format : uint8_t { Set, Bdf, Psf1, Psf2, Png, Yaff, CSource, Ttf, Otb, Freetype };
 
 // A reader makes the font of a file's bytes; a writer the bytes of a font,
 // with notes for standard error about what it changed or guessed.

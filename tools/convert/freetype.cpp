@@ -15,27 +15,21 @@
 
 #include "tools/convert/formats.h"
 #include "tools/convert/sfnt.h"
+#include "tools/convert/words.h"
 
 namespace convert {
 
 namespace {
 
-std::string Num(long long n) { return std::to_string(n); }
-
-// The endings of the files that FreeType reads here.
-constexpr std::array<const char*, 11> Endings = {".ttf", ".otf", ".ttc", ".otb", ".pcf", ".fon",
-                                                 ".fnt", ".pfb", ".pfa", ".woff", ".woff2"};
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string ErrorText(FT_Error e) {
   switch (e) {
     case FT_Err_Unknown_File_Format:
       return "not a font file that FreeType knows";
+    case FT_Err_Invalid_Stream_Read:
+    case FT_Err_Invalid_Stream_Seek:
+    case FT_Err_Invalid_Stream_Skip:
+    case FT_Err_Invalid_Stream_Operation:
+      return "not a font file that FreeType knows, or one cut short";
     case FT_Err_Invalid_File_Format:
       return "a font file that FreeType finds broken";
     case FT_Err_Invalid_Table:
@@ -156,15 +150,6 @@ Bitmap BitmapOf(const FT_Bitmap& b) {
 
 }  // namespace
 
-bool IsFreetypePath(std::string_view path) {
-  std::string lower = Lower(path);
-  if (lower.size() > 3 && lower.compare(lower.size() - 3, 3, ".gz") == 0) lower.resize(lower.size() - 3);
-  return std::any_of(Endings.begin(), Endings.end(), [&](const char* e) {
-    const std::string_view end(e);
-    return lower.size() > end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
-  });
-}
-
 Font ReadFreetype(const Source& src, std::optional<int> size) {
   Face f;
   if (FT_Error e = FT_Init_FreeType(&f.library)) Fail(ExitIo, "FreeType cannot start: " + ErrorText(e));
@@ -239,5 +224,7 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
   }
   return font;
 }
+
+Font ReadFreetypeFile(const Source& src, const Settings& s) { return ReadFreetype(src, s.size); }
 
 }  // namespace convert

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/convert/errors.h"
+#include "tools/convert/formats.h"
 #include "tools/convert/model.h"
 
 namespace convert {
@@ -31,8 +32,12 @@ std::string WriteOtb(const Font& font, const SfntOptions& o, std::vector<std::st
 // bit a pixel, hinted), fonts of bitmap strikes at the strike of that many
 // pixels (or their only strike when no size is given).
 Font ReadFreetype(const Source& src, std::optional<int> size);
-// True for the file names whose fonts only FreeType reads here.
-bool IsFreetypePath(std::string_view path);
+
+// The rows of the format table: --name or the output's name as the family,
+// --size as the pixel size.
+Font ReadFreetypeFile(const Source& src, const Settings& s);
+std::string WriteTtfFile(const Font& font, const Settings& s, std::vector<std::string>& notes);
+std::string WriteOtbFile(const Font& font, const Settings& s, std::vector<std::string>& notes);
 
 namespace sfnt {
 

@@ -13,6 +13,7 @@
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/sfnt.h"
+#include "tools/convert/words.h"
 
 namespace convert::sfnt {
 
@@ -38,8 +39,6 @@ constexpr uint16_t UnicodeFull = 4;
 constexpr uint16_t EnglishUs = 0x0409;
 // Seconds from 1904, the sfnt epoch, to 1970.
 constexpr int64_t EpochOffset = 2082844800;
-
-std::string Num(long long n) { return std::to_string(n); }
 
 // Adobe's names of the printable ASCII characters, from the space on.
 // clang-format off

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "tools/convert/sfnt.h"
+#include "tools/convert/words.h"
 
 namespace convert::sfnt {
 
@@ -26,8 +27,6 @@ constexpr uint16_t IndexFormat = 1;
 constexpr uint16_t ImageFormat = 6;  // big metrics, byte-aligned rows
 constexpr uint32_t EbdtHeaderBytes = 4;
 constexpr int FlagHorizontalMetrics = 0x01;
-
-std::string Num(long long n) { return std::to_string(n); }
 
 bool Fits8(int v) { return v >= -128 && v <= 127; }
 bool FitsU8(int v) { return v >= 0 && v <= 255; }

@@ -26,6 +26,8 @@ const OptionRow Options[] = {
     {"--cell", "WxH", "the cell size of a PNG sheet being read"},
     {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
     {"--descent", "N", "the rows below the baseline of a cell font (default: a guess)"},
+    {"--size", "N", "the pixels to draw an outline font at, or the strike to read"},
+    {"--name", "NAME", "the family name of a .ttf or .otb (default: the file's name)"},
     {"--info", nullptr, "describe IN: format, glyphs, cell, codes, encoding"},
     {"--help", nullptr, "this text"},
 };
@@ -107,6 +109,13 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
     auto d = Number(value, 0, MaxSide);
     if (!d) Wrong("--descent '" + Shown(value) + "' is not a number of rows from 0 to 4096");
     c.settings.descent = d;
+  } else if (option == "--size") {
+    auto n = Number(value, 1, 1024);
+    if (!n) Wrong("--size '" + Shown(value) + "' is not a number of pixels from 1 to 1024");
+    c.settings.size = n;
+  } else if (option == "--name") {
+    if (value.empty()) Wrong("--name needs a family name");
+    c.settings.family = value;
   } else if (option == "--grid") {
     c.settings.grid = true;
   } else if (option == "--info") {

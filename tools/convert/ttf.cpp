@@ -54,4 +54,14 @@ std::string WriteOtb(const Font& font, const SfntOptions& o, std::vector<std::st
   return sfnt::Assemble(std::move(tables));
 }
 
+std::string WriteTtfFile(const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  NoteGuessedBaseline(font, s, notes);
+  return WriteTtf(font, SfntOptions{s.family, s.output}, notes);
+}
+
+std::string WriteOtbFile(const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  NoteGuessedBaseline(font, s, notes);
+  return WriteOtb(font, SfntOptions{s.family, s.output}, notes);
+}
+
 }  // namespace convert
