@@ -7,6 +7,9 @@ need="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsd
 # The font converter's tests on real fonts: console fonts, X11 fonts, and the
 # tools that Debian converts them with.
 need="$need console-setup-linux xfonts-base pcf2bdf bdf2psf"
+# TrueType and OpenType bitmap fonts out, FreeType's fonts in, and the
+# readers that judge them: the web-font sanitiser, fontTools, HarfBuzz.
+need="$need libfreetype-dev opentype-sanitizer python3-fonttools libharfbuzz-bin fonts-dejavu-core"
 [ -n "$TEGN_EXTRA_PACKAGES" ] && need="$need $TEGN_EXTRA_PACKAGES"
 missing=""
 for p in $need; do

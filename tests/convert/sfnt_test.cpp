@@ -13,6 +13,7 @@
 #include <map>
 
 #include "tests/convert/convert_support.h"
+#include "machine/codepage.h"
 #include "tests/support/rig.h"
 #include "tools/convert/sfnt.h"
 #include "tools/convert/tool.h"
@@ -247,6 +248,141 @@ TEST(SfntFonts, TheSanitiserRefusesACorruptedFile) {
   WriteBytes(dir.path / "bad.ttf", ttf);
   EXPECT_NE(Sanitiser(dir.path, dir.path / "bad.ttf"), "");
 }
+
+// A PNG's pixels as grey levels, rows from the top.
+struct Grey {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+Grey ReadGrey(const fs::path& file) {
+  Grey g;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return g;
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return g;
+  g.width = static_cast<int>(image.width);
+  g.height = static_cast<int>(image.height);
+  g.pixels = std::move(pixels);
+  return g;
+}
+
+// A line of text as the source bitmaps draw it: each glyph at its origin
+// on the baseline, the origin moved on by its advance, the line as high as
+// the font's ascent and descent.
+std::vector<std::vector<bool>> LineOf(const convert::Font& f, const std::vector<const convert::Glyph*>& glyphs, int& width) {
+  width = 0;
+  for (const convert::Glyph* g : glyphs) width += g->advance;
+  std::vector<std::vector<bool>> rows(static_cast<std::size_t>(f.ascent + f.descent),
+                                      std::vector<bool>(static_cast<std::size_t>(width), false));
+  int origin = 0;
+  for (const convert::Glyph* g : glyphs) {
+    for (int y = 0; y < g->bitmap.height; ++y) {
+      for (int x = 0; x < g->bitmap.width; ++x) {
+        const int row = f.ascent - (g->yoff + g->bitmap.height) + y, col = origin + g->xoff + x;
+        if (convert::Pixel(g->bitmap, x, y) && row >= 0 && col >= 0 && row < f.ascent + f.descent && col < width) {
+          rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = true;
+        }
+      }
+    }
+    origin += g->advance;
+  }
+  return rows;
+}
+
+TEST(SfntFonts, HbViewDrawsALineAsTheSourceBitmapsDo) {
+  if (!ProgramExists("hb-view")) GTEST_SKIP() << "libharfbuzz-bin is not installed";
+  testsupport::TempDir dir;
+  std::vector<Source> fonts = EditorFonts(dir.path);
+  for (const char* name : {"Lat15-VGA16.psf.gz", "Uni2-Terminus32x16.psf.gz"}) {
+    if (fs::exists(ConsoleFonts / name)) fonts.push_back({name, ReadBack(ConsoleFonts / name)});
+  }
+  const std::u32string wanted = U"Hello, World! 0123456789 {|} [\\] \u00C6\u00D8\u00C5 \u00E6\u00F8\u00E5";
+  for (const Source& s : fonts) {
+    SCOPED_TRACE(s.name);
+    // The characters the font has, each drawn by the first glyph that has it.
+    std::string utf8;
+    std::vector<const convert::Glyph*> glyphs;
+    for (char32_t c : wanted) {
+      const auto g = std::find_if(s.font.glyphs.begin(), s.font.glyphs.end(), [&](const convert::Glyph& x) {
+        return std::find(x.unicode.begin(), x.unicode.end(), std::u32string(1, c)) != x.unicode.end();
+      });
+      if (g == s.font.glyphs.end()) continue;
+      glyphs.push_back(&*g);
+      std::string one;
+      machine::AppendUtf8(one, c);
+      utf8 += one;
+    }
+    ASSERT_GT(glyphs.size(), 8u);
+    WriteBytes(dir.path / "line.ttf", WriteBoth(s.font, "line").ttf);
+    const int size = s.font.ascent + s.font.descent;
+    const Outcome o = RunProgram(dir.path, "hb-view",
+                                 {"--font-size=" + std::to_string(size), "--margin=0", "--output-format=png",
+                                  "--output-file=line.png", "line.ttf", utf8});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Grey png = ReadGrey(dir.path / "line.png");
+    int width = 0;
+    const auto line = LineOf(s.font, glyphs, width);
+    ASSERT_EQ(png.width, width);
+    ASSERT_EQ(png.height, size);
+    int wrong = 0, grey = 0;
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        const uint8_t v = png.pixels[static_cast<std::size_t>(y * png.width + x)];
+        grey += v != 0 && v != 255;
+        wrong += (v < 128) != line[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+      }
+    }
+    EXPECT_EQ(grey, 0) << "every pixel fully set or clear";
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+struct Naming {
+  const char* label;
+  std::vector<std::string> options;
+  const char* output;
+  const char* family;
+};
+
+void PrintTo(const Naming& n, std::ostream* os) { *os << n.label; }
+
+class SfntNaming : public ::testing::TestWithParam<Naming> {};
+
+// The family is --name or the output's name; glyphs are named from their
+// characters, and the character map reaches them.
+TEST_P(SfntNaming, FamilyAndGlyphNames) {
+  const Naming& n = GetParam();
+  testsupport::TempDir dir;
+  std::vector<std::string> args = n.options;
+  args.push_back(ShippedFont("normal.set").string());
+  args.push_back(n.output);
+  const Outcome o = RunConvert(dir.path, args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  Library lib;
+  const std::string bytes = ReadBytes(dir.path / n.output);
+  FaceOf f(lib.ft, bytes);
+  ASSERT_TRUE(f.face);
+  EXPECT_STREQ(f.face->family_name, n.family);
+  EXPECT_STREQ(f.face->style_name, "Regular");
+  EXPECT_TRUE(FT_IS_FIXED_WIDTH(f.face));
+  for (const auto& [c, name] : std::vector<std::pair<char, const char*>>{{'A', "A"}, {'0', "zero"}, {' ', "space"}}) {
+    const FT_UInt index = FT_Get_Char_Index(f.face, static_cast<FT_ULong>(c));
+    ASSERT_NE(index, 0u) << c;
+    char got[64] = "";
+    ASSERT_EQ(FT_Get_Glyph_Name(f.face, index, got, sizeof got), 0);
+    EXPECT_STREQ(got, name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SfntNaming,
+                         ::testing::Values(Naming{"TtfByName", {"--name", "Tegn Normal"}, "a.ttf", "Tegn Normal"},
+                                           Naming{"TtfByFile", {}, "Normal Sans.ttf", "Normal Sans"},
+                                           Naming{"OtbByName", {"--name", "Tegn"}, "b.otb", "Tegn"},
+                                           Naming{"OtbByFile", {}, "tegn-8.otb", "tegn-8"}),
+                         [](const ::testing::TestParamInfo<Naming>& p) { return std::string(p.param.label); });
 
 std::vector<fs::path> ConsoleFontFiles() {
   std::vector<fs::path> fonts;
