@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/folder.h"
 #include "editor/main.h"
 #include "editor/state.h"
 #include "graf/state.h"
@@ -36,22 +37,7 @@ namespace fs = std::filesystem;
 // The bytes of the frame buffer a full-screen redraw rewrites.
 constexpr std::size_t ScreenBytes = 31680;
 
-// A folder for the program's files, removed when the benchmark ends.
-struct Folder {
-  fs::path path;
-  explicit Folder(std::string_view what) {
-    std::string tmpl = (fs::temp_directory_path() / ("tegn-bench-" + std::string(what) + "-XXXXXX")).string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl;
-    for (const char* f : {"8x8font.SET", "normal.set"}) fs::copy_file(fs::path(FONTS_DIR) / f, path / f);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-};
+using bench::Folder;
 
 // A 36 x 36 font of all 256 codes in which about half the pixels are set, as
 // normal.set: the largest grid the editor draws, full of cells.

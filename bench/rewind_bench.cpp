@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/folder.h"
 #include "editor/main.h"
 #include "hosts/headless.h"
 #include "hosts/keyscript.h"
@@ -23,21 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "tegn-bench-rewind-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl;
-    for (const char* f : {"8x8font.SET", "normal.set"}) fs::copy_file(fs::path(FONTS_DIR) / f, path / f);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-};
+using bench::Folder;
 
 // "rediger Tegn", then keys of the glyph editing loop: cursor moves, toggles,
 // rows and columns deleted and inserted, the next and the previous code.
@@ -60,7 +47,7 @@ struct Timing {
 // Gives the keys, then (when undo) asks for one undo once they are used up,
 // and ends when the program waits again.
 Timing RunKeys(const std::vector<hosts::ScriptItem>& items, bool undo) {
-  Folder folder;
+  Folder folder("rewind");
   hosts::Session s;
   s.options.dir = folder.path.string();
   s.script = items;

@@ -99,26 +99,21 @@ void BeginReplay(FileJournal& j, std::size_t end) {
 
 void BeginRecording(FileJournal& j) { j.mode = JournalMode::Record; }
 
-uint16_t OpenRead(RecordFile& f, std::string_view name) {
-  if (FileJournal* j = Replaying()) return ReplayOpen(*j, OpOpenRead, f, name);
-  uint16_t e = disk::OpenRead(f, name);
+// An opening call: answered from the journal, or made on the disk and noted.
+uint16_t Open(Op op, RecordFile& f, std::string_view name,
+              uint16_t (*onDisk)(RecordFile&, std::string_view)) {
+  if (FileJournal* j = Replaying()) return ReplayOpen(*j, op, f, name);
+  uint16_t e = onDisk(f, name);
   if (FileJournal* j = Recording()) {
-    Head(j->entries, OpOpenRead, e, f);
+    Head(j->entries, op, e, f);
     Put(j->entries, Hash(name), 4);
+    if (op == OpCreate) ++j->creates;
   }
   return e;
 }
 
-uint16_t Create(RecordFile& f, std::string_view name) {
-  if (FileJournal* j = Replaying()) return ReplayOpen(*j, OpCreate, f, name);
-  uint16_t e = disk::Create(f, name);
-  if (FileJournal* j = Recording()) {
-    Head(j->entries, OpCreate, e, f);
-    Put(j->entries, Hash(name), 4);
-    ++j->creates;
-  }
-  return e;
-}
+uint16_t OpenRead(RecordFile& f, std::string_view name) { return Open(OpOpenRead, f, name, &disk::OpenRead); }
+uint16_t Create(RecordFile& f, std::string_view name) { return Open(OpCreate, f, name, &disk::Create); }
 
 uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* bytes) {
   if (FileJournal* j = Replaying()) {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <thread>
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,15 +56,39 @@ struct VirtualDisplay {
     char c;
     while (::poll(&pf, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (!number.empty()) name = ":" + number;
+    if (number.empty()) return;
+    name = ":" + number;
+    // The test's windows open on it while it lives.
+    if (const char* d = std::getenv("DISPLAY")) before = d;
+    ::setenv("DISPLAY", name.c_str(), 1);
   }
   ~VirtualDisplay() {
     if (pid > 0) {
       ::kill(pid, SIGTERM);
       ::waitpid(pid, nullptr, 0);
     }
+    if (name.empty()) return;
+    if (before) ::setenv("DISPLAY", before->c_str(), 1);
+    else ::unsetenv("DISPLAY");
   }
+  std::optional<std::string> before;  // DISPLAY before it
 };
+
+// tegn with the window host and these arguments.
+int RunInWindow(const std::vector<std::string>& args, const std::function<void()>& program, hosts::HostIo io) {
+  hosts::Hosts h;
+  h.window = hosts::OpenWindow;
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL's system libraries (D-Bus, the X libraries it loads and unloads)
+  // keep blocks to the end; they are not this program's to free.
+  __lsan_disable();
+#endif
+  int status = hosts::Main(args, program, h, io);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+  return status;
+}
 
 struct Shot {
   int width = 0, height = 0;
@@ -75,9 +101,6 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
   VirtualDisplay display;
   ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-  const char* before = std::getenv("DISPLAY");
-  std::string saved = before ? before : "";
-  ::setenv("DISPLAY", display.name.c_str(), 1);
 
   TempDir dir;
   Shot text, graphics;
@@ -114,22 +137,10 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   };
   std::string out, err;
   hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-  hosts::Hosts h;
-  h.window = hosts::OpenWindow;
-#if defined(__SANITIZE_ADDRESS__)
-  // SDL's system libraries (D-Bus, the X libraries it loads and unloads)
-  // keep blocks to the end; they are not this program's to free.
-  __lsan_disable();
-#endif
-  int status = hosts::Main({"--host", "window", "--scale", "2", "--dir", dir.path.string()}, hoststest::KeyProgram, h, io);
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
+  int status = RunInWindow({"--host", "window", "--scale", "2", "--dir", dir.path.string()}, hoststest::KeyProgram, io);
   hosts::windowWaitHook = nullptr;
   if (typist.joinable()) typist.join();
   EXPECT_EQ(typistStatus, 0);
-  if (before) ::setenv("DISPLAY", saved.c_str(), 1);
-  else ::unsetenv("DISPLAY");
 
   // Closing the window switched the machine off.
   EXPECT_EQ(status, 0) << err;
@@ -190,9 +201,6 @@ TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
   if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
   VirtualDisplay display;
   ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-  const char* before = std::getenv("DISPLAY");
-  std::string saved = before ? before : "";
-  ::setenv("DISPLAY", display.name.c_str(), 1);
   // SDL's silent audio driver where it can open one; an unknown driver
   // where no device opens: the bell is then counted and silent.
   struct Case {
@@ -215,15 +223,7 @@ TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
     };
     std::string out, err;
     hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-    hosts::Hosts h;
-    h.window = hosts::OpenWindow;
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_disable();
-#endif
-    int status = hosts::Main({"--host", "window", "--scale", "16", "--dir", dir.path.string()}, BellProgram, h, io);
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
+    int status = RunInWindow({"--host", "window", "--scale", "16", "--dir", dir.path.string()}, BellProgram, io);
     hosts::windowWaitHook = nullptr;
     EXPECT_EQ(status, 0) << err;
     // 720 x 344 at 16 is 11 520 x 5 504; the display of 1600 x 900 holds 2.
@@ -239,8 +239,6 @@ TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
     EXPECT_EQ(beeps, c.audio ? 1u : 0u) << c.audioDriver;
   }
   ::unsetenv("SDL_AUDIODRIVER");
-  if (before) ::setenv("DISPLAY", saved.c_str(), 1);
-  else ::unsetenv("DISPLAY");
 }
 
 // The frame buffer of a headless run of the editor with a key script.
@@ -262,9 +260,6 @@ TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
   VirtualDisplay display;
   ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
-  const char* before = std::getenv("DISPLAY");
-  std::string saved = before ? before : "";
-  ::setenv("DISPLAY", display.name.c_str(), 1);
 
   TempDir dir, reference;
   for (const TempDir* d : {&dir, &reference})
@@ -304,19 +299,9 @@ TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
   };
   std::string out, err;
   hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-  hosts::Hosts h;
-  h.window = hosts::OpenWindow;
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_disable();
-#endif
-  int status = hosts::Main({"--host", "window", "--scale", "1", "--dir", dir.path.string()}, &editor::Program, h, io);
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan_enable();
-#endif
+  int status = RunInWindow({"--host", "window", "--scale", "1", "--dir", dir.path.string()}, &editor::Program, io);
   hosts::windowWaitHook = nullptr;
   if (typist.joinable()) typist.join();
-  if (before) ::setenv("DISPLAY", saved.c_str(), 1);
-  else ::unsetenv("DISPLAY");
   EXPECT_EQ(typistStatus, 0);
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(note, "1 key undone");
