@@ -99,6 +99,8 @@ void BeginReplay(FileJournal& j, std::size_t end) {
 
 void BeginRecording(FileJournal& j) { j.mode = JournalMode::Record; }
 
+namespace {
+
 // An opening call: answered from the journal, or made on the disk and noted.
 uint16_t Open(Op op, RecordFile& f, std::string_view name,
               uint16_t (*onDisk)(RecordFile&, std::string_view)) {
@@ -111,6 +113,8 @@ uint16_t Open(Op op, RecordFile& f, std::string_view name,
   }
   return e;
 }
+
+}  // namespace
 
 uint16_t OpenRead(RecordFile& f, std::string_view name) { return Open(OpOpenRead, f, name, &disk::OpenRead); }
 uint16_t Create(RecordFile& f, std::string_view name) { return Open(OpCreate, f, name, &disk::Create); }
