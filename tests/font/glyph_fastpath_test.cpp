@@ -13,6 +13,7 @@
 #include "graf/state.h"
 #include "machine/memory.h"
 #include "tests/font/fontbytes.h"
+#include "tests/support/framelayout.h"
 #include "tests/support/rig.h"
 
 namespace {
@@ -22,28 +23,18 @@ using fonttest::FontFile;
 using fonttest::Shape;
 using testsupport::Rig;
 
-// The byte of pixel (x, y) by the screen's layout, worked out here on its
-// own: 16-pixel strips, one word a row from the top, the left byte second.
-struct Layout {
-  int width, height, strip;
-  uint32_t base;
-  [[nodiscard]] uint32_t Byte(int x, int y) const {
-    return base + static_cast<uint32_t>((x / 16) * strip + 1 - (x / 8) % 2 + 2 * (height - 1 - y));
-  }
-};
+using testsupport::FrameLayout;
 
 class GlyphPlaces : public ::testing::Test {
  protected:
   Rig rig;
-  Layout lay{};
+  FrameLayout lay{};
   std::mt19937 random{20240611};
 
   void Start() {
     rig.StartGraf();
     font::InitFontTable();
-    int w = machine::ScreenWidth(rig.m);
-    lay = {w, machine::ScreenHeight(rig.m), w == 720 ? 704 : 512,
-           static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4};
+    lay = testsupport::FrameLayoutOf(rig.m);
   }
   int Any(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 

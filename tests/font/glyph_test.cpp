@@ -13,6 +13,7 @@
 #include "graf/windows.h"
 #include "machine/memory.h"
 #include "tests/font/fontbytes.h"
+#include "tests/support/framelayout.h"
 #include "tests/support/rig.h"
 
 namespace {
@@ -23,24 +24,8 @@ using fonttest::Pattern;
 using fonttest::Shape;
 using testsupport::Rig;
 
-// The frame buffer as the screen's layout gives it, worked out here on its
-// own: 16-pixel strips, one word a row from the top, the left byte second.
-struct Layout {
-  int width, height, strip;
-  uint32_t base;
-  [[nodiscard]] uint32_t Byte(int x, int y) const {
-    return base + static_cast<uint32_t>((x / 16) * strip + 1 - (x / 8) % 2 + 2 * (height - 1 - y));
-  }
-  [[nodiscard]] bool Pixel(const std::vector<uint8_t>& mem, int x, int y) const {
-    return ((mem[Byte(x, y)] >> (7 - x % 8)) & 1) != 0;
-  }
-};
-
-Layout LayoutOf(const machine::Machine& m) {
-  int w = machine::ScreenWidth(m);
-  return {w, machine::ScreenHeight(m), w == 720 ? 704 : 512,
-          static_cast<uint32_t>(machine::FrameSegmentOf(m)) << 4};
-}
+using testsupport::FrameLayout;
+using testsupport::FrameLayoutOf;
 
 // Bit i (from the left) of row r of a glyph.
 bool GlyphBit(const std::string& glyph, int rowBytes, int r, int i) {
@@ -61,12 +46,12 @@ uint8_t Trimmed(const Shape& s, int code, int i) {
 class Glyphs : public ::testing::Test {
  protected:
   Rig rig;
-  Layout lay{};
+  FrameLayout lay{};
   void SetUp() override { Start(); }
   void Start() {
     rig.StartGraf();
     font::InitFontTable();
-    lay = LayoutOf(rig.m);
+    lay = FrameLayoutOf(rig.m);
   }
   // Loads a font into slot 1 and selects it.
   void UseFont(const Shape& s, bool trimmed = true) {

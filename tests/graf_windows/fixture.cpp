@@ -6,6 +6,7 @@
 #include "graf/init.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
+#include "tests/support/framelayout.h"
 
 namespace gw {
 
@@ -21,12 +22,7 @@ Screen::Screen(bool graphicsMode, bool large) : rig(Cfg(large)), graphics(graphi
   if (graphics) graf::EnterGraphics();
 }
 
-uint32_t Screen::ByteAddr(int bx, int y) const {
-  const uint32_t strip = rig.m.config.largeScreen ? 704 : 512;
-  const auto x = static_cast<uint32_t>(8 * bx);
-  return (static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4) + (x / 16) * strip + 1 -
-         (x / 8) % 2 + 2 * static_cast<uint32_t>(Height() - 1 - y);
-}
+uint32_t Screen::ByteAddr(int bx, int y) const { return testsupport::FrameLayoutOf(rig.m).Byte(8 * bx, y); }
 
 std::vector<uint8_t> Screen::Frame() const {
   std::vector<uint8_t> v;
@@ -36,13 +32,7 @@ std::vector<uint8_t> Screen::Frame() const {
   return v;
 }
 
-bool Screen::IsScreenByte(uint32_t linear) const {
-  const uint32_t base = static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4;
-  const uint32_t strip = rig.m.config.largeScreen ? 704 : 512;
-  const uint32_t strips = static_cast<uint32_t>(Width() / 16);
-  if (linear < base || linear >= base + strips * strip) return false;
-  return (linear - base) % strip < static_cast<uint32_t>(2 * Height());
-}
+bool Screen::IsScreenByte(uint32_t linear) const { return testsupport::FrameLayoutOf(rig.m).IsScreenByte(linear); }
 
 uint32_t Screen::CellAddr(int col, int row) const {
   return (static_cast<uint32_t>(rig.m.config.textSegment) << 4) +

@@ -11,6 +11,7 @@
 #include "machine/registers.h"
 #include "machine/runtime.h"
 #include "screen/console.h"
+#include "tests/support/framelayout.h"
 
 namespace hoststest {
 
@@ -25,12 +26,8 @@ bool PatternPixel(int x, int y, int width, int height) {
 }
 
 void SetPixel(machine::Machine& m, int x, int y) {
-  // Strips 16 pixels wide, a row a word from the top, the left byte second.
-  int h = machine::ScreenHeight(m);
-  uint32_t strip = m.config.largeScreen ? 704 : 512;
-  uint32_t off = static_cast<uint32_t>(x / 16) * strip + 1 - static_cast<uint32_t>((x / 8) % 2) +
-                 2 * static_cast<uint32_t>(h - 1 - y);
-  m.memory[(static_cast<uint32_t>(machine::FrameSegmentOf(m)) << 4) + off] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  const testsupport::FrameLayout lay = testsupport::FrameLayoutOf(m);
+  m.memory[lay.Byte(x, y)] |= testsupport::FrameLayout::Bit(x);
 }
 
 void ShowPattern(machine::Machine& m) {
