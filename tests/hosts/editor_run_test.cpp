@@ -9,6 +9,7 @@
 #include "editor/main.h"
 #include "hosts/app.h"
 #include "tests/support/rig.h"
+#include "tests/support/screenread.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ TEST_F(EditorHeadless, StartsWithNormalSetAndEndsWithAfslut) {
   // The menu was drawn in graphics: the dump taken before the first key.
   std::string pbm = ReadFile(Path("menu.pbm"));
   ASSERT_EQ(pbm.substr(0, 11), "P4\n720 344\n");
-  EXPECT_NE(pbm.find_first_not_of('\0', 11), std::string::npos);
+  // The menu bar in the window's second text row: the first item chosen
+  // (drawn plain), the others inverted.
+  EXPECT_EQ(testsupport::PbmText(pbm, 1, 1, 7), "Pr\x9Bve  ");
+  EXPECT_EQ(testsupport::PbmText(pbm, 9, 1, 50, true), "Filer   Rediger tegn   nyt Tegn  +1 tegn   -1 tegn");
 }
 
 TEST_F(EditorHeadless, WithoutNormalSetTheMessageReachesStandardOutput) {

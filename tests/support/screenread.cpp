@@ -1,10 +1,14 @@
 #include "tests/support/screenread.h"
 
 #include <array>
+#include <cstdio>
 #include <vector>
 
 namespace testsupport {
 namespace {
+
+// Whether pixel x of row `top` (counted from the top) is set.
+using PixelFromTop = std::function<bool(int x, int top)>;
 
 // The system font's glyphs, from the shipped file.
 const std::vector<std::array<uint8_t, 8>>& SystemGlyphs() {
@@ -18,15 +22,12 @@ const std::vector<std::array<uint8_t, 8>>& SystemGlyphs() {
   return glyphs;
 }
 
-}  // namespace
-
-int GraphicsChar(const Rig& rig, int col, int row, bool inverse) {
-  int maxY = machine::ScreenHeight(rig.m) - 1;
+int CharAt(const PixelFromTop& pixel, int col, int row, bool inverse) {
   std::array<uint8_t, 8> cell{};
   for (int k = 0; k < 8; ++k) {
     uint8_t b = 0;
     for (int i = 0; i < 8; ++i)
-      if (rig.Pixel(8 * col + i, maxY - 8 * row - k)) b = static_cast<uint8_t>(b | (0x80 >> i));
+      if (pixel(8 * col + i, 8 * row + k)) b = static_cast<uint8_t>(b | (0x80 >> i));
     cell[k] = b;
   }
   const auto& glyphs = SystemGlyphs();
@@ -45,13 +46,44 @@ int GraphicsChar(const Rig& rig, int col, int row, bool inverse) {
   return -1;
 }
 
-std::string GraphicsText(const Rig& rig, int col, int row, int n, bool inverse) {
+std::string TextAt(const PixelFromTop& pixel, int col, int row, int n, bool inverse) {
   std::string s;
   for (int i = 0; i < n; ++i) {
-    int c = GraphicsChar(rig, col + i, row, inverse);
+    int c = CharAt(pixel, col + i, row, inverse);
     s += c < 0 ? '?' : static_cast<char>(c);
   }
   return s;
+}
+
+PixelFromTop ScreenPixels(const Rig& rig) {
+  const int maxY = machine::ScreenHeight(rig.m) - 1;
+  return [&rig, maxY](int x, int top) { return rig.Pixel(x, maxY - top); };
+}
+
+}  // namespace
+
+int GraphicsChar(const Rig& rig, int col, int row, bool inverse) {
+  return CharAt(ScreenPixels(rig), col, row, inverse);
+}
+
+std::string GraphicsText(const Rig& rig, int col, int row, int n, bool inverse) {
+  return TextAt(ScreenPixels(rig), col, row, n, inverse);
+}
+
+std::string PbmText(const std::string& pbm, int col, int row, int n, bool inverse) {
+  int width = 0, height = 0;
+  std::size_t start = 0;
+  if (std::sscanf(pbm.c_str(), "P4\n%d %d\n", &width, &height) == 2) start = pbm.find('\n', 3) + 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(width + 7) / 8;
+  if (start == 0 || pbm.size() < start + rowBytes * static_cast<std::size_t>(height)) return "";
+  return TextAt(
+      [&](int x, int top) {
+        if (x < 0 || x >= width || top < 0 || top >= height) return false;
+        const auto b = static_cast<uint8_t>(pbm[start + static_cast<std::size_t>(top) * rowBytes +
+                                                static_cast<std::size_t>(x / 8)]);
+        return (b & (0x80 >> (x % 8))) != 0;
+      },
+      col, row, n, inverse);
 }
 
 std::string MakeFontFile(int width, int height, int first, int last,

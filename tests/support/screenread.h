@@ -17,6 +17,9 @@ namespace testsupport {
 int GraphicsChar(const Rig& rig, int col, int row, bool inverse = false);
 // n cells of a row read back (code page 865; '?' where no glyph matches).
 std::string GraphicsText(const Rig& rig, int col, int row, int n, bool inverse = false);
+// The same from a picture dumped as a binary PBM (a set bit a set pixel);
+// empty when the bytes are no whole PBM.
+std::string PbmText(const std::string& pbm, int col, int row, int n, bool inverse = false);
 
 // A .set file of the given shape; pixel(code, x, y) gives each pixel (x from
 // 0 at the left, y from 0 at the top).
