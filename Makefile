@@ -4,7 +4,7 @@ SECONDS ?= 60
 KEYS ?= 100000
 SEED ?= 1
 
-.PHONY: all deps build build-asan test run fuzz soak bench clean
+.PHONY: all deps build build-asan test run fuzz soak bench clean web test-web
 
 all: build
 
@@ -24,6 +24,7 @@ test: build build-asan
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) sh tests/web/run.sh
 
 # The editor in work/, seeded with the shipped fonts on the first run (never
 # overwritten later); tegn opens a window when there is a display, else it
@@ -37,6 +38,22 @@ run: deps
 	@[ -e work/8x8font.SET ] || cp build/fonts/8x8font.SET work/
 	@[ -e work/normal.set ] || cp build/fonts/normal.set work/
 	./build/tegn --dir work $(ARGS)
+
+# The editor in the browser: build-web/ (index.html, tegn.js, tegn.wasm, made
+# with Debian's emscripten), served on 127.0.0.1:PORT until Ctrl+C.
+PORT ?= 8000
+web: deps
+	@TEGN_EXTRA_PACKAGES="emscripten" sh tools/deps.sh
+	cmake --preset default >/dev/null
+	cmake --build build -j $(JOBS) --target fonts
+	NODE_PATH=/usr/share/nodejs cmake --preset web >/dev/null
+	cmake --build build-web -j $(JOBS)
+	@echo "tegn in the browser: http://127.0.0.1:$(PORT)/  (Ctrl+C stops the server)"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory build-web
+
+# The browser test alone (make test runs it too).
+test-web: deps
+	JOBS=$(JOBS) sh tests/web/run.sh
 
 # Each fuzz target for SECONDS seconds from its seed corpus (clang's libFuzzer).
 fuzz: deps

@@ -1,9 +1,11 @@
 // Conversion of what was typed in a number or real-number field. A failure
 // gives 0 and the 1-based position of the character where it failed (the
 // place just after the text when the text ended too early).
-#include <charconv>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
-#include <system_error>
+#include <cstdlib>
+#include <string>
 
 #include "machine/word.h"
 #include "menu/run.h"
@@ -95,14 +97,15 @@ double ConvertReal(const Str& text, int16_t& error) {
   }
   if (p < n) return Failed<double>(p, error);
 
-  // The standard conversion takes no "+" of its own.
-  std::size_t from = start;
-  if (text[from] == '+') ++from;
-  const char* first = reinterpret_cast<const char*>(text.data()) + from;
-  const char* last = reinterpret_cast<const char*>(text.data()) + n;
-  double value = 0.0;
-  const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (ec != std::errc{} || ptr != last) return Failed<double>(start, error);
+  // The text is checked above; the C library converts it (the program runs
+  // in the "C" locale, so the decimal point is "."). Too large a value fails;
+  // one too small for the real type becomes the nearest it holds.
+  const std::string number(reinterpret_cast<const char*>(text.data()) + start, n - start);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(number.c_str(), &end);
+  if (end != number.c_str() + number.size() || (errno == ERANGE && std::isinf(value)))
+    return Failed<double>(start, error);
   error = 0;
   return value;
 }

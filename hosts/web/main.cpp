@@ -1,0 +1,132 @@
+// tegn in a web page. The machine runs on the page's own thread: when the
+// program waits for a key and the user has typed none, the run sleeps
+// (Asyncify) until the page has one, so the page stays responsive and idle.
+// The program's folder is /tegn, which the page keeps in the browser's
+// IndexedDB; the shipped fonts are put there on the first visit.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "editor/main.h"
+#include "hosts/picture.h"
+#include "hosts/web/page.h"
+#include "hosts/web/webkeys.h"
+#include "machine/codepage.h"
+#include "machine/machine.h"
+
+namespace hosts::web {
+namespace {
+
+constexpr const char* ProgramDir = "/tegn";
+constexpr const char* SeedDir = "/seed";
+constexpr double BlinkMs = 270;
+
+struct WebHost {
+  PictureState picture;
+  std::vector<uint32_t> image;  // the picture, as the canvas holds it
+  bool blinkOff = false;
+  double blinkAt = 0;  // emscripten_get_now() of the next blink change
+  uint32_t bells = 0;
+  std::string line;     // console output of the line not yet ended
+  std::string console;  // every console line so far (UTF-8)
+};
+
+// The shipped fonts go into the folder unless a font of that name is there:
+// what the user saved over them is kept.
+void Seed() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(ProgramDir, ec);
+  for (const auto& entry : fs::directory_iterator(SeedDir, ec)) {
+    fs::path to = fs::path(ProgramDir) / entry.path().filename();
+    if (!fs::exists(to, ec)) fs::copy_file(entry.path(), to, ec);
+  }
+}
+
+void Emit(WebHost& w, uint8_t c) {
+  // The console ends its lines with CR LF; the page's copy uses LF alone.
+  if (c == '\r') return;
+  machine::AppendUtf8(w.line, machine::Cp865ToUnicode(c, false));
+  if (c != '\n') return;
+  w.console += w.line;
+  w.line.clear();
+}
+
+// Shows what changed on the machine's screen, and rings the bells rung since.
+void Show(WebHost& w, const machine::Machine& m) {
+  if (m.bells != w.bells) {
+    PageBeep(m.bells - w.bells);
+    w.bells = m.bells;
+  }
+  bool blinking = Blinking(w.picture);
+  if (blinking && emscripten_get_now() >= w.blinkAt) {
+    w.blinkOff = !w.blinkOff;
+    w.blinkAt = emscripten_get_now() + BlinkMs;
+  }
+  if (!blinking) w.blinkOff = false;
+  ImageLayout l = PictureLayout(m);
+  w.image.resize(static_cast<std::size_t>(l.width * l.height));
+  PictureTarget t;  // the canvas's order: red, green, blue, opaque
+  t.pixels = reinterpret_cast<uint8_t*>(w.image.data());
+  t.pitch = l.width * 4;
+  t.redShift = 0;
+  t.greenShift = 8;
+  t.blueShift = 16;
+  t.opaque = 0xFF000000u;
+  for (const RowSpan& r : Refresh(w.picture, m, w.blinkOff, t))
+    PageDraw(t.pixels, l.width, l.height, r.top, r.bottom);
+}
+
+// The machine calls this when the program waits for a key and the keyboard
+// is empty: one key of those the user gave, as the headless host gives one
+// key of its script; keys typed ahead wait in the page.
+void Poll(WebHost& w, machine::Machine& m) {
+  for (;;) {
+    Show(w, m);
+    for (std::string token = PageNextKey(); !token.empty(); token = PageNextKey())
+      if (PushToken(m, token)) return;
+    int timeout = -1;  // idle until the user does something
+    if (Blinking(w.picture)) timeout = std::max(1, static_cast<int>(w.blinkAt - emscripten_get_now()));
+    PageWaitForKey(timeout);
+  }
+}
+
+int Run() {
+  // Emscripten starts with the umask 0777, which would give saved files no
+  // permissions at all; the usual one of a user's process instead.
+  ::umask(022);
+  Seed();
+  machine::Config config;
+  config.dir = ProgramDir;
+  // The machine's memory is large: keep it off the stack.
+  static machine::Machine m;
+  static WebHost w;
+  machine::Reset(m, config);
+  m.onTranscript = [](uint8_t c) { Emit(w, c); };
+  m.poll = [](machine::Machine& mm) { Poll(w, mm); };
+  m.onSaved = [](const std::filesystem::path& path) { PageSaved(path.string()); };
+  machine::RunResult r;
+  try {
+    r = machine::Run(m, editor::Program);
+  } catch (const std::exception& e) {
+    r = {false, 70};
+    w.line += std::string("tegn: internal error: ") + e.what() + "\n";
+  }
+  Show(w, m);
+  w.console += w.line;
+  if (!m.runError.empty()) w.console += m.runError + "\n";
+  PageEnded(r.status, w.console);
+  return r.status;
+}
+
+}  // namespace
+}  // namespace hosts::web
+
+int main() { return hosts::web::Run(); }

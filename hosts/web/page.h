@@ -1,0 +1,24 @@
+// The page around the machine (page.js): what the web host asks of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hosts::web {
+
+// Shows rows [top, bottom) of a picture of width x height pixels, 4 bytes
+// each (red, green, blue, opaque), top row first.
+void PageDraw(const uint8_t* rgba, int width, int height, int top, int bottom);
+// The next key the user gave, as a token of webkeys.h; empty when none is waiting.
+std::string PageNextKey();
+// Sleeps until the user gives a key or timeoutMs have passed (-1: no
+// limit). The page stays responsive meanwhile.
+void PageWaitForKey(int timeoutMs);
+// A short beep for each of count bells.
+void PageBeep(uint32_t count);
+// A save has just replaced or made the file at path.
+void PageSaved(const std::string& path);
+// The program's end: its exit status and the console's lines (UTF-8).
+void PageEnded(int status, const std::string& console);
+
+}  // namespace hosts::web

@@ -1,0 +1,402 @@
+// The web host in a real browser: Debian's chromium, headless, driven over
+// the DevTools protocol, opens build-web/ from a local server, and the user's
+// keys are typed into the page. What the page shows and saves must be what
+// the headless host shows and saves for the same key scripts.
+//   node tests/web/browser_test.mjs TEGN WEBDIR
+// TEGN is the native tegn (its fonts/ beside it), WEBDIR the web build.
+// CHROMIUM names the browser (default: chromium on PATH).
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const [tegn, webDir] = process.argv.slice(2);
+if (!tegn || !webDir) {
+  console.error('usage: node browser_test.mjs TEGN WEBDIR');
+  process.exit(2);
+}
+const here = path.dirname(new URL(import.meta.url).pathname);
+const fontsDir = path.join(path.dirname(tegn), 'fonts');
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tegn-web-'));
+const PixelOn = [0xe6, 0xe6, 0xdc], PixelOff = [0x14, 0x14, 0x14];
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok    ' : 'FAIL  ') + what);
+  if (!ok) failures++;
+}
+
+// ---- Key scripts (the headless host's syntax) ----
+
+function readScript(name) {
+  return fs.readFileSync(path.join(here, name), 'utf8');
+}
+
+// The tokens of a key script: typed text, named keys, Ctrl keys.
+function tokens(script) {
+  const out = [];
+  const re = /"((?:[^"\\]|\\.)*)"|#[^\n]*|(\S+)/g;
+  for (let m; (m = re.exec(script));) {
+    if (m[1] !== undefined) for (const c of m[1].replace(/\\(.)/g, '$1')) out.push({ char: c });
+    else if (m[2] !== undefined) out.push({ name: m[2] });
+  }
+  return out;
+}
+
+// DevTools key events for a token, as a keyboard makes them.
+const Keys = {
+  Enter: ['Enter', 'Enter', 13, '\r'], Esc: ['Escape', 'Escape', 27], Tab: ['Tab', 'Tab', 9],
+  Backspace: ['Backspace', 'Backspace', 8], Space: [' ', 'Space', 32, ' '],
+  Up: ['ArrowUp', 'ArrowUp', 38], Down: ['ArrowDown', 'ArrowDown', 40], Left: ['ArrowLeft', 'ArrowLeft', 37],
+  Right: ['ArrowRight', 'ArrowRight', 39], Home: ['Home', 'Home', 36], End: ['End', 'End', 35],
+  PgUp: ['PageUp', 'PageUp', 33], PgDn: ['PageDown', 'PageDown', 34], Ins: ['Insert', 'Insert', 45],
+  Del: ['Delete', 'Delete', 46],
+};
+for (let i = 1; i <= 10; i++) Keys['F' + i] = ['F' + i, 'F' + i, 111 + i];
+
+function keyEvent(t) {
+  if (t.char !== undefined) {
+    const c = t.char;
+    const letter = /^[a-z]$/i.test(c);
+    const code = letter ? 'Key' + c.toUpperCase() : /^[0-9]$/.test(c) ? 'Digit' + c : '';
+    const vk = letter ? c.toUpperCase().charCodeAt(0) : /^[0-9]$/.test(c) ? c.charCodeAt(0) : 0;
+    return { key: c, code, windowsVirtualKeyCode: vk, text: c, modifiers: 0 };
+  }
+  if (t.name === 'Ctrl-Break') return { key: 'F12', code: 'F12', windowsVirtualKeyCode: 123, modifiers: 2 };
+  const ctrl = /^Ctrl-([A-Z])$/i.exec(t.name);
+  if (ctrl) {
+    const l = ctrl[1].toUpperCase();
+    return { key: l.toLowerCase(), code: 'Key' + l, windowsVirtualKeyCode: l.charCodeAt(0), modifiers: 2 };
+  }
+  const k = Keys[t.name];
+  if (!k) throw new Error('no key for token ' + t.name);
+  return { key: k[0], code: k[1], windowsVirtualKeyCode: k[2], text: k[3], modifiers: 0 };
+}
+
+async function typeScript(page, cdp, script, { oneByOne = false } = {}) {
+  for (const t of tokens(script)) {
+    const e = keyEvent(t);
+    await cdp.send('Input.dispatchKeyEvent', { type: e.text ? 'keyDown' : 'rawKeyDown', ...e });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...e, text: undefined });
+    if (oneByOne) await idle(page);
+  }
+}
+
+// The program waits for a key and none is queued (or it has ended).
+async function idle(page) {
+  try {
+    await page.waitForFunction(() => window.tegn && (window.tegn.waiting || window.tegn.ended), { timeout: 20000 });
+  } catch (e) {
+    const state = await page.evaluate(() => JSON.stringify({ waiting: tegn.waiting, ended: tegn.ended, draws: tegn.draws,
+      saves: tegn.saves, files: tegn.files, keys: tegn.keyToWaitMs.length })).catch((err) => String(err));
+    throw new Error('the page did not come to wait for a key: ' + state + '\n' + e.stack);
+  }
+}
+
+// ---- The headless host ----
+
+function freshDir(name, from) {
+  const d = path.join(tmp, name);
+  fs.mkdirSync(d);
+  for (const f of fs.readdirSync(from)) if (/\.set$/i.test(f)) fs.copyFileSync(path.join(from, f), path.join(d, f));
+  return d;
+}
+
+function headless(dir, script, name) {
+  const keys = path.join(tmp, name + '.keys'), pbm = path.join(tmp, name + '.pbm'), report = path.join(tmp, name + '.json');
+  fs.writeFileSync(keys, script);
+  const r = spawnSync(tegn, ['--dir', dir, '--keys', keys, '--dump-graphics', pbm, '--report', report], { encoding: 'utf8' });
+  return { status: r.status, out: r.stdout, pbm: fs.readFileSync(pbm), report: JSON.parse(fs.readFileSync(report, 'utf8')) };
+}
+
+function readPbm(buf) {
+  const m = /^P4\s+(\d+)\s+(\d+)\s/.exec(buf.toString('latin1', 0, 32));
+  if (!m) throw new Error('not a PBM');
+  const width = Number(m[1]), height = Number(m[2]);
+  return { width, height, bits: buf.subarray(m[0].length), stride: Math.ceil(width / 8) };
+}
+
+// ---- The page ----
+
+async function canvasPixels(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    const box = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, cssWidth: box.width, cssHeight: box.height, data: btoa(s) };
+  });
+}
+
+// The canvas against the frame buffer of a graphics dump, pixel for pixel.
+function sameAsDump(shot, pbmBuf, what) {
+  const pbm = readPbm(pbmBuf);
+  const px = Buffer.from(shot.data, 'base64');
+  const ox = (shot.width - pbm.width) >> 1, oy = (shot.height - pbm.height) >> 1;
+  let wrong = 0, first = '';
+  for (let y = 0; y < shot.height; y++)
+    for (let x = 0; x < shot.width; x++) {
+      const gx = x - ox, gy = y - oy;
+      const inside = gx >= 0 && gy >= 0 && gx < pbm.width && gy < pbm.height;
+      const on = inside && (pbm.bits[gy * pbm.stride + (gx >> 3)] & (0x80 >> (gx & 7))) !== 0;
+      const want = on ? PixelOn : PixelOff, i = (y * shot.width + x) * 4;
+      if (px[i] !== want[0] || px[i + 1] !== want[1] || px[i + 2] !== want[2] || px[i + 3] !== 255) {
+        if (!wrong) first = ` (first at ${x},${y}: ${[...px.subarray(i, i + 4)]})`;
+        wrong++;
+      }
+    }
+  check(wrong === 0 && ox >= 0 && oy >= 0, `${what}: the canvas equals the headless host's --dump-graphics` +
+        (wrong ? `; ${wrong} pixels differ${first}` : ''));
+}
+
+async function download(page, cdp, name, dir) {
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  const clicked = await page.evaluate((n) => {
+    const a = [...document.querySelectorAll('#files a')].find((l) => l.download === n);
+    if (a) a.click();
+    return !!a;
+  }, name);
+  if (!clicked) return null;
+  const file = path.join(dir, name);
+  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
+  return fs.existsSync(file) ? fs.readFileSync(file) : null;
+}
+
+async function endOf(page) {
+  await page.waitForFunction(() => window.tegn && window.tegn.ended, { timeout: 20000 });
+  return page.evaluate(() => ({
+    status: document.getElementById('status').textContent,
+    console: document.getElementById('console').textContent,
+    shown: !document.getElementById('end').hidden,
+    exitStatus: window.tegn.exitStatus,
+    bells: window.tegn.bells,
+  }));
+}
+
+// The pixels of a PNG screenshot (8-bit RGB or RGBA, not interlaced) as RGBA.
+function decodePng(buf) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos), type = buf.toString('latin1', pos + 4, pos + 8), data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[12] !== 0 || (data[9] !== 2 && data[9] !== 6)) throw new Error('unexpected PNG form');
+      channels = data[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') idat.push(data);
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat)), stride = width * channels, out = Buffer.alloc(width * height * 4);
+  let prev = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const f = raw[y * (stride + 1)], line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
+      line[i] = (line[i] + pred) & 0xff;
+    }
+    for (let x = 0; x < width; x++) {
+      line.copy(out, (y * width + x) * 4, x * channels, x * channels + 3);
+      out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
+    }
+    prev = line;
+  }
+  return { width, height, data: out };
+}
+
+// What the page shows of the canvas at a scale: every machine pixel a
+// scale x scale block of its colour.
+async function shownAtScale(browser, scale) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 720 * scale + 300, height: 344 * scale + 100, deviceScaleFactor: 1 });
+  await page.goto(url.replace('scale=1', 'scale=' + scale));
+  await idle(page);
+  const shot = await canvasPixels(page);
+  const box = await (await page.$('#canvas')).boundingBox();
+  const png = decodePng(await page.screenshot({ clip: box, type: 'png' }));
+  await page.close();
+  const px = Buffer.from(shot.data, 'base64');
+  let wrong = 0;
+  for (let y = 0; y < png.height; y++)
+    for (let x = 0; x < png.width; x++) {
+      const i = (y * png.width + x) * 4, j = (Math.floor(y / scale) * shot.width + Math.floor(x / scale)) * 4;
+      if (png.data[i] !== px[j] || png.data[i + 1] !== px[j + 1] || png.data[i + 2] !== px[j + 2]) wrong++;
+    }
+  check(png.width === shot.width * scale && png.height === shot.height * scale && wrong === 0,
+        `at scale ${scale} the page shows ${png.width} x ${png.height} pixels, each machine pixel a ${scale} x ${scale} block` +
+        (wrong ? ` (${wrong} differ)` : ''));
+}
+
+function median(v) {
+  const s = [...v].sort((a, b) => a - b);
+  return s.length ? s[s.length >> 1] : NaN;
+}
+
+// ---- The run ----
+
+const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
+                     { stdio: ['ignore', 'pipe', 'pipe'] });
+const port = await new Promise((resolve, reject) => {
+  server.stdout.on('data', (d) => {
+    const m = /port (\d+)/.exec(String(d));
+    if (m) resolve(Number(m[1]));
+  });
+  server.on('exit', (c) => reject(new Error('the local server ended with ' + c)));
+  setTimeout(() => reject(new Error('the local server did not start')), 10000);
+});
+const url = `http://127.0.0.1:${port}/index.html?scale=1`;  // the test's pages at scale 1, unless named
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const p = path.join(dir, 'chromium');
+    if (fs.existsSync(p)) return p;
+  }
+  return '/usr/bin/chromium';
+}
+const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+const browser = await puppeteer.launch({
+  executablePath: chromiumPath(), headless: true, args, userDataDir: path.join(tmp, 'profile'),
+  defaultViewport: { width: 1000, height: 700, deviceScaleFactor: 1 },
+});
+
+let summary = {};
+const consoleLines = [];  // the page's console, shown when something failed
+try {
+  const page = await browser.newPage();
+  const cdp = await page.createCDPSession();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => consoleLines.push(m.text()));
+
+  // 1. A new font, pixels drawn, saved.
+  const create = readScript('create.keys');
+  const dir1 = freshDir('headless', fontsDir);
+  const want1 = headless(dir1, create, 'create');
+  await page.goto(url);
+  await idle(page);
+  summary.newBrowserToMenuMs = await page.evaluate(() => window.tegn.menuDrawnMs);
+  const startFiles = await page.evaluate(() => window.tegn.files);
+  check(startFiles.includes('8x8font.SET') && startFiles.includes('normal.set'),
+        'the folder starts with the shipped fonts: ' + startFiles.join(', '));
+  await typeScript(page, cdp, create);
+  await idle(page);
+  const shot1 = await canvasPixels(page);
+  check(shot1.cssWidth === shot1.width && shot1.cssHeight === shot1.height,
+        `the canvas is shown at scale 1 (${shot1.cssWidth} x ${shot1.cssHeight})`);
+  sameAsDump(shot1, want1.pbm, 'after the new font was saved');
+  const savedName = fs.readdirSync(dir1).find((f) => !fs.existsSync(path.join(fontsDir, f)));
+  check(!!savedName, 'the headless host saved a new font: ' + savedName);
+  const listed = await page.evaluate(() => window.tegn.files);
+  check(listed.includes(savedName), 'the page lists the saved font: ' + listed.join(', '));
+  const got = await download(page, cdp, savedName, fs.mkdtempSync(path.join(tmp, 'dl-')));
+  const wantBytes = fs.readFileSync(path.join(dir1, savedName));
+  check(got !== null && Buffer.compare(got, wantBytes) === 0,
+        `the downloaded ${savedName} equals the headless host's, byte for byte (${got ? got.length : 'no'} bytes)`);
+
+  // 2. The page is reloaded: the font is still there and loads back; Ctrl+F12 ends the program.
+  const load = readScript('load.keys');
+  const want2 = headless(freshDir('headless2', dir1), load, 'load');
+  await page.reload();
+  await idle(page);
+  summary.reloadToMenuMs = [await page.evaluate(() => window.tegn.menuDrawnMs)];
+  const kept = await page.evaluate(() => window.tegn.files);
+  check(kept.includes(savedName), 'after a reload the folder still holds ' + savedName);
+  await typeScript(page, cdp, load);
+  await idle(page);
+  sameAsDump(await canvasPixels(page), want2.pbm, 'the saved font loaded back after a reload');
+  const want3 = headless(freshDir('headless3', dir1), load + '\nCtrl-Break\n', 'break');
+  await typeScript(page, cdp, 'Ctrl-Break');
+  const end3 = await endOf(page);
+  check(end3.shown && end3.exitStatus === want3.status && end3.status.includes('exit status ' + want3.status),
+        `Ctrl+F12: the page shows the end, "${end3.status}" (the headless host: ${want3.status})`);
+  check(end3.console === want3.out, `Ctrl+F12: the console lines are the headless host's: ${JSON.stringify(end3.console)}`);
+
+  // 3. A font from the user's disk through "Open…", and the page's Ctrl-Break button.
+  await page.reload();
+  await idle(page);
+  summary.reloadToMenuMs.push(await page.evaluate(() => window.tegn.menuDrawnMs));
+  const disk = path.join(fs.mkdtempSync(path.join(tmp, 'disk-')), 'åben.set');
+  fs.copyFileSync(path.join(dir1, savedName), disk);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([disk]);
+  await page.waitForFunction(() => window.tegn.files.includes('åben.set'), { timeout: 10000 });
+  const back = await download(page, cdp, 'åben.set', fs.mkdtempSync(path.join(tmp, 'dl-')));
+  check(back !== null && Buffer.compare(back, wantBytes) === 0, 'Open… copied åben.set into the folder, byte for byte');
+  await page.click('#break');
+  const end4 = await endOf(page);
+  const want4 = headless(freshDir('headless4', dir1), 'Ctrl-Break', 'button');
+  check(end4.exitStatus === want4.status && end4.console === want4.out,
+        `the Ctrl-Break button: exit status ${end4.exitStatus}, console ${JSON.stringify(end4.console)}`);
+
+  await shownAtScale(browser, 1);
+  await shownAtScale(browser, 2);
+  {
+    // Without a scale asked for, the largest whole scale that fits beside the list.
+    const fitted = await browser.newPage();
+    await fitted.setViewport({ width: 720 * 3 + 240, height: 344 * 3 + 40, deviceScaleFactor: 1 });
+    await fitted.goto(url.replace('?scale=1', ''));
+    await idle(fitted);
+    const shown = await canvasPixels(fitted);
+    check(shown.cssWidth === 720 * 2 && shown.cssHeight === 344 * 2,
+          `a window just too small for scale 3 shows the canvas at scale 2 (${shown.cssWidth} x ${shown.cssHeight})`);
+    await fitted.close();
+  }
+
+  // 4. The opened font loads after a reload; Afslut, after the menu bar was
+  // walked key by key (each key timed).
+  await page.reload();
+  await idle(page);
+  summary.reloadToMenuMs.push(await page.evaluate(() => window.tegn.menuDrawnMs));
+  const openLoad = load.replace('"tæst"', '"åben"');
+  await typeScript(page, cdp, openLoad + ' Esc');
+  await idle(page);
+  const dir6 = freshDir('headless6', dir1);
+  fs.copyFileSync(disk, path.join(dir6, 'åben.set'));
+  const want6 = headless(freshDir('headless6a', dir6), openLoad + ' Esc', 'opened');
+  sameAsDump(await canvasPixels(page), want6.pbm, 'the font opened from the disk, loaded with fontNavn and Hent font');
+  const walk = 'Right '.repeat(5) + 'Left '.repeat(5);
+  await typeScript(page, cdp, walk.repeat(4), { oneByOne: true });
+  const timing = await page.evaluate(() => ({ canvas: window.tegn.keyToCanvasMs, wait: window.tegn.keyToWaitMs }));
+  summary.keyToCanvasMs = { median: median(timing.canvas), max: Math.max(...timing.canvas), n: timing.canvas.length };
+  summary.keyToWaitMs = { median: median(timing.wait), n: timing.wait.length };
+  const quit = readScript('quit.keys');
+  const want5 = headless(freshDir('headless5', dir6), openLoad + ' Esc ' + walk.repeat(4) + quit, 'quit');
+  await typeScript(page, cdp, quit);
+  const end5 = await endOf(page);
+  check(end5.exitStatus === 0 && want5.status === 0 && end5.console === want5.out && end5.status.includes('exit status 0'),
+        `Afslut: "${end5.status}", console ${JSON.stringify(end5.console)}`);
+  check(end5.bells === want5.report.bells, `the bell rang ${end5.bells} times, as in the headless host`);
+  check(errors.length === 0, 'no script errors on the page' + (errors.length ? ': ' + errors.join('; ') : ''));
+
+  // A first visit in the running browser: a new context, nothing cached or stored.
+  summary.firstVisitToMenuMs = [];
+  for (let i = 0; i < 3; i++) {
+    const context = await browser.createBrowserContext();
+    const visit = await context.newPage();
+    await visit.goto(url);
+    await idle(visit);
+    summary.firstVisitToMenuMs.push(await visit.evaluate(() => window.tegn.menuDrawnMs));
+    await context.close();
+  }
+
+  const size = (f) => fs.statSync(path.join(webDir, f)).size;
+  summary.bytes = { 'tegn.js': size('tegn.js'), 'tegn.wasm': size('tegn.wasm'), 'index.html': size('index.html') };
+  summary.bytes.jsPlusWasm = summary.bytes['tegn.js'] + summary.bytes['tegn.wasm'];
+} catch (e) {
+  check(false, 'the browser test ran to its end: ' + (e && e.stack || e));
+} finally {
+  if (failures) console.log('the page\'s console:\n  ' + consoleLines.join('\n  '));
+  await browser.close();
+  server.kill();
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
+console.log('web: ' + JSON.stringify(summary));
+process.exit(failures ? 1 : 0);
