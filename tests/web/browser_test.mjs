@@ -75,8 +75,26 @@ function keyEvent(t) {
   return { key: k[0], code: k[1], windowsVirtualKeyCode: k[2], text: k[3], modifiers: 0 };
 }
 
+// A character by its code (key:N,0): Alt held while the digits are typed on the keypad.
+async function altCode(cdp, code) {
+  const alt = { key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18 };
+  await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...alt, modifiers: 1 });
+  for (const d of String(code)) {
+    const e = { key: d, code: 'Numpad' + d, windowsVirtualKeyCode: 96 + Number(d), modifiers: 1 };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...e });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...e });
+  }
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...alt, modifiers: 0 });
+}
+
 async function typeScript(page, cdp, script, { oneByOne = false } = {}) {
   for (const t of tokens(script)) {
+    const code = /^key:(\d+),0$/.exec(t.name || '');
+    if (code) {
+      await altCode(cdp, Number(code[1]));
+      if (oneByOne) await idle(page);
+      continue;
+    }
     const e = keyEvent(t);
     await cdp.send('Input.dispatchKeyEvent', { type: e.text ? 'keyDown' : 'rawKeyDown', ...e });
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...e, text: undefined });
@@ -355,7 +373,8 @@ try {
   await page.reload();
   await idle(page);
   summary.reloadToMenuMs.push(await page.evaluate(() => window.tegn.menuDrawnMs));
-  const openLoad = load.replace('"tæst"', '"åben"');
+  const openLoad = load.replace('"t" key:145,0 "st"', '"åben"');
+  if (openLoad === load) throw new Error('load.keys no longer names the saved font as this test expects');
   await typeScript(page, cdp, openLoad + ' Esc');
   await idle(page);
   const dir6 = freshDir('headless6', dir1);
@@ -373,7 +392,7 @@ try {
   const end5 = await endOf(page);
   check(end5.exitStatus === 0 && want5.status === 0 && end5.console === want5.out && end5.status.includes('exit status 0'),
         `Afslut: "${end5.status}", console ${JSON.stringify(end5.console)}`);
-  check(end5.bells === want5.report.bells, `the bell rang ${end5.bells} times, as in the headless host`);
+  check(end5.bells === want5.report.bells && end5.bells > 0, `the bell rang ${end5.bells} times, as in the headless host`);
   check(errors.length === 0, 'no script errors on the page' + (errors.length ? ': ' + errors.join('; ') : ''));
 
   // A first visit in the running browser: a new context, nothing cached or stored.
