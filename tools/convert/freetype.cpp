@@ -14,6 +14,7 @@
 #include <map>
 
 #include "tools/convert/formats.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/sfnt.h"
 #include "tools/convert/words.h"
 
@@ -178,12 +179,21 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
     codes[index].push_back(c);
   }
   if (codes.empty()) FailFont(src.name, "no character of the font's character map reaches a glyph");
+  if (codes.size() > MaxGlyphs) {
+    FailFont(src.name, Num(codes.size()) + " glyphs, more than " + GlyphLimitText());
+  }
+  std::size_t characters = 0;
+  for (const auto& [glyphIndex, chars] : codes) characters += chars.size();
+  if (characters > MaxCharacters) {
+    FailFont(src.name, Num(characters) + " characters, more than " + CharacterLimitText());
+  }
   font.charset = unicode ? "Unicode (FreeType's character map)" : "the font's own codes";
   font.byteCoded = !unicode && codes.rbegin()->second.back() <= 255 &&
                    std::all_of(codes.begin(), codes.end(), [](const auto& c) { return c.second.back() <= 255; });
   if (font.byteCoded) font.charset.clear();
 
   std::size_t bytes = 0;
+  uint64_t pixels = 0;
   for (const auto& [glyphIndex, chars] : codes) {
     const FT_Error e = FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
     if (e) {
@@ -198,9 +208,9 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
                              " pixels, more than the " + Num(MaxSide) + " a glyph may have");
     }
     bytes += static_cast<std::size_t>(RowBytes(static_cast<int>(b.width))) * b.rows + sizeof(Glyph);
-    if (bytes > MaxOutputBytes) {
-      FailFont(src.name, "the glyphs at this size take more than " +
-                             Num(static_cast<long long>(MaxOutputBytes)) + " bytes");
+    pixels += static_cast<uint64_t>(b.width) * b.rows;
+    if (bytes > MaxOutputBytes || pixels > MaxFontPixels) {
+      FailFont(src.name, "the glyphs at this size take more than " + PixelLimitText());
     }
     Glyph g;
     g.code = static_cast<uint32_t>(chars.front());
