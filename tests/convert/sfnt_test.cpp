@@ -104,6 +104,63 @@ std::string Disagreement(FT_Library ft, const std::string& bytes, const convert:
   return "";
 }
 
+// Twice the signed area of a contour on the pixel grid (y down): positive
+// for a clockwise walk as the eye sees it.
+long Area(const convert::sfnt::Contours& c, std::size_t from, std::size_t to) {
+  long sum = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const auto& [x0, y0] = c.points[i];
+    const auto& [x1, y1] = c.points[i + 1 < to ? i + 1 : from];
+    sum += static_cast<long>(x0) * y1 - static_cast<long>(x1) * y0;
+  }
+  return sum;
+}
+
+struct Shape {
+  const char* name;
+  std::vector<const char*> rows;
+  std::vector<long> areas;  // each contour's, in the order traced
+};
+
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
+class PixelOutlines : public ::testing::TestWithParam<Shape> {};
+
+// Runs and regions merge into one contour with only its corners; holes run
+// the other way; pixels that touch at a corner stay separate regions.
+TEST_P(PixelOutlines, ContoursAndWinding) {
+  const Shape& s = GetParam();
+  convert::Bitmap b = convert::MakeBitmap(static_cast<int>(std::string(s.rows[0]).size()), static_cast<int>(s.rows.size()));
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      if (s.rows[static_cast<std::size_t>(y)][x] == '#') convert::SetPixel(b, x, y);
+    }
+  }
+  convert::sfnt::Contours c;
+  convert::sfnt::TracePixels(b, c);
+  ASSERT_EQ(c.ends.size(), s.areas.size());
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < c.ends.size(); ++i) {
+    EXPECT_EQ(Area(c, from, c.ends[i]), s.areas[i]) << "contour " << i;
+    for (std::size_t k = from; k < c.ends[i]; ++k) {
+      // Every point a corner: the walk turns there.
+      const auto& p = c.points[k == from ? c.ends[i] - 1 : k - 1];
+      const auto& q = c.points[k];
+      const auto& r = c.points[k + 1 < c.ends[i] ? k + 1 : from];
+      EXPECT_FALSE((p.first == q.first && q.first == r.first) || (p.second == q.second && q.second == r.second));
+    }
+    from = c.ends[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PixelOutlines,
+                         ::testing::Values(Shape{"Run", {"####"}, {8}},
+                                           Shape{"Ell", {"#..", "#..", "###"}, {10}},
+                                           Shape{"Ring", {"###", "#.#", "###"}, {18, -2}},
+                                           Shape{"Diagonal", {"#.", ".#"}, {2, 2}},
+                                           Shape{"Blank", {"...", "..."}, {}}),
+                         [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
+
 struct Written {
   std::string ttf, otb;
 };

@@ -28,24 +28,6 @@ constexpr uint8_t YShort = 0x04;
 constexpr uint8_t XSameOrPositive = 0x10;
 constexpr uint8_t YSameOrPositive = 0x20;
 
-bool Set(const Bitmap& b, int x, int y) {
-  return x >= 0 && y >= 0 && x < b.width && y < b.height && Pixel(b, x, y);
-}
-
-// Drops the corners where the contour goes straight on.
-Contour Corners(const Contour& path) {
-  Contour out;
-  const std::size_t n = path.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& [px, py] = path[(i + n - 1) % n];
-    const auto& [x, y] = path[i];
-    const auto& [nx, ny] = path[(i + 1) % n];
-    const bool straight = (px == x && x == nx) || (py == y && y == ny);
-    if (!straight) out.push_back(path[i]);
-  }
-  return out;
-}
-
 int Units(const Layout& l, int pixels) { return pixels * l.unit; }
 
 // The flag bits of one step, and its bytes when it needs any.
@@ -61,68 +43,75 @@ uint8_t Step(std::string& steps, int d, uint8_t shortBit, uint8_t sameBit) {
 
 }  // namespace
 
-std::vector<Contour> TracePixels(const Bitmap& b) {
+void TracePixels(const Bitmap& b, Contours& out) {
+  out.points.clear();
+  out.ends.clear();
   const int w = b.width + 1;
   const int h = b.height + 1;
-  // The boundary edges leaving each grid corner, one bit per direction: all
-  // of them, and those not yet walked.
-  std::vector<uint8_t> edges(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  auto at = [&](int x, int y) -> std::size_t {
+  const auto stride = static_cast<std::size_t>(RowBytes(b.width));
+  auto set = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < b.width && y < b.height &&
+           (b.bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x >> 3)] & (0x80u >> (x & 7)));
+  };
+  auto at = [&](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   };
+  // The boundary edges leaving each grid corner, one bit per direction: all
+  // of them, and those not yet walked.
+  std::vector<uint8_t>& edges = out.edges;
+  edges.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  bool any = false;
   for (int y = 0; y < b.height; ++y) {
     for (int x = 0; x < b.width; ++x) {
-      if (!Pixel(b, x, y)) continue;
-      if (!Set(b, x, y - 1)) edges[at(x, y)] |= 1u << 0;
-      if (!Set(b, x + 1, y)) edges[at(x + 1, y)] |= 1u << 1;
-      if (!Set(b, x, y + 1)) edges[at(x + 1, y + 1)] |= 1u << 2;
-      if (!Set(b, x - 1, y)) edges[at(x, y + 1)] |= 1u << 3;
+      if (!set(x, y)) continue;
+      any = true;
+      if (!set(x, y - 1)) edges[at(x, y)] |= 1u << 0;
+      if (!set(x + 1, y)) edges[at(x + 1, y)] |= 1u << 1;
+      if (!set(x, y + 1)) edges[at(x + 1, y + 1)] |= 1u << 2;
+      if (!set(x - 1, y)) edges[at(x, y + 1)] |= 1u << 3;
     }
   }
-  std::vector<uint8_t> left = edges;
-  std::vector<Contour> contours;
+  if (!any) return;
+  std::vector<uint8_t>& left = out.left;
+  left = edges;
   for (int y0 = 0; y0 < h; ++y0) {
     for (int x0 = 0; x0 < w; ++x0) {
       while (left[at(x0, y0)]) {
         int x = x0, y = y0;
         int d = 0;
         while (!(left[at(x, y)] & (1u << d))) ++d;
-        Contour path;
         for (;;) {
-          path.emplace_back(x, y);
           left[at(x, y)] = static_cast<uint8_t>(left[at(x, y)] & ~(1u << d));
           x += Dx[d];
           y += Dy[d];
           // A right turn first keeps to the pixel just passed; every edge
           // into a corner thus has one edge out, and the walk closes on the
           // edge it started with.
-          const int turns[3] = {(d + 1) % 4, d, (d + 3) % 4};
-          int next = 0;
-          for (int t : turns) {
-            if (edges[at(x, y)] & (1u << t)) {
-              next = t;
-              break;
-            }
-          }
+          const uint8_t here = edges[at(x, y)];
+          const int right = (d + 1) & 3, back = (d + 3) & 3;
+          const int next = (here & (1u << right)) ? right : (here & (1u << d)) ? d : back;
+          // A corner wherever the walk turns; the start's last, if it is one.
+          if (next != d) out.points.emplace_back(x, y);
           if (!(left[at(x, y)] & (1u << next))) break;
           d = next;
         }
-        contours.push_back(Corners(path));
+        out.ends.push_back(out.points.size());
       }
     }
   }
-  return contours;
 }
 
 Outlines OutlinesOf(const Layout& l) {
   Outlines o;
   o.extents.resize(l.glyphs.size());
+  Contours c;
+  std::string flags, xs, ys;
   for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
     U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
     const Glyph* g = l.glyphs[i];
     if (!g) continue;
-    const std::vector<Contour> contours = TracePixels(g->bitmap);
-    if (contours.empty()) continue;
+    TracePixels(g->bitmap, c);
+    if (c.points.empty()) continue;
     // Grid corners to font units: x from the origin, y up from the baseline.
     auto fx = [&](int x) { return Units(l, g->xoff + x); };
     auto fy = [&](int y) { return Units(l, g->yoff + g->bitmap.height - y); };
@@ -130,40 +119,32 @@ Outlines OutlinesOf(const Layout& l) {
     e.empty = false;
     e.xMin = e.yMin = 1 << 30;
     e.xMax = e.yMax = -(1 << 30);
-    int points = 0;
-    for (const Contour& c : contours) {
-      for (const auto& [x, y] : c) {
-        e.xMin = std::min(e.xMin, fx(x));
-        e.xMax = std::max(e.xMax, fx(x));
-        e.yMin = std::min(e.yMin, fy(y));
-        e.yMax = std::max(e.yMax, fy(y));
-      }
-      points += static_cast<int>(c.size());
+    for (const auto& [x, y] : c.points) {
+      e.xMin = std::min(e.xMin, fx(x));
+      e.xMax = std::max(e.xMax, fx(x));
+      e.yMin = std::min(e.yMin, fy(y));
+      e.yMax = std::max(e.yMax, fy(y));
     }
-    o.maxPoints = std::max(o.maxPoints, points);
-    o.maxContours = std::max(o.maxContours, static_cast<int>(contours.size()));
+    o.maxPoints = std::max(o.maxPoints, static_cast<int>(c.points.size()));
+    o.maxContours = std::max(o.maxContours, static_cast<int>(c.ends.size()));
     std::string& t = o.glyf;
-    I16(t, static_cast<int>(contours.size()));
+    I16(t, static_cast<int>(c.ends.size()));
     I16(t, e.xMin);
     I16(t, e.yMin);
     I16(t, e.xMax);
     I16(t, e.yMax);
-    int last = -1;
-    for (const Contour& c : contours) {
-      last += static_cast<int>(c.size());
-      U16(t, static_cast<uint32_t>(last));
-    }
+    for (std::size_t end : c.ends) U16(t, static_cast<uint32_t>(end - 1));
     U16(t, 0);  // no instructions
-    std::string flags, xs, ys;
+    flags.clear();
+    xs.clear();
+    ys.clear();
     int px = 0, py = 0;
-    for (const Contour& c : contours) {
-      for (const auto& [x, y] : c) {
-        const uint8_t f = static_cast<uint8_t>(OnCurve | Step(xs, fx(x) - px, XShort, XSameOrPositive) |
-                                               Step(ys, fy(y) - py, YShort, YSameOrPositive));
-        U8(flags, f);
-        px = fx(x);
-        py = fy(y);
-      }
+    for (const auto& [x, y] : c.points) {
+      const auto f = static_cast<uint8_t>(OnCurve | Step(xs, fx(x) - px, XShort, XSameOrPositive) |
+                                          Step(ys, fy(y) - py, YShort, YSameOrPositive));
+      U8(flags, f);
+      px = fx(x);
+      py = fy(y);
     }
     t += flags;
     t += xs;

@@ -102,10 +102,15 @@ Outlines NoOutlines(const Layout& l);
 // post and cmap.
 std::vector<Table> CommonTables(const Layout& l, const Outlines& o);
 
-// One contour of a glyph's pixels: its corners in pixels from the bitmap's
-// top-left corner (x right, y down), the set pixels on the right-hand side.
-using Contour = std::vector<std::pair<int, int>>;
-std::vector<Contour> TracePixels(const Bitmap& b);
+// The contours of a glyph's pixels: their corners in pixels from the
+// bitmap's top-left corner (x right, y down), the set pixels on the
+// right-hand side, one contour after another.
+struct Contours {
+  std::vector<std::pair<int, int>> points;
+  std::vector<std::size_t> ends;  // one past each contour's last point
+  std::vector<uint8_t> edges, left;  // room for the walk, kept from glyph to glyph
+};
+void TracePixels(const Bitmap& b, Contours& out);
 
 // 'EBLC' and 'EBDT' of one strike at the font's pixel size; empty with a
 // reason when a glyph does not fit the strike's byte-sized metrics.
