@@ -98,13 +98,14 @@ double ConvertReal(const Str& text, int16_t& error) {
   if (p < n) return Failed<double>(p, error);
 
   // The text is checked above; the C library converts it (the program runs
-  // in the "C" locale, so the decimal point is "."). Too large a value fails;
-  // one too small for the real type becomes the nearest it holds.
+  // in the "C" locale, so the decimal point is "."). A value beyond the real
+  // type fails: too large, or too small to be anything but zero; one in its
+  // smallest (denormal) range is kept.
   const std::string number(reinterpret_cast<const char*>(text.data()) + start, n - start);
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(number.c_str(), &end);
-  if (end != number.c_str() + number.size() || (errno == ERANGE && std::isinf(value)))
+  if (end != number.c_str() + number.size() || (errno == ERANGE && (std::isinf(value) || value == 0.0)))
     return Failed<double>(start, error);
   error = 0;
   return value;

@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{" 3 ", 0.0, 3}, RealCase{"1.2.3", 0.0, 4},
                       RealCase{"inf", 0.0, 1}, RealCase{"nan", 0.0, 1},
                       RealCase{"0x10", 0.0, 2}, RealCase{"1e999", 0.0, 1},
+                      RealCase{"-1e999", 0.0, 1}, RealCase{"1e-400", 0.0, 1},
+                      RealCase{"4e-320", 4e-320, 0}, RealCase{"0e-999", 0.0, 0},
                       RealCase{"--1", 0.0, 1}));
 
 }  // namespace
