@@ -1,11 +1,12 @@
 // Sixteen bytes at a time, through the compiler's vector types where it has
 // them (GCC 12 and later, clang): the frame buffer's block copies and the
-// system-font text use them. Without them GRAF_LANES stays undefined and the
-// callers move byte by byte. A 16-bit lane is two bytes in memory order,
+// system-font text use them. Without them, or with GRAF_NO_LANES defined (the
+// tests build graf once that way), GRAF_LANES stays undefined and the callers
+// move byte by byte. A 16-bit lane is two bytes in memory order,
 // whatever the host's byte order; lanes are numbered from the lowest address.
 #pragma once
 
-#if defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12)
+#if !defined(GRAF_NO_LANES) && (defined(__clang__) || (defined(__GNUC__) && __GNUC__ >= 12))
 #define GRAF_LANES 1
 
 #include <cstdint>
