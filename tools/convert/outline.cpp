@@ -49,29 +49,45 @@ void TracePixels(const Bitmap& b, Contours& out) {
   const int w = b.width + 1;
   const int h = b.height + 1;
   const auto stride = static_cast<std::size_t>(RowBytes(b.width));
-  auto set = [&](int x, int y) {
-    return x >= 0 && y >= 0 && x < b.width && y < b.height &&
-           (b.bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x >> 3)] & (0x80u >> (x & 7)));
-  };
   auto at = [&](int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
   };
+  // The pixels one byte each, with a clear border all round, so that every
+  // neighbour is one look-up.
+  const int pw = b.width + 2;
+  std::vector<uint8_t>& grid = out.grid;
+  grid.assign(static_cast<std::size_t>(pw) * static_cast<std::size_t>(b.height + 2), 0);
+  bool any = false;
+  for (int y = 0; y < b.height; ++y) {
+    const uint8_t* row = b.bits.data() + static_cast<std::size_t>(y) * stride;
+    uint8_t* g = grid.data() + static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(pw) + 1;
+    for (int x = 0; x < b.width; ++x) {
+      g[x] = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+      any |= g[x] != 0;
+    }
+  }
+  if (!any) {
+    out.edges.clear();
+    return;
+  }
   // The boundary edges leaving each grid corner, one bit per direction: all
   // of them, and those not yet walked.
   std::vector<uint8_t>& edges = out.edges;
   edges.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  bool any = false;
   for (int y = 0; y < b.height; ++y) {
+    const uint8_t* g = grid.data() + static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(pw) + 1;
+    const uint8_t* above = g - pw;
+    const uint8_t* below = g + pw;
+    uint8_t* top = edges.data() + at(0, y);
+    uint8_t* bottom = edges.data() + at(0, y + 1);
     for (int x = 0; x < b.width; ++x) {
-      if (!set(x, y)) continue;
-      any = true;
-      if (!set(x, y - 1)) edges[at(x, y)] |= 1u << 0;
-      if (!set(x + 1, y)) edges[at(x + 1, y)] |= 1u << 1;
-      if (!set(x, y + 1)) edges[at(x + 1, y + 1)] |= 1u << 2;
-      if (!set(x - 1, y)) edges[at(x, y + 1)] |= 1u << 3;
+      if (!g[x]) continue;
+      if (!above[x]) top[x] |= 1u << 0;
+      if (!g[x + 1]) top[x + 1] |= 1u << 1;
+      if (!below[x]) bottom[x + 1] |= 1u << 2;
+      if (!g[x - 1]) bottom[x] |= 1u << 3;
     }
   }
-  if (!any) return;
   std::vector<uint8_t>& left = out.left;
   left = edges;
   for (int y0 = 0; y0 < h; ++y0) {

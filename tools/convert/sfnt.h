@@ -108,7 +108,7 @@ std::vector<Table> CommonTables(const Layout& l, const Outlines& o);
 struct Contours {
   std::vector<std::pair<int, int>> points;
   std::vector<std::size_t> ends;  // one past each contour's last point
-  std::vector<uint8_t> edges, left;  // room for the walk, kept from glyph to glyph
+  std::vector<uint8_t> grid, edges, left;  // room for the walk, kept from glyph to glyph
 };
 void TracePixels(const Bitmap& b, Contours& out);
 
