@@ -8,17 +8,15 @@
 
 #include "font/fonttable.h"
 #include "machine/memory.h"
+#include "tests/support/setfile.h"
 
 namespace fonttest {
 
 // The 7 header bytes as a file stores them (byte 2 is last - first).
+using testsupport::SetHeader;
 inline std::string RawHeader(uint16_t size, uint8_t stored2, uint8_t first, uint8_t width,
                              uint8_t height, uint8_t bytesPerGlyph) {
-  std::string h;
-  for (uint8_t b : {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), stored2,
-                    first, width, height, bytesPerGlyph})
-    h += static_cast<char>(b);
-  return h;
+  return SetHeader(size, stored2, first, width, height, bytesPerGlyph);
 }
 
 struct Shape {
@@ -33,13 +31,7 @@ struct Shape {
 // padded: filled up to whole 128-byte records with zeros, as the writer does.
 inline std::string FontFile(const Shape& s, const std::function<uint8_t(int code, int i)>& byte,
                             bool padded = true) {
-  std::string f = RawHeader(static_cast<uint16_t>(s.Size()), static_cast<uint8_t>(s.last - s.first),
-                            static_cast<uint8_t>(s.first), static_cast<uint8_t>(s.width),
-                            static_cast<uint8_t>(s.height), static_cast<uint8_t>(s.GlyphBytes()));
-  for (int c = s.first; c <= s.last; ++c)
-    for (int i = 0; i < s.GlyphBytes(); ++i) f += static_cast<char>(byte(c, i));
-  if (padded) f.resize((f.size() + 127) / 128 * 128, '\0');
-  return f;
+  return testsupport::SetFile(s.width, s.height, s.first, s.last, byte, padded);
 }
 
 // A byte pattern that differs from code to code and from byte to byte.

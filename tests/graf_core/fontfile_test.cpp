@@ -9,6 +9,7 @@
 #include "machine/files.h"
 #include "machine/memory.h"
 #include "tests/graf_core/core.h"
+#include "tests/support/setfile.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedSave,
 // ---- The system font.
 
 std::string SystemFontFile(size_t glyphBytes = 2048, std::string header = {}) {
-  if (header.empty()) header = std::string("\x07\x08\xFF\x00\x08\x08\x08", 7);
+  if (header.empty()) header = testsupport::SetHeader(2055, 255, 0, 8, 8, 8);
   return header + Pattern(glyphBytes, 5);
 }
 
@@ -238,10 +239,9 @@ struct BadFont {
   bool present;
 };
 
+// With first 0, the stored byte 2 is the last code.
 std::string Header(uint16_t size, uint8_t last, uint8_t first, uint8_t w, uint8_t h, uint8_t bpg) {
-  return std::string{static_cast<char>(size & 0xFF), static_cast<char>(size >> 8), static_cast<char>(last),
-                     static_cast<char>(first), static_cast<char>(w), static_cast<char>(h),
-                     static_cast<char>(bpg)};
+  return testsupport::SetHeader(size, last, first, w, h, bpg);
 }
 
 class BadSystemFont : public ::testing::TestWithParam<BadFont> {};

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/support/setfile.h"
+
 namespace testsupport {
 namespace {
 
@@ -88,29 +90,16 @@ std::string PbmText(const std::string& pbm, int col, int row, int n, bool invers
 
 std::string MakeFontFile(int width, int height, int first, int last,
                          const std::function<bool(int, int, int)>& pixel) {
-  int bpr = (width + 7) / 8;
-  int bpg = height * bpr;
-  int size = (last - first + 1) * bpg + 7;
-  std::string f;
-  f += static_cast<char>(size & 0xFF);
-  f += static_cast<char>((size >> 8) & 0xFF);
-  f += static_cast<char>(last - first);
-  f += static_cast<char>(first);
-  f += static_cast<char>(width);
-  f += static_cast<char>(height);
-  f += static_cast<char>(bpg);
-  for (int c = first; c <= last; ++c)
-    for (int y = 0; y < height; ++y)
-      for (int b = 0; b < bpr; ++b) {
-        uint8_t v = 0;
-        for (int i = 0; i < 8; ++i) {
-          int x = 8 * b + i;
-          if (x < width && pixel(c, x, y)) v = static_cast<uint8_t>(v | (0x80 >> i));
-        }
-        f += static_cast<char>(v);
-      }
-  while (f.size() % 128) f += '\0';
-  return f;
+  const int bpr = (width + 7) / 8;
+  return SetFile(width, height, first, last, [&](int c, int i) {
+    const int y = i / bpr, b = i % bpr;
+    uint8_t v = 0;
+    for (int k = 0; k < 8; ++k) {
+      const int x = 8 * b + k;
+      if (x < width && pixel(c, x, y)) v = static_cast<uint8_t>(v | (0x80 >> k));
+    }
+    return v;
+  });
 }
 
 }  // namespace testsupport
