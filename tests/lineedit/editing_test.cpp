@@ -276,28 +276,8 @@ TEST(LineEditor, TextModeShowsTheConsoleCursorAtTheEditingCursor) {
   };
   std::vector<Seen> seen;
   auto look = [&] { seen.push_back({rig.m.cursorCol, rig.m.cursorRow, rig.m.cursorShape}); };
-  Script(rig, {
-                  [&] {
-                    look();
-                    Press(rig, {"Right"});
-                  },
-                  [&] {
-                    look();
-                    Press(rig, {"End"});
-                  },
-                  [&] {
-                    look();
-                    Press(rig, {"End"});
-                  },  // scrolls: the column stays
-                  [&] {
-                    look();
-                    Press(rig, {"Home"});
-                  },
-                  [&] {
-                    look();
-                    Press(rig, {"Enter"});
-                  },
-              });
+  // The second End scrolls: the column stays.
+  LookBeforeEachKey(rig, look, {"Right", "End", "End", "Home", "Enter"});
   auto out = Edit(rig, {.text = Letters.substr(0, 15)});
   ASSERT_TRUE(out.returned);
   ASSERT_EQ(seen.size(), 5u);
@@ -339,20 +319,7 @@ TEST(LineEditor, GraphicsBlockCursorIsDrawnAndRemoved) {
       }
       seen.push_back(s);
     };
-    Script(rig, {
-                    [&] {
-                      look();
-                      Press(rig, {"Right"});
-                    },
-                    [&] {
-                      look();
-                      Press(rig, {"Right"});
-                    },
-                    [&] {
-                      look();
-                      Press(rig, {"Enter"});
-                    },
-                });
+    LookBeforeEachKey(rig, look, {"Right", "Right", "Enter"});
     auto out =
         Edit(rig, {.graphics = true, .text = "ab", .mode = c.mode, .background = c.background});
     ASSERT_TRUE(out.returned);

@@ -37,6 +37,16 @@ void Script(Rig& rig, std::vector<std::function<void()>> steps) {
   };
 }
 
+void LookBeforeEachKey(Rig& rig, const std::function<void()>& look, const std::vector<std::string>& keys) {
+  std::vector<std::function<void()>> steps;
+  for (const std::string& k : keys)
+    steps.emplace_back([&rig, look, k] {
+      look();
+      Press(rig, {k});
+    });
+  Script(rig, std::move(steps));
+}
+
 Outcome Edit(Rig& rig, const Setup& s) {
   Outcome out;
   out.run = rig.Run([&] {

@@ -50,6 +50,10 @@ void Press(testsupport::Rig& rig, const std::vector<std::string>& keys);
 // after another (each may look at the screen and queue keys); after the last
 // the machine stops.
 void Script(testsupport::Rig& rig, std::vector<std::function<void()>> steps);
+// A script of one step a key: each time the program waits, look runs, then
+// the next key is pressed; after the last key the machine stops.
+void LookBeforeEachKey(testsupport::Rig& rig, const std::function<void()>& look,
+                       const std::vector<std::string>& keys);
 
 Outcome Edit(testsupport::Rig& rig, const Setup& s);
 
