@@ -277,6 +277,24 @@ TEST(SfntFonts, EditorFontsComeBackFromOutlinesStrikeAndOtbPixelForPixel) {
   }
 }
 
+// A font whose glyphs stand for no character a character map can hold
+// would be a font no program can select a glyph of: refused, not written.
+TEST(SfntFonts, AFontWithoutCharactersIsRefused) {
+  convert::Font f = ReadBack(ShippedFont("normal.set"));
+  for (convert::Glyph& g : f.glyphs) g.unicode = {U"\uFFFF"};
+  std::vector<std::string> notes;
+  for (const bool otb : {false, true}) {
+    try {
+      const convert::SfntOptions o{"", otb ? "x.otb" : "x.ttf"};
+      otb ? convert::WriteOtb(f, o, notes) : convert::WriteTtf(f, o, notes);
+      ADD_FAILURE() << "written";
+    } catch (const convert::Failure& e) {
+      EXPECT_EQ(e.status, convert::ExitData);
+      EXPECT_NE(e.message.find("no glyph stands for a character"), std::string::npos) << e.message;
+    }
+  }
+}
+
 TEST(SfntFonts, EditorFontsPassTheSanitiserAndFontTools) {
   if (!ProgramExists("ots-sanitize")) GTEST_SKIP() << "opentype-sanitizer is not installed";
   testsupport::TempDir dir;

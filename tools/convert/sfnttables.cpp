@@ -539,7 +539,7 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
     const Glyph& g = font.glyphs[i];
     const auto id = static_cast<uint16_t>(i + 1);
     if (!unicode) {
-      if (g.code && *g.code <= 0x10FFFF) characters.emplace(static_cast<char32_t>(*g.code), id);
+      if (g.code && IsCharacter(*g.code) && *g.code != 0xFFFF) characters.emplace(static_cast<char32_t>(*g.code), id);
       continue;
     }
     for (const std::u32string& u : g.unicode) {
@@ -550,6 +550,10 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
     if (g.unicode.empty()) ++unmappable;
   }
   l.characters.assign(characters.begin(), characters.end());
+  if (l.characters.empty()) {
+    FailFont(o.output, "no glyph stands for a character that a character map can hold, so no program could "
+                       "select one");
+  }
   if (!unicode) {
     notes.push_back(o.output + ": the font names no characters; its codes are mapped as Unicode as they are");
   } else if (unmappable) {
