@@ -16,6 +16,7 @@
 
 #include "editor/main.h"
 #include "hosts/picture.h"
+#include "hosts/rewind.h"
 #include "hosts/web/page.h"
 #include "hosts/web/webkeys.h"
 #include "machine/codepage.h"
@@ -34,6 +35,8 @@ struct WebHost {
   bool blinkOff = false;
   double blinkAt = 0;  // emscripten_get_now() of the next blink change
   uint32_t bells = 0;
+  bool noted = false;   // the page shows a rewind's note
+  Timeline rewind;      // undo and redo
   std::string line;     // console output of the line not yet ended
   std::string console;  // every console line so far (UTF-8)
 };
@@ -84,18 +87,33 @@ void Show(WebHost& w, const machine::Machine& m) {
     PageDraw(t.pixels, l.width, l.height, r.top, r.bottom);
 }
 
-// The machine calls this when the program waits for a key and the keyboard
-// is empty: one key of those the user gave, as the headless host gives one
-// key of its script; keys typed ahead wait in the page.
-void Poll(WebHost& w, machine::Machine& m) {
+// The program waits for a key and the keyboard is empty: one key of those
+// the user gave, as the headless host gives one key of its script (keys
+// typed ahead wait in the page), or an undo or a redo.
+void Give(WebHost& w, machine::Machine& m) {
   for (;;) {
     Show(w, m);
-    for (std::string token = PageNextKey(); !token.empty(); token = PageNextKey())
-      if (PushToken(m, token)) return;
+    for (std::string token = PageNextKey(); !token.empty(); token = PageNextKey()) {
+      if (token == "Undo" || token == "Redo") {
+        w.rewind.request = token == "Undo" ? -1 : 1;
+        return;
+      }
+      if (PushToken(m, token)) {
+        if (w.noted) PageNote("");
+        w.noted = false;
+        return;
+      }
+    }
     int timeout = -1;  // idle until the user does something
     if (Blinking(w.picture)) timeout = std::max(1, static_cast<int>(w.blinkAt - emscripten_get_now()));
     PageWaitForKey(timeout);
   }
+}
+
+// The machine's hooks into the page: the console copy and the saved files.
+void Hook(WebHost& w, machine::Machine& m) {
+  m.onTranscript = [&w](uint8_t c) { Emit(w, c); };
+  m.onSaved = [](const std::filesystem::path& path) { PageSaved(path.string()); };
 }
 
 int Run() {
@@ -109,12 +127,22 @@ int Run() {
   static machine::Machine m;
   static WebHost w;
   machine::Reset(m, config);
-  m.onTranscript = [](uint8_t c) { Emit(w, c); };
-  m.poll = [](machine::Machine& mm) { Poll(w, mm); };
-  m.onSaved = [](const std::filesystem::path& path) { PageSaved(path.string()); };
+  Hook(w, m);
+  w.rewind.on = true;
+  w.rewind.config = config;
+  RewindHost host;
+  host.give = [](machine::Machine& mm) { Give(w, mm); };
+  host.live = [](machine::Machine& mm) { Hook(w, mm); };
+  host.rewound = [](machine::Machine& mm, const std::string& note) {
+    w.bells = mm.bells;  // a replay rings no bell
+    Forget(w.picture);
+    PageNote(note);
+    w.noted = true;
+  };
+  host.report = [](const std::string& message) { w.console += "tegn: " + message + "\n"; };
   machine::RunResult r;
   try {
-    r = machine::Run(m, editor::Program);
+    r = RunRewindable(w.rewind, m, editor::Program, host);
   } catch (const std::exception& e) {
     r = {false, 70};
     w.line += std::string("tegn: internal error: ") + e.what() + "\n";

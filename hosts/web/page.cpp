@@ -21,6 +21,9 @@ EM_JS(void, tegn_page_beep, (uint32_t count), {
 EM_JS(void, tegn_page_saved, (const char* path), {
   tegnPage.saved(UTF8ToString(path));
 });
+EM_JS(void, tegn_page_note, (const char* text), {
+  tegnPage.note(UTF8ToString(text));
+});
 EM_JS(void, tegn_page_ended, (int status, const char* console), {
   tegnPage.ended(status, UTF8ToString(console));
 });
@@ -43,6 +46,7 @@ std::string PageNextKey() {
 void PageWaitForKey(int timeoutMs) { tegn_page_wait_for_key(timeoutMs); }
 void PageBeep(uint32_t count) { tegn_page_beep(count); }
 void PageSaved(const std::string& path) { tegn_page_saved(path.c_str()); }
+void PageNote(const std::string& text) { tegn_page_note(text.c_str()); }
 void PageEnded(int status, const std::string& console) { tegn_page_ended(status, console.c_str()); }
 
 }  // namespace hosts::web

@@ -18,6 +18,8 @@ void PageWaitForKey(int timeoutMs);
 void PageBeep(uint32_t count);
 // A save has just replaced or made the file at path.
 void PageSaved(const std::string& path);
+// What the last undo or redo did ("3 keys undone"); empty clears it.
+void PageNote(const std::string& text);
 // The program's end: its exit status and the console's lines (UTF-8).
 void PageEnded(int status, const std::string& console);
 

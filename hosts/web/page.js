@@ -31,6 +31,7 @@ var tegnPage = (function () {
     keyToCanvasMs: [],       // key event to the canvas updated, per key that changed it
     keyToWaitMs: [],         // key event to the program waiting again, per key
     saves: 0,
+    note: '',                // what the last undo or redo did
     files: []
   };
   window.tegn = state;
@@ -110,6 +111,9 @@ var tegnPage = (function () {
       altCode = ((altCode || 0) * 10 + Number(e.code.slice(6))) % 1000;
       return '';
     }
+    // The host's rewind: Alt+Backspace undoes, Alt+Shift+Backspace or F12 redoes.
+    if (e.altKey && !ctrl && e.key === 'Backspace') return e.shiftKey ? 'Redo' : 'Undo';
+    if (!e.ctrlKey && !e.altKey && e.key === 'F12') return 'Redo';
     if (Named[e.key]) return Named[e.key];
     if (/^F([1-9]|10)$/.test(e.key)) return e.key;
     if (ctrl && !e.altKey) {
@@ -343,6 +347,13 @@ var tegnPage = (function () {
       }
     };
   }
+  // What the last undo or redo did, until the next key (empty: nothing).
+  function note(text) {
+    state.note = text;
+    document.title = text ? 'tegn \u00B7 ' + text : 'tegn';
+    say(text);
+  }
+
   return { draw: draw, nextKey: nextKey, waitForKey: waitForKey, beep: guarded(beep), saved: guarded(saved),
-           ended: guarded(ended_) };
+           ended: guarded(ended_), note: guarded(note) };
 })();

@@ -4,6 +4,7 @@
 //   Ctrl-Break                  Ctrl+F12, Ctrl+Pause or the page's button
 //   Alt-N                       the code N (1 to 255) typed with Alt and the keypad
 //   'c                          the character c (UTF-8) that a key typed
+//   Undo, Redo                  the host's rewind (no key of the machine)
 #pragma once
 
 #include <string_view>

@@ -65,6 +65,9 @@ function keyEvent(t) {
     return { key: c, code, windowsVirtualKeyCode: vk, text: c, modifiers: 0 };
   }
   if (t.name === 'Ctrl-Break') return { key: 'F12', code: 'F12', windowsVirtualKeyCode: 123, modifiers: 2 };
+  // The host's rewind: Alt+Backspace, Alt+Shift+Backspace (DevTools: Alt 1, Shift 8).
+  if (t.name === 'Undo') return { key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8, modifiers: 1 };
+  if (t.name === 'Redo') return { key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8, modifiers: 9 };
   const ctrl = /^Ctrl-([A-Z])$/i.exec(t.name);
   if (ctrl) {
     const l = ctrl[1].toUpperCase();
@@ -381,13 +384,25 @@ try {
   fs.copyFileSync(disk, path.join(dir6, 'åben.set'));
   const want6 = headless(freshDir('headless6a', dir6), openLoad + ' Esc', 'opened');
   sameAsDump(await canvasPixels(page), want6.pbm, 'the font opened from the disk, loaded with fontNavn and Hent font');
+  // Undo: a pixel set and its row deleted with F2, the F2 undone (and redone
+  // and undone again); the page shows what the headless host shows for the
+  // same script, which is the screen without the F2.
+  const undo = ' "rt" Enter F2 Undo Redo Undo';
+  await typeScript(page, cdp, undo, { oneByOne: true });
+  const wantUndo = headless(freshDir('headless6u', dir6), openLoad + ' Esc' + undo, 'undo');
+  const wantNoF2 = headless(freshDir('headless6v', dir6), openLoad + ' Esc "rt" Enter', 'nof2');
+  check(Buffer.compare(wantUndo.pbm, wantNoF2.pbm) === 0, 'the headless host\'s undo gives the screen without the F2');
+  sameAsDump(await canvasPixels(page), wantUndo.pbm, 'Alt+Backspace undid the F2');
+  const note = await page.evaluate(() => window.tegn.note);
+  check(note === '1 key undone', 'the page notes the undo: ' + JSON.stringify(note));
+  await typeScript(page, cdp, 'Esc');
   const walk = 'Right '.repeat(5) + 'Left '.repeat(5);
   await typeScript(page, cdp, walk.repeat(4), { oneByOne: true });
   const timing = await page.evaluate(() => ({ canvas: window.tegn.keyToCanvasMs, wait: window.tegn.keyToWaitMs }));
   summary.keyToCanvasMs = { median: median(timing.canvas), max: Math.max(...timing.canvas), n: timing.canvas.length };
   summary.keyToWaitMs = { median: median(timing.wait), n: timing.wait.length };
   const quit = readScript('quit.keys');
-  const want5 = headless(freshDir('headless5', dir6), openLoad + ' Esc ' + walk.repeat(4) + quit, 'quit');
+  const want5 = headless(freshDir('headless5', dir6), openLoad + ' Esc' + undo + ' Esc ' + walk.repeat(4) + quit, 'quit');
   await typeScript(page, cdp, quit);
   const end5 = await endOf(page);
   check(end5.exitStatus === 0 && want5.status === 0 && end5.console === want5.out && end5.status.includes('exit status 0'),
