@@ -186,7 +186,7 @@ const std::vector<BadCase>& Cases() {
       {"RangeBeyondCodes", "in.set", [] { return ReadBytes(ShippedFont("normal.set")); }, {"--range", "300-310"},
        "out.set", "out.set: the range 300-310 does not fit a .set font's codes"},
       {"RangeWithoutGlyphs", "in.set", [] { return ReadBytes(ShippedFont("normal.set")); }, {"--range", "200-210"},
-       "out.set", "out.set: no glyph has a code in the range 200-210 (encoding cp865)"},
+       "out.set", "out.set: no glyph has a code in the range 200-210 (encoding loadable)"},
       {"Psf1TooWide", "in.set", [] { return testsupport::MakeFontFile(12, 10, 65, 90, Pattern); }, {"--to", "psf1"},
        "out.psf", "out.psf: the glyphs need a cell of 12 x 10 pixels; PSF 1 holds at most 8 x 255"},
   };
@@ -236,7 +236,7 @@ const UsageCase UsageCases[] = {
     {"ValueMissing", {"normal.set", "out.set", "--range"}, "tegn-convert: --range needs a value"},
     {"OperandsAfterTheEndOfOptions", {"--", "--info", "normal.set"}, "tegn-convert: cannot tell the format of '--info'"},
     {"UnknownEncoding", {"--encoding", "ebcdic", "a.set", "b.bdf"},
-     "tegn-convert: unknown encoding 'ebcdic'; the encodings are cp865, iso646-dk, cp437, latin1, none"},
+     "tegn-convert: unknown encoding 'ebcdic'; the encodings are auto (the default), cp865, loadable, iso646-dk, cp437, latin1, none"},
     {"UnknownExtension", {"normal.set", "out.doc"}, "tegn-convert: cannot tell the format of 'out.doc' from its name; give --to"},
     {"SheetWithoutCell", {"in.png", "out.set"}, "tegn-convert: in.png: reading a PNG sheet needs its cell size: --cell WxH"},
     {"CSourceAsInput", {"in.h", "out.set"}, "tegn-convert: C source can be written but not read"},

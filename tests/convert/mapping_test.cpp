@@ -267,20 +267,24 @@ TEST(Info, NamesFormatGlyphsCellCodesAndEncoding) {
   ASSERT_EQ(RunConvert(dir.path, {"--encoding", "iso646-dk", "normal.set", "dk.yaff"}).status, 0);
   ASSERT_EQ(RunConvert(dir.path, {"normal.set", "normal.png"}).status, 0);
   const InfoCase cases[] = {
+      // A loadable font: the Danish letters at [ \ ] { | }, ASCII for the rest.
       {"normal.set", {},
+       "format: .set\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\n"
+       "encoding: loadable (\u00C6 \u00D8 \u00C5 \u00E6 \u00F8 \u00E5 at [ \\ ] { | }, ASCII below 128, cp865 from 128), 96 characters from U+0020 to U+00F8\n"},
+      {"normal.set", {"--encoding", "cp865"},
        "format: .set\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\n"
        "encoding: cp865, 96 characters from U+0020 to U+2302\n"},
       {"normal.set", {"--encoding", "none"},
        "format: .set\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\nencoding: none\n"},
       {"normal.psf", {},
        "format: PSF 2\nglyphs: 256\ncell: 8 x 12\ncodes: 0 to 255\n"
-       "encoding: Unicode table, 96 characters from U+0020 to U+2302\n"},
+       "encoding: Unicode table, 96 characters from U+0020 to U+00F8\n"},
       {"dk.yaff", {},
        "format: yaff\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\n"
        "encoding: iso646-dk, 96 characters from U+0020 to U+00F8\n"},
       {"normal.png", {"--cell", "8x12"},
        "format: PNG sheet\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\n"
-       "encoding: cp865, 96 characters from U+0020 to U+2302\n"},
+       "encoding: loadable (\u00C6 \u00D8 \u00C5 \u00E6 \u00F8 \u00E5 at [ \\ ] { | }, ASCII below 128, cp865 from 128), 96 characters from U+0020 to U+00F8\n"},
       {"boxes.bdf", {},
        "format: BDF 2.1\nglyphs: 3\nbounding box: 5 x 4 at 1, -2\ncodes: 32 to 103\n"
        "encoding: ISO10646, 3 characters from U+0020 to U+0067\n"},

@@ -7,6 +7,7 @@
 // comment and this one reads back.
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
@@ -457,15 +458,18 @@ void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
   out += "ENDPROPERTIES\nCHARS " + Num(font.glyphs.size()) + "\n";
 }
 
-// ENCODING: the glyph's first single character in a Unicode font, else its
-// code; "-1 N" for a glyph whose code is not one of the charset's.
-void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p) {
+// ENCODING: the glyph's first single character in a Unicode font that no
+// earlier glyph took, else its code; "-1 N" for a glyph whose code is not
+// one of the charset's (a second glyph of a character keeps the character
+// in its COMMENT).
+void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, std::unordered_set<char32_t>& taken) {
   out += "ENCODING ";
   std::optional<char32_t> first;
   if (p.unicode) {
     for (const std::u32string& t : g.unicode) {
-      if (t.size() == 1) {
+      if (t.size() == 1 && !taken.count(t[0])) {
         first = t[0];
+        taken.insert(t[0]);
         break;
       }
     }
@@ -506,9 +510,10 @@ void WriteBitmap(std::string& out, const Bitmap& b) {
   }
 }
 
-void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontPlan& p) {
+void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontPlan& p,
+                std::unordered_set<char32_t>& taken) {
   out += "STARTCHAR " + GlyphName(g, index) + "\n";
-  WriteEncoding(out, g, p);
+  WriteEncoding(out, g, p, taken);
   out += "SWIDTH ";
   AppendNumber(out, (static_cast<long long>(g.advance) * 1000 + p.pixelSize / 2) / p.pixelSize);
   out += " 0\nDWIDTH ";
@@ -559,7 +564,8 @@ std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::strin
   std::string out;
   out.reserve(static_cast<std::size_t>(least + least / 4));
   WriteHeader(out, font, plan);
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) WriteGlyph(out, font.glyphs[i], i, plan);
+  std::unordered_set<char32_t> taken;
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) WriteGlyph(out, font.glyphs[i], i, plan, taken);
   out += "ENDFONT\n";
   CheckOutputSize(s, "BDF text", out.size());
   NoteGuessedBaseline(font, s, notes);

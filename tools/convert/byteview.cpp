@@ -1,5 +1,6 @@
 #include "tools/convert/byteview.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace convert {
@@ -17,10 +18,23 @@ ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, 
       if (font.glyphs[i].code) claim(i, *font.glyphs[i].code);
     }
   } else {
+    // A glyph whose own code has one of its characters keeps that place;
+    // then each glyph takes the first byte of each of its characters that
+    // is still free. (The loadable fonts' Danish letters have a second
+    // place, filled below once the range is known.)
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+      const Glyph& g = font.glyphs[i];
+      if (!g.code || *g.code > 255) continue;
+      const auto own = ToUnicode(e, static_cast<uint8_t>(*g.code));
+      if (own && std::find(g.unicode.begin(), g.unicode.end(), std::u32string(1, *own)) != g.unicode.end()) {
+        claim(i, *g.code);
+      }
+    }
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
       for (const std::u32string& chars : font.glyphs[i].unicode) {
         if (chars.size() != 1) continue;
-        if (auto b = FromUnicode(e, chars[0])) claim(i, *b);
+        const std::vector<uint8_t> bytes = BytesOf(e, chars[0]);
+        if (!bytes.empty()) claim(i, bytes.front());
       }
     }
     for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
@@ -30,7 +44,23 @@ ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, 
       }
     }
   }
+  const auto secondPlaces = [&](int lo, int hi) {
+    if (e == Encoding::None) return;
+    for (int code = lo; code <= hi; ++code) {
+      if (v.glyphs[static_cast<std::size_t>(code)]) continue;
+      const auto u = ToUnicode(e, static_cast<uint8_t>(code));
+      if (!u) continue;
+      const std::vector<uint8_t> bytes = BytesOf(e, *u);
+      if (bytes.size() > 1 && bytes.front() != code && v.glyphs[bytes.front()]) {
+        const Glyph* g = v.glyphs[bytes.front()];
+        if (std::find(g->unicode.begin(), g->unicode.end(), std::u32string(1, *u)) != g->unicode.end()) {
+          v.glyphs[static_cast<std::size_t>(code)] = g;
+        }
+      }
+    }
+  };
   if (range) {
+    secondPlaces(std::max(range->first, 0), std::min(range->second, 255));
     for (int code = 0; code < 256; ++code) {
       if (code < range->first || code > range->second) v.glyphs[static_cast<std::size_t>(code)] = nullptr;
     }
@@ -49,6 +79,7 @@ ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, 
       v.last = code;
     }
   }
+  if (!range && v.first <= v.last) secondPlaces(v.first, v.last);
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
     const Glyph& g = font.glyphs[i];
     if (!placed[i] && !(g.unicode.empty() && IsBlank(g.bitmap))) ++v.skipped;

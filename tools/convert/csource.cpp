@@ -51,14 +51,15 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
     FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) +
                            " does not fit byte codes, 0 to 255 with the first not above the last");
   }
-  const ByteView view = ViewAsBytes(font, s.encoding, s.range);
+  const Encoding encoding = OutputEncoding(font, s);
+  const ByteView view = ViewAsBytes(font, encoding, s.range);
   std::vector<const Glyph*> chosen;
   for (const Glyph* g : view.glyphs) {
     if (g) chosen.push_back(g);
   }
   if (chosen.empty()) {
     FailFont(s.output, std::string("no glyph has a byte code to put in the array (encoding ") +
-                           EncodingName(s.encoding) + ")");
+                           EncodingName(encoding) + ")");
   }
   const Cell cell = OutputCell(font, chosen, s, "C source", MaxCSide, MaxCSide);
   const std::string id = Identifier(StemOf(s.output));
@@ -71,7 +72,7 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
   out.reserve(512 + static_cast<std::size_t>(count) * static_cast<std::size_t>(cell.height) *
                         (static_cast<std::size_t>(rowBytes) * 6 + static_cast<std::size_t>(cell.width) + 12));
   out += "/* " + id + ": " + Num(count) + " glyphs of " + Num(cell.width) + " x " + Num(cell.height) +
-         " pixels, codes " + Num(view.first) + " to " + Num(view.last) + " (" + EncodingName(s.encoding) +
+         " pixels, codes " + Num(view.first) + " to " + Num(view.last) + " (" + EncodingName(encoding) +
          ").\n";
   out += "   Each glyph is " + Num(cell.height) + " rows from the top down, " + Num(rowBytes) + " byte" +
          (rowBytes == 1 ? "" : "s") +
@@ -108,7 +109,7 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
   if (view.skipped) {
     notes.push_back(s.output + ": " + Num(static_cast<long long>(view.skipped)) + " glyph" +
                     (view.skipped == 1 ? " was" : "s were") + " skipped: no byte code in " +
-                    EncodingName(s.encoding));
+                    EncodingName(encoding));
   }
   return out;
 }

@@ -48,6 +48,9 @@ std::optional<char32_t> Decode(Encoding e, uint8_t code) {
       // shows it as a space, which code 32 already is.
       if (code == 0) return U'\0';
       return machine::Cp865ToUnicode(code, true);
+    case Encoding::Loadable:
+      if (code >= 0x80) return Decode(Encoding::Cp865, code);
+      return Decode(Encoding::Iso646Dk, code);
     case Encoding::Iso646Dk:
       if (code >= 0x80) return std::nullopt;
       for (auto [at, letter] : DanishLetters) {
@@ -57,6 +60,7 @@ std::optional<char32_t> Decode(Encoding e, uint8_t code) {
     case Encoding::Latin1:
       return static_cast<char32_t>(code);
     case Encoding::None:
+    case Encoding::Auto:
       return std::nullopt;
   }
   return std::nullopt;
@@ -66,8 +70,8 @@ std::optional<char32_t> Decode(Encoding e, uint8_t code) {
 using Reverse = std::vector<std::pair<char32_t, uint8_t>>;
 
 const Reverse& ReverseOf(Encoding e) {
-  static const std::array<Reverse, 5> tables = [] {
-    std::array<Reverse, 5> all;
+  static const std::array<Reverse, 7> tables = [] {
+    std::array<Reverse, 7> all;
     for (std::size_t i = 0; i < all.size(); ++i) {
       for (unsigned code = 0; code < 256; ++code) {
         if (auto u = Decode(static_cast<Encoding>(i), static_cast<uint8_t>(code))) {
@@ -85,12 +89,14 @@ struct Named {
   const char* name;
   Encoding encoding;
 };
-constexpr std::array<Named, 5> Names = {{
+constexpr std::array<Named, 7> Names = {{
     {"cp865", Encoding::Cp865},
+    {"loadable", Encoding::Loadable},
     {"iso646-dk", Encoding::Iso646Dk},
     {"cp437", Encoding::Cp437},
     {"latin1", Encoding::Latin1},
     {"none", Encoding::None},
+    {"auto", Encoding::Auto},
 }};
 
 }  // namespace
@@ -105,7 +111,32 @@ std::optional<Encoding> EncodingByName(std::string_view name) {
 
 const char* EncodingName(Encoding e) { return Names[static_cast<std::size_t>(e)].name; }
 
-const char* EncodingNames() { return "cp865, iso646-dk, cp437, latin1, none"; }
+const char* EncodingNames() { return "auto (the default), cp865, loadable, iso646-dk, cp437, latin1, none"; }
+
+Encoding AutoEncoding(int width, int height, int first, int last) {
+  return width == 8 && height == 8 && first == 0 && last == 255 ? Encoding::Cp865 : Encoding::Loadable;
+}
+
+std::vector<uint8_t> BytesOf(Encoding e, char32_t u) {
+  const Reverse& r = ReverseOf(e);
+  std::vector<uint8_t> bytes;
+  for (auto it = std::lower_bound(r.begin(), r.end(), std::make_pair(u, uint8_t{0})); it != r.end() && it->first == u;
+       ++it) {
+    bytes.push_back(it->second);
+  }
+  return bytes;
+}
+
+std::string EncodingTitle(Encoding e) {
+  switch (e) {
+    case Encoding::Cp865:
+      return "cp865";
+    case Encoding::Loadable:
+      return "loadable (\u00C6 \u00D8 \u00C5 \u00E6 \u00F8 \u00E5 at [ \\ ] { | }, ASCII below 128, cp865 from 128)";
+    default:
+      return EncodingName(e);
+  }
+}
 
 std::optional<char32_t> ToUnicode(Encoding e, uint8_t code) { return Decode(e, code); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/convert/byteview.h"
 #include "tools/convert/sfnt.h"
 #include "tools/convert/words.h"
 
@@ -152,14 +153,42 @@ void Complete(Font& font, const Settings& s) {
     font.baselineGuessed = !s.descent;
   }
   if (font.byteCoded && s.encoding != Encoding::None && !CarriesUnicode(font)) {
+    Encoding e = s.encoding;
+    if (e == Encoding::Auto) {
+      // The font's shape says which it is: the system font's is the
+      // machine's code page, any other the loadable fonts' mapping.
+      uint32_t first = 255, last = 0;
+      for (const Glyph& g : font.glyphs) {
+        if (!g.code) continue;
+        first = std::min(first, *g.code);
+        last = std::max(last, *g.code);
+      }
+      const Bitmap& b = font.glyphs.front().bitmap;
+      e = AutoEncoding(b.width, b.height, static_cast<int>(first), static_cast<int>(last));
+    }
     for (Glyph& g : font.glyphs) {
       if (!g.code || *g.code > 255) continue;
-      if (auto u = ToUnicode(s.encoding, static_cast<uint8_t>(*g.code))) {
+      if (auto u = ToUnicode(e, static_cast<uint8_t>(*g.code))) {
         g.unicode.push_back(std::u32string(1, *u));
       }
     }
-    if (font.charset.empty()) font.charset = EncodingName(s.encoding);
+    font.encoding = e;
+    if (font.charset.empty()) font.charset = EncodingTitle(e);
   }
+}
+
+Encoding OutputEncoding(const Font& font, const Settings& s) {
+  if (s.encoding != Encoding::Auto) return s.encoding;
+  // The system font's shape is the machine's code page; any other .set
+  // font is a loadable one.
+  const ByteView view = ViewAsBytes(font, Encoding::Cp865, s.range);
+  std::vector<const Glyph*> chosen;
+  for (const Glyph* g : view.glyphs) {
+    if (g) chosen.push_back(g);
+  }
+  if (chosen.empty()) return Encoding::Loadable;
+  const Cell c = CellOf(font, chosen);
+  return AutoEncoding(c.width, c.height, view.first, view.last);
 }
 
 Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const Settings& s,

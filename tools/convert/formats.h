@@ -17,7 +17,7 @@ namespace convert {
 
 // The choices of the command line that readers and writers follow.
 struct Settings {
-  Encoding encoding = Encoding::Cp865;
+  Encoding encoding = Encoding::Auto;
   std::optional<std::pair<int, int>> range;  // the codes of a .set or C output
   std::optional<std::pair<int, int>> cell;   // a sheet's cell, width and height
   bool grid = false;                         // a sheet's one-pixel separators
@@ -86,6 +86,10 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
 // What follows every reader: a cell font gets its baseline (--descent or a
 // guess), and a font of byte codes gets its characters from the encoding.
 void Complete(Font& font, const Settings& s);
+
+// The encoding of the byte codes of a .set or C output: the one given, or
+// for auto the one the output's shape calls for.
+Encoding OutputEncoding(const Font& font, const Settings& s);
 
 // The cell that a cell format's writer puts every glyph in, refused when
 // the glyphs would make it larger than maxWidth x maxHeight or the output

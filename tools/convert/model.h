@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tools/convert/encodings.h"
+
 namespace convert {
 
 // The largest glyph side and offset a reader accepts, in pixels. Real fonts
@@ -52,6 +54,8 @@ struct Font {
   std::string format;  // what the input was, for --info: "PSF 2", "BDF 2.1" ...
   std::string name;
   std::string charset;  // what its codes are, for --info: "ISO10646-1", "Unicode table" ...
+  // The encoding that gave its byte codes their characters, when one did.
+  std::optional<Encoding> encoding;
   std::vector<Glyph> glyphs;
   int ascent = 0;   // rows above the baseline
   int descent = 0;  // rows below it

@@ -73,28 +73,17 @@ void CountCharacter(const Source& src, std::size_t at, std::size_t& characters) 
   }
 }
 
-// Drops a glyph's empty entries and those an earlier glyph has. (Many
-// console fonts name a character twice in one glyph's entry: that repeat
-// says nothing and stays as it is.)
-void KeepFirst(const Source& src, Font& font, std::size_t at, std::vector<std::u32string>& table,
-               Repeats& repeats) {
-  std::set<std::u32string> own;
-  table.erase(std::remove_if(table.begin(), table.end(),
-                             [&](const std::u32string& t) {
-                               if (t.empty()) return true;
-                               if (own.count(t)) return false;
-                               own.insert(t);
-                               return repeats.Characters(font, PlaceAtByte(src, at), t);
-                             }),
+// Drops a glyph's empty entries. (A character may stand in the entries of
+// two glyphs: each keeps its place, which is its code.)
+void DropEmpty(std::vector<std::u32string>& table) {
+  table.erase(std::remove_if(table.begin(), table.end(), [](const std::u32string& t) { return t.empty(); }),
               table.end());
 }
 
 void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
   std::size_t characters = 0;
-  Repeats repeats;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t start = at;
     std::vector<std::u32string>& table = font.glyphs[i].unicode;
     bool inSequence = false;
     for (;;) {
@@ -116,17 +105,14 @@ void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
       at += 2;
     }
     at += 2;
-    KeepFirst(src, font, start, table, repeats);
+    DropEmpty(table);
   }
-  repeats.Finish(font, src.name);
 }
 
 void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
   std::size_t characters = 0;
-  Repeats repeats;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t start = at;
     std::vector<std::u32string>& table = font.glyphs[i].unicode;
     bool inSequence = false;
     for (;;) {
@@ -151,9 +137,8 @@ void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
       at = next;
     }
     ++at;
-    KeepFirst(src, font, start, table, repeats);
+    DropEmpty(table);
   }
-  repeats.Finish(font, src.name);
 }
 
 Font ReadPsf1(const Source& src) {

@@ -87,16 +87,17 @@ std::string WriteSet(const Font& font, const Settings& s, std::vector<std::strin
     FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) +
                            " does not fit a .set font's codes, 0 to 255 with the first not above the last");
   }
-  const ByteView view = ViewAsBytes(font, s.encoding, s.range);
+  const Encoding encoding = OutputEncoding(font, s);
+  const ByteView view = ViewAsBytes(font, encoding, s.range);
   std::vector<const Glyph*> chosen;
   for (const Glyph* g : view.glyphs) {
     if (g) chosen.push_back(g);
   }
   if (chosen.empty()) {
     FailFont(s.output, s.range ? "no glyph has a code in the range " + Num(s.range->first) + "-" +
-                                     Num(s.range->second) + " (encoding " + EncodingName(s.encoding) + ")"
+                                     Num(s.range->second) + " (encoding " + EncodingName(encoding) + ")"
                                : std::string("no glyph has a code from 0 to 255 (encoding ") +
-                                     EncodingName(s.encoding) + ")");
+                                     EncodingName(encoding) + ")");
   }
   const Cell cell = OutputCell(font, chosen, s, "a .set font", MaxSetSide, MaxSetSide);
   graf::FontHeader h;
@@ -131,7 +132,7 @@ std::string WriteSet(const Font& font, const Settings& s, std::vector<std::strin
                     (view.skipped == 1 ? " was" : "s were") + " skipped: no code " +
                     (s.range ? "in the range " + Num(s.range->first) + "-" + Num(s.range->second)
                              : std::string("from 0 to 255")) +
-                    " in " + EncodingName(s.encoding));
+                    " in " + EncodingName(encoding));
   }
   return out;
 }

@@ -21,7 +21,7 @@ struct OptionRow {
 const OptionRow Options[] = {
     {"--from", "FORMAT", "the input's format, whatever its name"},
     {"--to", "FORMAT", "the output's format, whatever its name"},
-    {"--encoding", "NAME", "how byte codes map to Unicode (the default is cp865)"},
+    {"--encoding", "NAME", "how byte codes map to Unicode (the default: auto, below)"},
     {"--range", "A-B", "the codes of a .set or C output (default: all the font has)"},
     {"--cell", "WxH", "the cell size of a PNG sheet being read"},
     {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
@@ -57,6 +57,9 @@ std::string UsageText() {
   }
   out += "\nThe encodings: " + std::string(EncodingNames()) +
          ".\n"
+         "auto: a font of the system font's shape (8 x 8, codes 0 to 255) is cp865; any other\n"
+         "font of byte codes is loadable: the loadable fonts' Danish letters at [ \\ ] { | },\n"
+         "ASCII for the rest below 128, cp865 from 128 (Danish letters at both places).\n"
          "\n"
          "Exit status: 0 done, 64 wrong command line, 65 bad input or a font the output\n"
          "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n";

@@ -148,6 +148,17 @@ struct Reader {
     g.yoff = p.shiftUp ? *p.shiftUp : shiftUp.value_or(0);
     g.xoff = p.leftBearing ? *p.leftBearing : leftBearing.value_or(0);
     g.advance = g.xoff + width + (p.rightBearing ? *p.rightBearing : rightBearing.value_or(0));
+    // A glyph known by its code keeps its characters, which another glyph
+    // may have too (the loadable fonts' Danish letters have two codes); one
+    // known only by its characters gives up those an earlier glyph has.
+    if (!g.code) {
+      const std::string place = PlaceAtLine(src, p.line);
+      const std::size_t had = g.unicode.size();
+      g.unicode.erase(std::remove_if(g.unicode.begin(), g.unicode.end(),
+                                     [&](const std::u32string& t) { return repeats.Characters(font, place, t); }),
+                      g.unicode.end());
+      if (g.unicode.size() != had) p.repeated = true;
+    }
     if (p.repeated && !g.code && g.unicode.empty() && g.name.empty()) {
       glyph.reset();  // every label it had was an earlier glyph's
       return;
@@ -270,11 +281,7 @@ struct Reader {
           if (label->chars) {
             characters += label->chars->size();
             if (characters > MaxCharacters) Bad("the glyphs stand for more than " + CharacterLimitText());
-            if (repeats.Characters(font, place, *label->chars)) {
-              glyph->repeated = true;
-            } else {
-              g.unicode.push_back(*label->chars);
-            }
+            g.unicode.push_back(*label->chars);
           }
           if (label->tag && g.name.empty()) g.name = *label->tag;
           continue;
@@ -343,7 +350,8 @@ Font ReadYaff(const Source& src) {
         if (auto u = ToUnicode(*r.encoding, static_cast<uint8_t>(*g.code))) g.unicode.emplace_back(1, *u);
       }
     }
-    font.charset = EncodingName(*r.encoding);
+    font.charset = EncodingTitle(*r.encoding);
+    font.encoding = r.encoding;
   }
   font.byteCoded = r.allCodes;
   if (CarriesUnicode(font) && font.charset.empty()) font.charset = "Unicode labels";
@@ -370,9 +378,7 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
   out += "ascent: " + std::to_string(font.ascent) + "\n";
   out += "descent: " + std::to_string(font.descent) + "\n";
   if (cell) out += "shift-up: " + std::to_string(-font.descent) + "\n";
-  if (font.byteCoded && s.encoding != Encoding::None) {
-    out += std::string("encoding: ") + EncodingName(s.encoding) + "\n";
-  }
+  if (font.byteCoded && font.encoding) out += std::string("encoding: ") + EncodingName(*font.encoding) + "\n";
   for (const Glyph& g : font.glyphs) {
     out += '\n';
     // A font of byte codes labels every glyph with its code; any other font
