@@ -11,6 +11,7 @@
 #include "tests/support/screenread.h"
 #include "tools/convert/files.h"
 #include "tools/convert/tool.h"
+#include "tools/pngout/pngout.h"
 
 namespace converttest {
 namespace {
@@ -254,7 +255,9 @@ TEST_P(Usage, Status64AndNothingWritten) {
   const UsageCase& c = GetParam();
   testsupport::TempDir dir;
   fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
-  WriteBytes(dir.path / "in.png", Sheet(nullptr));
+  // A sheet made elsewhere: no record of its cell.
+  const std::vector<uint8_t> white(128 * 72, 255);
+  WriteBytes(dir.path / "in.png", pngout::EncodeGrey({128, 72, 8, white.data(), 128}).bytes);
   WriteBytes(dir.path / "in.h", "/* nothing */\n");
   const Outcome o = RunConvert(dir.path, c.args);
   EXPECT_EQ(o.status, 64) << o.err;

@@ -282,7 +282,7 @@ TEST(Info, NamesFormatGlyphsCellCodesAndEncoding) {
       {"dk.yaff", {},
        "format: yaff\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\n"
        "encoding: iso646-dk, 96 characters from U+0020 to U+00F8\n"},
-      {"normal.png", {"--cell", "8x12"},
+      {"normal.png", {},
        "format: PNG sheet\nglyphs: 96\ncell: 8 x 12\ncodes: 32 to 127\n"
        "encoding: loadable (\u00C6 \u00D8 \u00C5 \u00E6 \u00F8 \u00E5 at [ \\ ] { | }, ASCII below 128, cp865 from 128), 96 characters from U+0020 to U+00F8\n"},
       {"boxes.bdf", {},

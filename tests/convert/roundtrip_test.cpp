@@ -40,8 +40,9 @@ const Middle Middles[] = {
     {"mid.psf.gz", "\x1F\x8B", false, false, false, {}},
     {"mid1.psf", "\x36\x04", false, false, true, {"--to", "psf1"}},
     {"mid.yaff", "# made by tegn-convert\n", false, false, false, {}},
-    {"mid.png", "\x89PNG", true, false, false, {}},
-    {"grid.png", "\x89PNG", true, true, false, {"--grid"}},
+    // A sheet made by the tool records its cell and grid: no --cell or --grid back.
+    {"mid.png", "\x89PNG", false, false, false, {}},
+    {"grid.png", "\x89PNG", false, false, false, {"--grid"}},
     {"mid.bdf.gz", "\x1F\x8B", false, false, false, {}},
 };
 

@@ -54,7 +54,7 @@ const std::vector<FormatRow>& FormatTable() {
       {Format::Psf2, "psf psf2 psfu", "PSF 2", "PSF 1 or 2 to read, PSF 2 to write (the Linux console)",
        ReadPsfFile, WritePsf2},
       {Format::Psf1, "psf1", "PSF 1", "PSF 1 (the Linux console, 8 pixels wide)", ReadPsfFile, WritePsf1},
-      {Format::Png, "png", "PNG sheet", "PNG sheets, 16 glyphs a row (--cell WxH to read one)",
+      {Format::Png, "png", "PNG sheet", "PNG sheets, 16 glyphs a row (--cell WxH for sheets made elsewhere)",
        ReadPng, WritePng},
       {Format::Yaff, "yaff", "yaff", "yaff (glyphs drawn with . and @)", ReadYaffFile, WriteYaff},
       {Format::CSource, "h c", "C source", "C source, one byte array", nullptr, WriteCSource},

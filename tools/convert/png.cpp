@@ -25,6 +25,7 @@ constexpr uint8_t PaperLevel = 255;
 constexpr uint8_t GridLevel = 160;
 constexpr const char* FirstCodeKey = "first-code";
 constexpr const char* GlyphCountKey = "glyph-count";
+constexpr const char* CellKey = "cell";  // "8x12", or "8x12 grid" for a sheet with the grid
 // The most pixels a sheet written may have (one byte each while it is
 // made), and the most bytes a sheet read may decode to: 16 columns of
 // 36-pixel cells 100000 rows deep are far fewer.
@@ -107,7 +108,7 @@ uint32_t BigEndian32(const Source& src, std::size_t at) {
 
 // What the sheet's text chunks say about it.
 struct SheetTexts {
-  std::optional<std::pair<std::string, std::size_t>> firstCode, glyphCount;  // the value and its chunk's offset
+  std::optional<std::pair<std::string, std::size_t>> firstCode, glyphCount, cell;  // the value and its chunk's offset
 };
 
 // Walks the chunks (length, type, data, check sum) up to IEND: every
@@ -134,6 +135,7 @@ SheetTexts CheckChunks(const Source& src) {
         std::pair<std::string, std::size_t> value{std::string(data.substr(nul + 1)), at};
         if (key == FirstCodeKey && !texts.firstCode) texts.firstCode = value;
         if (key == GlyphCountKey && !texts.glyphCount) texts.glyphCount = value;
+        if (key == CellKey && !texts.cell) texts.cell = value;
       }
     }
     at += 12 + static_cast<std::size_t>(length);
@@ -157,12 +159,30 @@ struct PngReader {
 }  // namespace
 
 Font ReadPng(const Source& src, const Settings& s) {
-  if (!s.cell) Fail(ExitUsage, src.name + ": reading a PNG sheet needs its cell size: --cell WxH");
-  const int cw = s.cell->first, ch = s.cell->second;
   if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
     FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
   }
   const SheetTexts texts = CheckChunks(src);
+  // The cell: --cell, else the one the sheet records.
+  std::optional<std::pair<int, int>> cellSize = s.cell;
+  bool grid = s.grid;
+  if (!cellSize && texts.cell) {
+    std::string_view text = texts.cell->first;
+    const bool gridded = EndsWith(text, " grid");
+    if (gridded) text.remove_suffix(5);
+    const std::size_t x = text.find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : IntegerOf(text.substr(0, x), 1, MaxSheetCell);
+    const auto h = x == std::string_view::npos ? std::nullopt : IntegerOf(text.substr(x + 1), 1, MaxSheetCell);
+    if (!w || !h) {
+      FailAtByte(src, texts.cell->second, "the sheet's cell '" + Shown(texts.cell->first) + "' is not WxH");
+    }
+    cellSize = std::pair{static_cast<int>(*w), static_cast<int>(*h)};
+    grid = grid || gridded;
+  }
+  if (!cellSize) {
+    Fail(ExitUsage, src.name + ": reading a PNG sheet needs its cell size: --cell WxH (the sheet does not say)");
+  }
+  const int cw = cellSize->first, ch = cellSize->second;
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
   Decoding d;
@@ -178,14 +198,14 @@ Font ReadPng(const Source& src, const Settings& s) {
 
   // The sheet's shape, its cells and what the decoded pixels would take,
   // all checked before they are decoded.
-  const int border = s.grid ? 1 : 0;
+  const int border = grid ? 1 : 0;
   const uint64_t w = d.width, h = d.height;
   const uint64_t pitchX = static_cast<uint64_t>(cw + border), pitchY = static_cast<uint64_t>(ch + border);
   if (w < pitchX + border || h < pitchY + border || (w - border) % pitchX != 0 ||
       (h - border) % pitchY != 0) {
     FailAtByte(src, 16,
                "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " + Num(cw) + " x " +
-                   Num(ch) + " cells" + (s.grid ? " with a one-pixel grid" : ""));
+                   Num(ch) + " cells" + (grid ? " with a one-pixel grid" : ""));
   }
   const uint64_t columns = (w - border) / pitchX, sheetRows = (h - border) / pitchY;
   uint64_t cells = columns * sheetRows;
@@ -301,6 +321,7 @@ std::string WritePng(const Font& font, const Settings& s, std::vector<std::strin
   pngout::Texts texts;
   if (consecutive) texts.emplace_back(FirstCodeKey, std::to_string(*all.front()->code));
   texts.emplace_back(GlyphCountKey, std::to_string(count));
+  texts.emplace_back(CellKey, std::to_string(cell.width) + "x" + std::to_string(cell.height) + (border ? " grid" : ""));
   pngout::GreyImage sheet;
   sheet.width = static_cast<uint32_t>(width);
   sheet.height = static_cast<uint32_t>(height);
