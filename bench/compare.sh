@@ -1,17 +1,22 @@
 #!/bin/sh
 # Creating and saving a 36 x 36 font of 256 glyphs (codes 0 to 255, a few
 # pixels set), timed in the same run with this editor's headless host
-# (bench/make36.keys) and with FontForge's scripting (a new font of 256
-# glyphs, a 36-pixel bitmap strike, a BDF generated). Each is run RUNS times,
-# alternately, each time in a fresh folder; the medians and their ratio are
-# printed, with an empty process start for scale.
+# (bench/make36.keys), with the durable floor (bench/durable.c: nothing but
+# writing the same 46 208 bytes, syncing and renaming them into place), and
+# with FontForge's scripting in its own language and in Python (a new font
+# of 256 glyphs, a 36-pixel bitmap strike, a BDF generated). Each is run RUNS
+# times, interleaved, each time in a fresh folder; the medians and their
+# ratios are printed, with an empty process start for scale. FontForge is
+# left out where it is not installed.
 # Usage: bench/compare.sh [BUILD] [RUNS]    (defaults: build, 7)
 set -e
 build=${1:-build}
 runs=${2:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 tegn="$build/tegn"
+durable="$build/bench/bench-durable"
 [ -x "$tegn" ] || { echo "compare: $tegn not built" >&2; exit 1; }
+[ -x "$durable" ] || { echo "compare: $durable not built" >&2; exit 1; }
 
 if ! command -v fontforge >/dev/null 2>&1; then
   if [ "$(id -u)" = 0 ]; then
@@ -21,8 +26,7 @@ if ! command -v fontforge >/dev/null 2>&1; then
     echo "compare: installing fontforge-nox"
     sudo -n apt-get update -qq && DEBIAN_FRONTEND=noninteractive sudo -n apt-get install -y -qq fontforge-nox >/dev/null
   else
-    echo "compare: FontForge is not installed (sudo apt-get install fontforge-nox); comparison skipped"
-    exit 0
+    echo "compare: FontForge is not installed (sudo apt-get install fontforge-nox); left out"
   fi
 fi
 
@@ -53,11 +57,25 @@ Import($1)
 BitmapsAvail([36])
 Generate($2 + "/big.", "bdf")
 EOF
+cat >"$work/make36.py" <<'EOF'
+import sys
+import fontforge
+f = fontforge.font()
+f.encoding = "iso8859-1"
+f.fontname = f.familyname = f.fullname = "big"
+for i in range(256):
+    f.createChar(i).width = 1000
+for i in (0, 1):
+    f[i].importOutlines(sys.argv[1])
+f.bitmapSizes = ((36,),)  # one strike of 36 pixels
+f.generate(sys.argv[2] + "/big.", "bdf")
+EOF
 
-python3 - "$tegn" "$here/make36.keys" "$build/fonts" "$work" "$runs" <<'PY'
+python3 - "$tegn" "$here/make36.keys" "$build/fonts" "$work" "$runs" "$durable" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
 
-tegn, keys, fonts, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+tegn, keys, fonts, work, runs, durable = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), sys.argv[6]
+have_ff = shutil.which("fontforge") is not None
 
 
 def fresh(name):
@@ -95,7 +113,7 @@ def editor():
     return timed([tegn, "--keys", keys, "--dir", d], check)
 
 
-def fontforge():
+def fontforge(lang):
     d = fresh("ff")
 
     def check(r):
@@ -105,27 +123,48 @@ def fontforge():
         if not os.path.exists(p):
             return "big-36.bdf missing"
         text = open(p, encoding="latin-1").read()
-        if "\nCHARS 256\n" not in text or "\nPIXEL_SIZE 36\n" not in text:
+        # FontForge's Python leaves out the empty glyphs it was given.
+        if ("\nCHARS 256\n" not in text and lang == "ff") or "\nPIXEL_SIZE 36\n" not in text:
             return "big-36.bdf is not 256 glyphs of a 36-pixel strike"
         return None
-    return timed(["fontforge", "-lang=ff", "-script", os.path.join(work, "make36.pe"),
-                  os.path.join(work, "dots.svg"), d], check)
+    script = os.path.join(work, "make36.pe" if lang == "ff" else "make36.py")
+    return timed(["fontforge", "-lang=" + lang, "-script", script, os.path.join(work, "dots.svg"), d], check)
+
+
+def floor():
+    d = fresh("floor")
+
+    def check(r):
+        p = os.path.join(d, "big.set")
+        if r.returncode != 0:
+            return f"exit status {r.returncode}"
+        return None if os.path.getsize(p) == 46208 else "big.set is not 46 208 bytes"
+    return timed([durable, d], check)
 
 
 def empty():
     return timed(["/bin/true"], lambda r: None if r.returncode == 0 else "failed")
 
 
-editor(), fontforge(), empty()  # warm the caches
-e, f, z = [], [], []
+runners = {"tegn": editor, "floor": floor, "empty": empty}
+if have_ff:
+    runners["ff"] = lambda: fontforge("ff")
+    runners["py"] = lambda: fontforge("py")
+times = {k: [] for k in runners}
+for run in runners.values():
+    run()  # warm the caches
 for _ in range(runs):
-    e.append(editor())
-    f.append(fontforge())
-    z.append(empty())
-me, mf, mz = statistics.median(e), statistics.median(f), statistics.median(z)
-print(f"36 x 36 font of 256 glyphs created and saved, median of {runs} runs:")
-print(f"  tegn (headless host)       {me * 1e3:8.2f} ms   (fastest {min(e) * 1e3:.2f} ms)")
-print(f"  FontForge script           {mf * 1e3:8.2f} ms   (fastest {min(f) * 1e3:.2f} ms)")
-print(f"  empty process (/bin/true)  {mz * 1e3:8.2f} ms")
-print(f"  ratio FontForge / tegn     {mf / me:8.1f}x  (goal: 50x or more)")
+    for k, run in runners.items():
+        times[k].append(run())
+med = {k: statistics.median(v) for k, v in times.items()}
+print(f"36 x 36 font of 256 glyphs created and saved, median of {runs} interleaved runs:")
+print(f"  tegn (headless host)       {med['tegn'] * 1e3:8.2f} ms   (fastest {min(times['tegn']) * 1e3:.2f} ms)")
+print(f"  durable floor (C program)  {med['floor'] * 1e3:8.2f} ms")
+print(f"  empty process (/bin/true)  {med['empty'] * 1e3:8.2f} ms")
+print(f"  ratio tegn / floor         {med['tegn'] / med['floor']:8.2f}x  (goal: 2x or less)")
+if have_ff:
+    print(f"  FontForge script           {med['ff'] * 1e3:8.2f} ms")
+    print(f"  FontForge Python script    {med['py'] * 1e3:8.2f} ms")
+    print(f"  ratio FontForge / tegn     {med['ff'] / med['tegn']:8.1f}x (script), "
+          f"{med['py'] / med['tegn']:.1f}x (Python)  (goal: 50x or more)")
 PY

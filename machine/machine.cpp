@@ -1,6 +1,12 @@
 #include "machine/machine.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "machine/files.h"
 #include "machine/memory.h"
@@ -12,10 +18,115 @@ namespace {
 
 Machine* current = nullptr;
 
+// Under AddressSanitizer the memory comes from calloc, whose bounds it checks;
+// otherwise from anonymous pages that the system zeroes on first touch.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Mapped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Mapped = false;
+#else
+constexpr bool Mapped = true;
+#endif
+#else
+constexpr bool Mapped = true;
+#endif
+
 // The default Ctrl-Break routine of the machine: returns at once.
 void NoBreak() {}
 
 }  // namespace
+
+void Memory::Allocate(std::size_t n) {
+  if (n == 0) return;
+  void* p = nullptr;
+  if constexpr (Mapped) {
+    p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) p = nullptr;
+  } else {
+    p = std::calloc(n, 1);
+  }
+  if (!p) throw std::bad_alloc();
+  bytes_ = static_cast<uint8_t*>(p);
+  size_ = n;
+}
+
+void Memory::Release() {
+  if (bytes_) {
+    if constexpr (Mapped) ::munmap(bytes_, size_);
+    else std::free(bytes_);
+  }
+  bytes_ = nullptr;
+  size_ = 0;
+}
+
+void Memory::Clear(std::size_t n) {
+  if (n != size_) {
+    Release();
+    Allocate(n);
+    return;
+  }
+  if constexpr (Mapped) {
+    // Private anonymous pages given back read as zero when next touched.
+    auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t whole = size_ / page * page;
+    if (whole == 0 || ::madvise(bytes_, whole, MADV_DONTNEED) != 0) whole = 0;
+    std::memset(bytes_ + whole, 0, size_ - whole);
+  } else {
+    std::memset(bytes_, 0, size_);
+  }
+}
+
+Memory::Memory(const Memory& o) {
+  Allocate(o.size_);
+  if (size_) std::memcpy(bytes_, o.bytes_, size_);
+}
+Memory::Memory(Memory&& o) noexcept : bytes_(o.bytes_), size_(o.size_) {
+  o.bytes_ = nullptr;
+  o.size_ = 0;
+}
+Memory& Memory::operator=(const Memory& o) {
+  if (this != &o) {
+    if (size_ != o.size_) {
+      Release();
+      Allocate(o.size_);
+    }
+    if (size_) std::memcpy(bytes_, o.bytes_, size_);
+  }
+  return *this;
+}
+Memory& Memory::operator=(Memory&& o) noexcept {
+  if (this != &o) {
+    Release();
+    bytes_ = o.bytes_;
+    size_ = o.size_;
+    o.bytes_ = nullptr;
+    o.size_ = 0;
+  }
+  return *this;
+}
+Memory& Memory::operator=(const std::vector<uint8_t>& v) {
+  if (size_ != v.size()) {
+    Release();
+    Allocate(v.size());
+  }
+  if (size_) std::memcpy(bytes_, v.data(), size_);
+  return *this;
+}
+Memory::~Memory() { Release(); }
+
+void Memory::swap(std::vector<uint8_t>& v) {
+  std::vector<uint8_t> mine(begin(), end());
+  *this = v;
+  v.swap(mine);
+}
+
+bool operator==(const Memory& a, const Memory& b) {
+  return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.bytes_, b.bytes_, a.size_) == 0);
+}
+bool operator==(const Memory& a, const std::vector<uint8_t>& b) {
+  return a.size_ == b.size() && (a.size_ == 0 || std::memcmp(a.bytes_, b.data(), a.size_) == 0);
+}
 
 Machine& M() { return *current; }
 void Select(Machine& m) { current = &m; }
@@ -23,9 +134,9 @@ void Select(Machine& m) { current = &m; }
 void Reset(Machine& m, const Config& config) {
   CloseAll(m);
   // The memory block is kept from one run to the next and cleared once.
-  std::vector<uint8_t> memory = std::move(m.memory);
+  Memory memory = std::move(m.memory);
   m = Machine{};
-  memory.assign(MemorySize, 0);
+  memory.Clear(MemorySize);
   m.memory = std::move(memory);
   m.config = config;
   RemoveLeftovers(config.dir, {});  // what saves killed in an earlier run left

@@ -80,12 +80,50 @@ struct HeapBlock {
 };
 
 struct OpenFile;  // files.cpp
+
+// The machine's memory. A cleared block is not written: its pages come from
+// the system zeroed when the program first touches them, so a machine pays
+// only for the memory its program uses (a run touches a tenth of it).
+// Compares, copies and converts like the std::vector<uint8_t> it replaces.
+class Memory {
+ public:
+  Memory() = default;
+  Memory(const Memory& o);
+  Memory(Memory&& o) noexcept;
+  Memory& operator=(const Memory& o);
+  Memory& operator=(Memory&& o) noexcept;
+  Memory& operator=(const std::vector<uint8_t>& v);
+  ~Memory();
+  // n bytes, all 0; the block is kept when it already has n.
+  void Clear(std::size_t n);
+  uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+  const uint8_t& operator[](std::size_t i) const { return bytes_[i]; }
+  uint8_t* data() { return bytes_; }
+  const uint8_t* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint8_t* begin() { return bytes_; }
+  uint8_t* end() { return bytes_ + size_; }
+  const uint8_t* begin() const { return bytes_; }
+  const uint8_t* end() const { return bytes_ + size_; }
+  operator std::vector<uint8_t>() const { return {begin(), end()}; }
+  // Exchanges the contents with v's (of the same size, else v's are taken whole).
+  void swap(std::vector<uint8_t>& v);
+  friend bool operator==(const Memory& a, const Memory& b);
+  friend bool operator==(const Memory& a, const std::vector<uint8_t>& b);
+
+ private:
+  void Allocate(std::size_t n);
+  void Release();
+  uint8_t* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
 struct FileJournal;  // record.h
 
 struct Machine {
   Config config;
   FaultPlan faults;
-  std::vector<uint8_t> memory;  // MemorySize bytes once Reset has laid the machine out
+  Memory memory;  // MemorySize bytes once Reset has laid the machine out
 
   // Video.
   bool textShown = true;

@@ -161,7 +161,7 @@ struct RandomScreen : Display {
   bool Same(Fast fast, Plain plain) {
     before = m().memory;
     fast();
-    got.swap(m().memory);
+    m().memory.swap(got);
     m().memory = before;
     plain();
     const bool same = m().memory == got;
