@@ -12,6 +12,7 @@
 
 #include "tests/convert/convert_support.h"
 #include "tools/convert/files.h"
+#include "tools/convert/formats.h"
 
 namespace converttest {
 namespace {
@@ -140,6 +141,34 @@ TEST_P(Refused, OneLineStatus65) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(RefusedCases()),
                          [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+
+// A glyph with height but no width (PCF fonts have them, and FreeType reads
+// them so): the BDF written of it reads back, the glyph blank.
+TEST(Bdf, AGlyphWithoutColumnsIsWrittenSoThatItReadsBack) {
+  using namespace convert;
+  Font font;
+  font.ascent = 5;
+  Glyph blank;
+  blank.code = 32;
+  blank.unicode = {U" "};
+  blank.bitmap = MakeBitmap(0, 5);
+  blank.advance = 4;
+  Glyph a;
+  a.code = 65;
+  a.unicode = {U"A"};
+  a.bitmap = MakeBitmap(3, 5);
+  SetPixel(a.bitmap, 1, 2);
+  a.advance = 4;
+  font.glyphs = {blank, a};
+  Settings settings;
+  std::vector<std::string> notes;
+  Source src{"back.bdf", WriteBdf(font, settings, notes), false};
+  Font back = ReadBdf(src);
+  ASSERT_EQ(back.glyphs.size(), 2u);
+  EXPECT_TRUE(IsBlank(back.glyphs[0].bitmap));
+  EXPECT_EQ(back.glyphs[0].advance, 4);
+  EXPECT_TRUE(Pixel(back.glyphs[1].bitmap, 1, 2));
+}
 
 }  // namespace
 }  // namespace converttest

@@ -519,9 +519,12 @@ void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontP
   out += " 0\nDWIDTH ";
   AppendNumber(out, g.advance);
   out += " 0\nBBX ";
-  AppendNumber(out, g.bitmap.width);
+  // A bitmap with no pixel columns (or rows) has no bitmap rows to write:
+  // its box is empty both ways, as a reader then expects no rows.
+  const bool empty = g.bitmap.width == 0 || g.bitmap.height == 0;
+  AppendNumber(out, empty ? 0 : g.bitmap.width);
   out += ' ';
-  AppendNumber(out, g.bitmap.height);
+  AppendNumber(out, empty ? 0 : g.bitmap.height);
   out += ' ';
   AppendNumber(out, g.xoff);
   out += ' ';
