@@ -79,14 +79,42 @@ void Set(benchmark::State& state, std::size_t n) {
   }
 }
 
+// The physical limit of a glyph: the same bytes written at the same
+// frame-buffer offsets (the span of each row, through the address tables),
+// with no set-up and nothing read back.
+void Scatter(benchmark::State& state, int16_t slot, int16_t x) {
+  Bench();
+  font::SelectFont(slot);
+  const int h = font::F.CurrentFont.height;
+  const int n = font::F.CurrentFont.BytesPerRow + ((x & 7) != 0 ? 1 : 0);
+  uint8_t* frame = machine::Ptr(machine::FarPtr{G.FrameSegment, 0});
+  const uint8_t* glyph = machine::Ptr(font::F.CurrentFont.glyphBlock);
+  // The offsets worked out beforehand: the loop only writes.
+  std::vector<uint8_t*> at;
+  for (int r = 0; r < h; ++r)
+    for (int k = 0; k < n; ++k)
+      at.push_back(frame + G.RowOffsets[static_cast<std::size_t>(100 + h - 1 - r)] +
+                   G.ColumnOffsets[static_cast<std::size_t>(x + 8 * k)]);
+  uint8_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    for (std::size_t i = 0; i < at.size(); ++i) *at[i] = static_cast<uint8_t>(glyph[i] ^ v);
+    benchmark::ClobberMemory();
+  }
+}
+
 void DrawGlyph8Aligned(benchmark::State& s) { Glyph(s, 0, 64); }
-void DrawGlyph8Aligned_ref(benchmark::State& s) { Copy(s, 8); }
+void DrawGlyph8Aligned_ref(benchmark::State& s) { Scatter(s, 0, 64); }
+void DrawGlyph8Aligned_memcpy(benchmark::State& s) { Copy(s, 8); }
 void DrawGlyph8Unaligned(benchmark::State& s) { Glyph(s, 0, 67); }
-void DrawGlyph8Unaligned_ref(benchmark::State& s) { Copy(s, 16); }
+void DrawGlyph8Unaligned_ref(benchmark::State& s) { Scatter(s, 0, 67); }
+void DrawGlyph8Unaligned_memcpy(benchmark::State& s) { Copy(s, 16); }
 void DrawGlyph36Aligned(benchmark::State& s) { Glyph(s, 2, 64); }
-void DrawGlyph36Aligned_ref(benchmark::State& s) { Copy(s, 36 * 5); }
+void DrawGlyph36Aligned_ref(benchmark::State& s) { Scatter(s, 2, 64); }
+void DrawGlyph36Aligned_memcpy(benchmark::State& s) { Copy(s, 36 * 5); }
 void DrawGlyph36Unaligned(benchmark::State& s) { Glyph(s, 2, 67); }
-void DrawGlyph36Unaligned_ref(benchmark::State& s) { Copy(s, 36 * 6); }
+void DrawGlyph36Unaligned_ref(benchmark::State& s) { Scatter(s, 2, 67); }
+void DrawGlyph36Unaligned_memcpy(benchmark::State& s) { Copy(s, 36 * 6); }
 
 void PutSystemText80(benchmark::State& state) {
   Bench();
@@ -155,12 +183,16 @@ void OpenCloseWindowScreen_ref(benchmark::State& s) { Copy(s, 5 * 90 * 344); }
 
 BENCHMARK(DrawGlyph8Aligned);
 BENCHMARK(DrawGlyph8Aligned_ref);
+BENCHMARK(DrawGlyph8Aligned_memcpy);
 BENCHMARK(DrawGlyph8Unaligned);
 BENCHMARK(DrawGlyph8Unaligned_ref);
+BENCHMARK(DrawGlyph8Unaligned_memcpy);
 BENCHMARK(DrawGlyph36Aligned);
 BENCHMARK(DrawGlyph36Aligned_ref);
+BENCHMARK(DrawGlyph36Aligned_memcpy);
 BENCHMARK(DrawGlyph36Unaligned);
 BENCHMARK(DrawGlyph36Unaligned_ref);
+BENCHMARK(DrawGlyph36Unaligned_memcpy);
 BENCHMARK(PutSystemText80);
 BENCHMARK(PutSystemText80_ref);
 BENCHMARK(FillBlockScreen);
