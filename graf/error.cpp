@@ -50,6 +50,7 @@ void StartUnits() {
 }
 
 void GrafError(uint8_t n) {
+  machine::M().grafError = n;  // for the host's report
   SetCursorShape(NormalCursor);
   EnterText();
   machine::WriteLn(machine::Output(), Heading);

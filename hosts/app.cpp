@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 
+#include "tools/outfile/outfile.h"
+
 namespace hosts {
 namespace {
 
@@ -34,17 +36,17 @@ bool ReadScript(const std::string& name, std::string& text, std::string& why) {
   }
   std::error_code ec;
   if (std::filesystem::is_directory(name, ec)) {
-    why = "cannot read the key script " + name + ": it is a directory";
+    why = "cannot read the key script " + outfile::ShownPath(name) + ": it is a directory";
     return false;
   }
   std::ifstream f(name, std::ios::binary);
   if (!f) {
-    why = "cannot read the key script " + name + ": " + std::strerror(errno);
+    why = "cannot read the key script " + outfile::ShownPath(name) + ": " + std::strerror(errno);
     return false;
   }
   text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   if (f.bad()) {
-    why = "cannot read the key script " + name;
+    why = "cannot read the key script " + outfile::ShownPath(name);
     return false;
   }
   return true;
@@ -101,7 +103,7 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     return 0;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(o.dir, ec)) return Usage(io, "--dir: no such directory: " + o.dir);
+  if (!std::filesystem::is_directory(o.dir, ec)) return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
 
   Session s;
   s.io = io;
@@ -110,7 +112,7 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     if (!ReadScript(*o.keys, text, why)) return Usage(io, why);
     KeyScript script = ParseKeyScript(text);
     if (script.errorLine != 0)
-      return Usage(io, (*o.keys == "-" ? std::string("<stdin>") : *o.keys) + ":" +
+      return Usage(io, (*o.keys == "-" ? std::string("<stdin>") : outfile::ShownPath(*o.keys)) + ":" +
                            std::to_string(script.errorLine) + ": " + script.error);
     s.script = std::move(script.items);
   }

@@ -149,6 +149,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
     sum.keysLeft = CountKeyEvents(s.script, s.next) + m.keys.size();
     sum.textMode = m.textShown;
     sum.bells = m.bells;
+    sum.grafError = m.grafError;
     Check(s, WriteOutputFile(*s.options.report, ReportJson(sum)));
   }
   return s.writeFailed ? ExitIoError : r.status;

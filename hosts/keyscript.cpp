@@ -210,6 +210,9 @@ struct Parser {
       if (SameIgnoringCase(t, k.name)) hint = " (key names are written as '" + std::string(k.name) + "')";
     if (hint.empty() && t.size() > 5 && SameIgnoringCase(t.substr(0, 5), "ctrl-"))
       hint = " (there are Ctrl-A to Ctrl-Z and Ctrl-Break)";
+    if (hint.empty() && t.size() >= 2 && (t[0] == 'F' || t[0] == 'f') &&
+        t.find_first_not_of("0123456789", 1) == std::string_view::npos)
+      return Fail("no such key '" + Shown(t) + "' (the function keys are F1 to F10)");
     if (hint.empty()) hint = " (text to type goes in double quotes)";
     return Fail("unknown key '" + Shown(t) + "'" + hint);
   }
@@ -229,6 +232,8 @@ struct Parser {
 
 KeyScript ParseKeyScript(std::string_view text) {
   Parser p;
+  // A byte-order mark, which some editors put at the start of UTF-8 text.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   p.text = text;
   p.Run();
   return std::move(p.out);

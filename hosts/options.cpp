@@ -118,7 +118,8 @@ std::string UsageText() {
          "                      program finds the keyboard empty\n"
          "  --dump-text FILE    the text screen in UTF-8 when the run ends\n"
          "  --dump-graphics F   the frame buffer when the run ends: F.pbm (P4) or F.png\n"
-         "  --report FILE       JSON: ended, exit_code, keys_read, keys_left, text_mode, bells\n"
+         "  --report FILE       JSON: ended, exit_code, keys_read, keys_left, text_mode, bells,\n"
+         "                      graf_error\n"
          "  --heap BYTES        the program's heap (default " + std::to_string(machine::DefaultHeapSize) +
          ", at most " + std::to_string(MaxHeap) + ")\n"
          "  --vpc               the machine offers the queue \"VPC     \" (PC text screen)\n"

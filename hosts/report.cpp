@@ -9,7 +9,8 @@ std::string ReportJson(const RunSummary& s) {
          ", \"keys_read\": " + std::to_string(s.keysRead) +
          ", \"keys_left\": " + std::to_string(s.keysLeft) +
          ", \"text_mode\": " + flag(s.textMode) +
-         ", \"bells\": " + std::to_string(s.bells) + "}\n";
+         ", \"bells\": " + std::to_string(s.bells) +
+         ", \"graf_error\": " + (s.grafError ? std::to_string(s.grafError) : std::string("null")) + "}\n";
 }
 
 }  // namespace hosts

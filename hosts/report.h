@@ -14,10 +14,13 @@ struct RunSummary {
   std::size_t keysLeft = 0;  // key events of the script not taken
   bool textMode = true;   // the text screen was shown at the end
   uint32_t bells = 0;
+  int grafError = 0;      // the GrafError that stopped it, 0 for none
 };
 
 // {"ended": ..., "exit_code": number or null, "keys_read": ..., "keys_left": ...,
-//  "text_mode": ..., "bells": ...} and a line feed.
+//  "text_mode": ..., "bells": ..., "graf_error": number or null} and a line
+// feed. Both "Afslut" and a GrafError end with exit code 0; graf_error tells
+// them apart.
 std::string ReportJson(const RunSummary& s);
 
 }  // namespace hosts

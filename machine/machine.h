@@ -133,6 +133,7 @@ struct Machine {
   uint16_t cursorShape = 0x0607;
   uint8_t cursorCol = 0, cursorRow = 0, videoPage = 0;
   uint32_t bells = 0;
+  uint8_t grafError = 0;  // the GrafError number the program stopped with, 0 for none
   uint32_t videoCalls = 0;  // video-service calls that change what is shown
 
   // Keyboard and vectors.

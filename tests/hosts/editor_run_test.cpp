@@ -41,7 +41,7 @@ TEST_F(EditorHeadless, StartsWithNormalSetAndEndsWithAfslut) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(ReadFile(Path("report.json")),
             "{\"ended\": true, \"exit_code\": 0, \"keys_read\": 2, \"keys_left\": 0, "
-            "\"text_mode\": true, \"bells\": 0}\n");
+            "\"text_mode\": true, \"bells\": 0, \"graf_error\": null}\n");
   // The menu was drawn in graphics: the dump taken before the first key.
   std::string pbm = ReadFile(Path("menu.pbm"));
   ASSERT_EQ(pbm.substr(0, 11), "P4\n720 344\n");
@@ -57,6 +57,8 @@ TEST_F(EditorHeadless, WithoutNormalSetTheMessageReachesStandardOutput) {
   EXPECT_NE(out.find("Fejl ved anvendelsen af KAV-graf :"), std::string::npos);
   EXPECT_NE(out.find("KAV-font: Fonten findes ikke i aktive bibliotek"), std::string::npos);
   EXPECT_EQ(ReadFile(Path("screen.txt")).substr(0, 35), "Fejl ved anvendelsen af KAV-graf :\n");
+  // Exit code 0 as after "Afslut"; the report tells the two apart.
+  EXPECT_NE(ReadFile(Path("report.json")).find("\"graf_error\": 6}"), std::string::npos) << ReadFile(Path("report.json"));
 }
 
 TEST_F(EditorHeadless, MissingFontsAreNamedOnStandardErrorWithTheWayOut) {
@@ -96,7 +98,7 @@ TEST_F(EditorHeadless, AFailedHentFontRingsTheBellInTheReport) {
     const char* fontName;
     const char* bells;
   };
-  const Case cases[] = {{"Missing", "missing", "\"bells\": 1}"}, {"Loaded", "normal", "\"bells\": 0}"}};
+  const Case cases[] = {{"Missing", "missing", "\"bells\": 1,"}, {"Loaded", "normal", "\"bells\": 0,"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(std::string("\"fn\" Ctrl-Y \"") + c.fontName + "\" Enter \"h\" Esc \"fa\""), 0);

@@ -52,7 +52,7 @@ TEST_F(Headless, KeysComeOneAtATimeUntilTheScriptRunsOut) {
   // The program has taken every key before the next one is put in.
   EXPECT_EQ(hoststest::waiting, std::vector<std::size_t>(5, 0));
   EXPECT_EQ(Report(), "{\"ended\": false, \"exit_code\": null, \"keys_read\": 4, \"keys_left\": 0, "
-                      "\"text_mode\": true, \"bells\": 0}\n");
+                      "\"text_mode\": true, \"bells\": 0, \"graf_error\": null}\n");
   std::string screen = ReadFile(Path("screen.txt"));
   EXPECT_EQ(screen, Klar + "97 145 0 72 3\n" + std::string(23, '\n'));
   // The program's console output reaches the host's standard output in UTF-8.
@@ -64,7 +64,7 @@ TEST_F(Headless, ExitStatusIsTheProgramsExitCode) {
   EXPECT_EQ(o.status, 7);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(Report(), "{\"ended\": true, \"exit_code\": 7, \"keys_read\": 2, \"keys_left\": 10, "
-                      "\"text_mode\": true, \"bells\": 0}\n");
+                      "\"text_mode\": true, \"bells\": 0, \"graf_error\": null}\n");
 }
 
 TEST_F(Headless, RunTimeErrorReportGoesToStandardError) {
@@ -118,6 +118,9 @@ TEST_F(Headless, BadCommandLinesExitWith64AndOneLine) {
       {{"--keys", Path("missing.keys")}, "cannot read the key script " + Path("missing.keys")},
       {{"--keys", dir.path.string()}, "it is a directory"},
       {{"--keys", Path("bad.keys")}, Path("bad.keys") + ":2: unknown key 'Entr'"},
+      // Control bytes of a name are shown as '?', so the message stays one line.
+      {{"--keys", Path("a\nb\x1B.keys")}, "cannot read the key script " + Path("a?b?.keys")},
+      {{"--dir", Path("x\ry")}, "--dir: no such directory: " + Path("x?y")},
   };
   for (const auto& [args, part] : cases) {
     std::vector<std::string> a = {"--dir", dir.path.string()};

@@ -91,7 +91,10 @@ TEST(KeyScript, BadTokensNameTheirLine) {
       {"!text\nEnter", 1, "needs a file name"},
       {"!text # comment", 1, "needs a file name"},
       {"!graphics shot.gif", 1, ".pbm or .png"},
-      {"F11", 1, "unknown key 'F11'"},
+      {"F11", 1, "no such key 'F11' (the function keys are F1 to F10)"},
+      {"Up\nF0", 2, "no such key 'F0'"},
+      {"f12", 1, "no such key 'f12'"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", 1, "unknown key"},  // only the first mark is skipped
   };
   for (const auto& [text, line, part] : cases) {
     auto s = ParseKeyScript(text);
@@ -99,6 +102,16 @@ TEST(KeyScript, BadTokensNameTheirLine) {
     EXPECT_NE(s.error.find(part), std::string::npos) << text << " gave: " << s.error;
     EXPECT_TRUE(s.items.empty()) << text;
   }
+}
+
+TEST(KeyScript, AByteOrderMarkAtTheStartIsSkipped) {
+  auto s = ParseKeyScript("\xEF\xBB\xBF\"a\" Enter\nEsc");
+  EXPECT_EQ(s.errorLine, 0) << s.error;
+  ASSERT_EQ(s.items.size(), 3u);
+  EXPECT_EQ(s.items[0].ch, 'a');
+  EXPECT_EQ(s.items[2].line, 2);
+  EXPECT_EQ(ParseKeyScript("\xEF\xBB\xBF").items.size(), 0u);
+  EXPECT_EQ(ParseKeyScript("\xEF\xBB\xBF").errorLine, 0);
 }
 
 TEST(KeyScript, EmptyAndCommentOnlyScriptsHaveNoItems) {
