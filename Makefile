@@ -55,12 +55,13 @@ web: deps
 test-web: deps
 	JOBS=$(JOBS) sh tests/web/run.sh
 
-# Each fuzz target for SECONDS seconds from its seed corpus (clang's libFuzzer).
+# Every fuzz target at once for SECONDS seconds, the JOBS cores shared out
+# among them, each from its seed corpus (clang's libFuzzer); fails on a finding.
 fuzz: deps
 	@command -v clang++ >/dev/null || TEGN_EXTRA_PACKAGES="clang libclang-rt-dev" sh tools/deps.sh
 	cmake --preset fuzz >/dev/null
-	cmake --build build-fuzz -j $(JOBS)
-	sh tools/fuzz.sh build-fuzz $(SECONDS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	sh tools/fuzz.sh build-fuzz $(SECONDS) $(JOBS)
 
 # The editor with KEYS pseudo-random keys from SEED, under ASan + UBSan.
 soak: build-asan

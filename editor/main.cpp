@@ -74,7 +74,7 @@ void Program() {
   Main();
 }
 
-void Main() {
+void Start() {
   E = EditorState{};
   E.TypedChar = "A";
   E.SampleText = "!\"# 124 ABC abc \x92\x91";
@@ -85,6 +85,10 @@ void Main() {
   DefineFixedWindows();
   EditorInit();
   OpenEditedFont(true);
+}
+
+void Main() {
+  Start();
   CommandLoop();
 }
 

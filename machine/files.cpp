@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +35,12 @@ struct OpenFile {
   uid_t uid = 0;
   gid_t gid = 0;
   mode_t mode = 0644;
+  // A file of the folder in memory: its name there, and for reading its
+  // bytes and the place of the next record.
+  bool inMemory = false;
+  std::string memoryName;
+  std::string data;
+  std::size_t at = 0;
 };
 
 namespace {
@@ -107,6 +115,26 @@ Resolved Resolve(std::string_view name, bool forWriting) {
   if (ec) return {{}, PathNotFound};
   if (!forWriting) return {{}, FileNotFound};
   return {exact, 0};
+}
+
+// The name of a file of the folder in memory, by the same rules.
+struct MemoryResolved {
+  std::string name;
+  uint16_t error = 0;
+};
+
+MemoryResolved ResolveInMemory(const MemoryFolder& folder, std::string_view name, bool forWriting) {
+  if (name.empty() || name.size() > 255) return {{}, FileNotFound};
+  for (char c : name) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 32 || c == '/' || c == '\\' || c == ':') return {{}, PathNotFound};
+  }
+  if (name == "." || name == "..") return {{}, PathNotFound};
+  if (folder.files.count(std::string(name))) return {std::string(name), 0};
+  for (const auto& [stored, bytes] : folder.files)
+    if (SameName(stored, name)) return {stored, 0};
+  if (!forWriting) return {{}, FileNotFound};
+  return {std::string(name), 0};
 }
 
 OpenFile* Get(const RecordFile& f) {
@@ -212,6 +240,16 @@ namespace disk {
 
 uint16_t OpenRead(RecordFile& f, std::string_view name) {
   if (Get(f)) disk::Close(f);
+  if (MemoryFolder* folder = M().config.memoryFolder) {
+    auto r = ResolveInMemory(*folder, name, false);
+    if (r.error) return r.error;
+    auto* of = new OpenFile{};
+    of->inMemory = true;
+    of->memoryName = r.name;
+    of->data = folder->files[r.name];
+    f.id = Install(of);
+    return 0;
+  }
   auto r = Resolve(name, false);
   if (r.error) return r.error;
   // Only a regular file is read: opened without waiting (a pipe with no
@@ -234,11 +272,19 @@ uint16_t OpenRead(RecordFile& f, std::string_view name) {
 uint16_t Create(RecordFile& f, std::string_view name) {
   if (Get(f)) disk::Close(f);
   Machine& m = M();
-  auto r = Resolve(name, true);
+  auto r = m.config.memoryFolder ? Resolved{} : Resolve(name, true);
   if (r.error) return r.error;
   if (m.faults.readOnly) return AccessDenied;
   auto of = std::make_unique<OpenFile>();
   of->writing = true;
+  if (m.config.memoryFolder) {
+    auto mr = ResolveInMemory(*m.config.memoryFolder, name, true);
+    if (mr.error) return mr.error;
+    of->inMemory = true;
+    of->memoryName = mr.name;
+    f.id = Install(of.release());
+    return 0;
+  }
   of->target = r.path;
   struct stat st {};
   if (::lstat(r.path.c_str(), &st) == 0) {
@@ -297,7 +343,12 @@ uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* byte
   if (!of || of->writing) return NotOpen;
   if (M().faults.failRead) return DiskRead;
   std::size_t got = 0;
-  while (got < RecordSize) {
+  if (of->inMemory) {
+    got = std::min<std::size_t>(RecordSize, of->data.size() - std::min(of->at, of->data.size()));
+    if (got) std::memcpy(buf, of->data.data() + of->at, got);
+    of->at += got;
+  }
+  while (!of->inMemory && got < RecordSize) {
     ssize_t n = ::read(of->fd, buf + got, RecordSize - got);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -331,7 +382,15 @@ uint16_t Close(RecordFile& f) {
   OpenFile* of = Get(f);
   if (!of) return NotOpen;
   uint16_t result = 0;
-  if (!of->writing) {
+  if (of->inMemory) {
+    // The folder in memory takes the records whole at the close, or not at all.
+    if (of->writing) {
+      if (!of->failed && !M().faults.failClose && M().config.memoryFolder)
+        M().config.memoryFolder->files[of->memoryName].assign(of->pending.begin(), of->pending.end());
+      else
+        result = DiskWrite;
+    }
+  } else if (!of->writing) {
     ::close(of->fd);
   } else {
     bool ok = !of->failed && !M().faults.failClose;
@@ -378,6 +437,11 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base)
 void CloseAll(Machine& m) {
   for (auto*& of : m.files) {
     if (!of) continue;
+    if (of->inMemory) {
+      delete of;
+      of = nullptr;
+      continue;
+    }
     ::close(of->fd);
     std::error_code ec;
     if (of->writing && !of->direct) fs::remove(of->temp, ec);  // never finished: the old file stays

@@ -139,7 +139,7 @@ void Reset(Machine& m, const Config& config) {
   memory.Clear(MemorySize);
   m.memory = std::move(memory);
   m.config = config;
-  RemoveLeftovers(config.dir, {});  // what saves killed in an earlier run left
+  if (!config.memoryFolder) RemoveLeftovers(config.dir, {});  // what saves killed in an earlier run left
   m.colourTable = config.colourTable;
   m.textAttr = config.startAttr;
   m.cursorCol = config.startCol;

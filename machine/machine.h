@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,14 @@ struct Config {
                                       0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
   uint32_t heapSize = DefaultHeapSize;
   std::filesystem::path dir = ".";  // the program's current directory
+  // When set, the program's files live in this folder in memory instead of
+  // in dir: the same record files without the host's disk (for fuzzing).
+  struct MemoryFolder* memoryFolder = nullptr;
+};
+
+// A folder held in memory: file names (code page 865) and their bytes.
+struct MemoryFolder {
+  std::map<std::string, std::string> files;
 };
 
 // Faults that tests plan for the record files.

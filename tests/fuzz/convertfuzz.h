@@ -58,6 +58,10 @@ inline void Exercise(const convert::Source& src, const std::function<convert::Fo
     return;
   }
   CheckModel(font);
+#ifdef TEGN_FUZZ_READER_ONLY
+  // The reader's twin target: the reader is all the time spent.
+  return;
+#endif
   if (font.glyphs.empty()) return;
   convert::Settings s;
   convert::Complete(font, s);

@@ -1,15 +1,18 @@
 // The whole editor: the input's bytes become keys (through the soak's key
-// table, a byte a key) run on a fresh machine in a folder holding the shipped
-// fonts. The program may end only by "Afslut" or Ctrl-Break, and every file
-// it saved loads again as a sound font.
+// table, a byte a key) run from a snapshot of the editor started up to its
+// command loop, with the shipped fonts in a folder in memory. The program may
+// end only by "Afslut" or Ctrl-Break, and every file it saved loads again as
+// a sound font.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "editor/main.h"
+#include "graf/error.h"
 #include "machine/machine.h"
+#include "menu/resources.h"
+#include "screen/console.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"
 
@@ -36,28 +39,42 @@ void Poll(machine::Machine& m) {
   machine::PushKey(m, k.ch, k.scan);
 }
 
+fuzzsupport::Snapshot started;
+
+void Start() {
+  machine::Machine& m = fuzzsupport::MemoryMachine();
+  machine::Run(m, [] {
+    screen::InitConsole();
+    graf::UnitStart();
+    menu::UnitStart();
+    editor::Start();
+    fuzzsupport::Take(started);
+  });
+  if (!started.taken) Fail("the editor's start-up ended early: " + m.transcript);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzsupport::CleanFolder();
+  if (!started.taken) Start();
   input = data;
   inputSize = size;
   next = 0;
-  machine::Machine& m = fuzzsupport::FreshMachine();
+  machine::Machine& m = fuzzsupport::MemoryMachine();
+  fuzzsupport::ResetMemoryFolder();
+  fuzzsupport::Restore(started, m, true);
   m.poll = Poll;
-  auto r = machine::Run(m, &editor::Program);
+  auto r = machine::Run(m, &editor::CommandLoop);
+  m.poll = nullptr;
   if (r.ended) {
     if (r.status != 0 && r.status != 255)
       Fail("the editor ended with exit code " + std::to_string(r.status) + " " + m.runError);
     if (m.transcript.find("Fejl ved anvendelsen") != std::string::npos)
       Fail("the editor stopped on an error: " + m.transcript);
   }
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(fuzzsupport::Folder(), ec)) {
-    std::string name = e.path().filename().string();
+  for (const auto& [name, bytes] : fuzzsupport::Memory().files) {
     if (name == "8x8font.SET") continue;
-    if (fuzzsupport::IsTemporary(e.path())) Fail("a temporary file was left behind: " + name);
-    std::string problem = fuzzsupport::CheckSetFile(fuzzsupport::ReadFile(e.path()));
+    std::string problem = fuzzsupport::CheckSetFile(bytes);
     if (!problem.empty()) Fail("the saved file " + name + " does not load: " + problem);
   }
   return 0;

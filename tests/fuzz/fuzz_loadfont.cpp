@@ -1,6 +1,7 @@
 // Font loading: any file's bytes loaded into a slot that already holds a
 // font. Afterwards the slot holds the old font unchanged or a sound font,
-// and no heap memory is lost.
+// and no heap memory is lost. Each input starts from a snapshot of the
+// started machine with normal.set loaded; the files are in memory.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +9,8 @@
 #include <vector>
 
 #include "font/fonttable.h"
-#include "graf/init.h"
 #include "graf/error.h"
+#include "graf/init.h"
 #include "machine/heap.h"
 #include "machine/memory.h"
 #include "machine/runtime.h"
@@ -35,13 +36,13 @@ std::vector<uint8_t> SlotBytes(const font::FontSlot& s) {
   return v;
 }
 
-}  // namespace
+fuzzsupport::Snapshot started;
+std::vector<uint8_t> before;  // slot 1 with normal.set
+uint32_t freeBefore = 0;
+uint16_t oldSize = 0;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzsupport::CleanFolder();
-  fuzzsupport::WriteFile(fuzzsupport::Folder() / "f.set",
-                         std::string_view(reinterpret_cast<const char*>(data), size));
-  machine::Machine& m = fuzzsupport::FreshMachine();
+void Start() {
+  machine::Machine& m = fuzzsupport::MemoryMachine();
   auto r = machine::Run(m, [] {
     screen::InitConsole();
     graf::UnitStart();
@@ -51,16 +52,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool failed = false;
     font::LoadFont(1, "normal.set", failed);
     if (failed) Fail("the shipped font does not load");
-    const auto before = SlotBytes(font::F.FontTable[1]);
-    const uint32_t freeBefore = machine::MemAvail();
-    const uint16_t oldSize = font::F.FontTable[1].header.size;
+    before = SlotBytes(font::F.FontTable[1]);
+    freeBefore = machine::MemAvail();
+    oldSize = font::F.FontTable[1].header.size;
+    fuzzsupport::Take(started);
+  });
+  if (!started.taken) Fail("the start-up ended early");
+  (void)r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!started.taken) Start();
+  machine::Machine& m = fuzzsupport::MemoryMachine();
+  fuzzsupport::ResetMemoryFolder();
+  fuzzsupport::Memory().files["f.set"].assign(reinterpret_cast<const char*>(data), size);
+  // The load only allocates and frees: the heap's free memory need not be put back.
+  fuzzsupport::Restore(started, m, false);
+  auto r = machine::Run(m, [] {
+    bool failed = false;
     font::LoadFont(1, "f.set", failed);
     const auto& slot = font::F.FontTable[1];
     if (failed) {
       if (SlotBytes(slot) != before) Fail("a failed load changed the slot");
       if (machine::MemAvail() != freeBefore) Fail("a failed load lost memory");
     } else {
-      if (font::CheckFont(slot.header) != font::FontProblem::None) Fail("an unsound font was loaded");
+      if (graf::CheckFont(slot.header) != graf::FontProblem::None) Fail("an unsound font was loaded");
       if (!machine::IsHeapBlock(slot.GlyphBlock)) Fail("the glyph block is not a heap block");
       auto granule = [](uint32_t n) { return (n + 7u) & ~7u; };
       if (machine::MemAvail() + granule(slot.header.size) != freeBefore + granule(oldSize))

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "graf/fontheader.h"
+#include "machine/files.h"
 #include "tools/outfile/outfile.h"
 
 namespace fuzzsupport {
@@ -39,8 +41,11 @@ void CleanFolder() {
 }
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const outfile::Result r = outfile::WriteWhole(p.string(), bytes);
+  if (r.outcome != outfile::Outcome::Written) {
+    std::fprintf(stderr, "cannot write %s: %s\n", p.c_str(), r.why.c_str());
+    std::abort();
+  }
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -59,6 +64,87 @@ machine::Machine& FreshMachine() {
   machine::Reset(m, c);
   machine::Select(m);
   return m;
+}
+
+namespace {
+
+const std::map<std::string, std::string>& ShippedFonts() {
+  static const std::map<std::string, std::string> fonts = [] {
+    std::map<std::string, std::string> f;
+    for (const char* name : {"8x8font.SET", "normal.set"}) f[name] = ReadFile(fs::path(FONTS_DIR) / name);
+    return f;
+  }();
+  return fonts;
+}
+
+}  // namespace
+
+machine::MemoryFolder& Memory() {
+  static machine::MemoryFolder folder{ShippedFonts()};
+  return folder;
+}
+
+void ResetMemoryFolder() {
+  auto& files = Memory().files;
+  if (files.size() == 2) {
+    // The usual case: only the shipped fonts' bytes can have changed.
+    for (const auto& [name, bytes] : ShippedFonts()) {
+      auto it = files.find(name);
+      if (it == files.end()) break;
+      if (it->second != bytes) it->second = bytes;
+    }
+    if (files.size() == 2 && files.count("normal.set") && files.count("8x8font.SET")) return;
+  }
+  files = ShippedFonts();
+}
+
+machine::Machine& MemoryMachine() {
+  static machine::Machine m;
+  machine::Config c;
+  c.memoryFolder = &Memory();
+  machine::Reset(m, c);
+  machine::Select(m);
+  return m;
+}
+
+void Take(Snapshot& s) {
+  machine::Machine& m = machine::M();
+  if (!m.files.empty()) {
+    for (auto* f : m.files)
+      if (f) std::abort();  // a snapshot cannot hold an open file
+  }
+  s.machine = m;
+  s.memory = std::move(s.machine.memory);
+  s.machine.memory.clear();
+  s.machine.files.clear();
+  s.console = screen::C;
+  s.graf = graf::G;
+  s.font = font::F;
+  s.menu = menu::Mn;
+  s.editor = editor::E;
+  s.taken = true;
+}
+
+void Restore(const Snapshot& s, machine::Machine& m, bool wholeMemory) {
+  machine::CloseAll(m);
+  std::vector<uint8_t> memory = std::move(m.memory);
+  m = s.machine;
+  if (memory.size() != s.memory.size()) {
+    memory = s.memory;
+  } else if (wholeMemory) {
+    std::memcpy(memory.data(), s.memory.data(), memory.size());
+  } else {
+    std::memcpy(memory.data(), s.memory.data(), machine::HeapStart);
+    for (const auto& b : s.machine.allocated)
+      std::memcpy(memory.data() + b.start, s.memory.data() + b.start, b.size);
+  }
+  m.memory = std::move(memory);
+  screen::C = s.console;
+  graf::G = s.graf;
+  font::F = s.font;
+  menu::Mn = s.menu;
+  editor::E = s.editor;
+  machine::Select(m);
 }
 
 std::string CheckSetFile(std::string_view bytes) {
