@@ -114,8 +114,8 @@ void Take(Snapshot& s) {
       if (f) std::abort();  // a snapshot cannot hold an open file
   }
   s.machine = m;
-  s.memory = std::move(s.machine.memory);
-  s.machine.memory.clear();
+  s.memory = std::vector<uint8_t>(s.machine.memory);
+  s.machine.memory = machine::Memory{};
   s.machine.files.clear();
   s.console = screen::C;
   s.graf = graf::G;
@@ -127,7 +127,7 @@ void Take(Snapshot& s) {
 
 void Restore(const Snapshot& s, machine::Machine& m, bool wholeMemory) {
   machine::CloseAll(m);
-  std::vector<uint8_t> memory = std::move(m.memory);
+  machine::Memory memory = std::move(m.memory);
   m = s.machine;
   if (memory.size() != s.memory.size()) {
     memory = s.memory;
