@@ -7,6 +7,7 @@
 // left-bearing, right-bearing). '#' starts a comment line.
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <string>
 
 #include "machine/codepage.h"
@@ -379,23 +380,25 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
   out += "descent: " + std::to_string(font.descent) + "\n";
   if (cell) out += "shift-up: " + std::to_string(-font.descent) + "\n";
   if (font.byteCoded && font.encoding) out += std::string("encoding: ") + EncodingName(*font.encoding) + "\n";
+  std::set<std::u32string> written;  // the characters labelled so far
   for (const Glyph& g : font.glyphs) {
     out += '\n';
+    // A glyph whose characters were all an earlier glyph's is known by its
+    // code or name instead: a reader keeps each character for its first glyph.
+    bool own = false;
+    for (const std::u32string& chars : g.unicode) own = written.insert(chars).second || own;
+    const bool named = !g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos;
     // A font of byte codes labels every glyph with its code; any other font
-    // only the glyphs that have no character to be known by.
-    if (g.code && (font.byteCoded || g.unicode.empty())) {
+    // only the glyphs that have no character of their own to be known by.
+    const bool coded = g.code && (font.byteCoded || !own);
+    if (coded) {
       char text[16];
       std::snprintf(text, sizeof text, "0x%02x:\n", static_cast<unsigned>(*g.code));
       out += text;
     }
     for (const std::u32string& chars : g.unicode) WriteLabel(out, chars);
-    if (!g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos) {
-      out += "\"" + g.name + "\":\n";
-    }
-    if (!g.code && g.unicode.empty() &&
-        (g.name.empty() || g.name.find_first_of("\"\r\n") != std::string::npos)) {
-      out += "\"glyph\":\n";
-    }
+    if (named) out += "\"" + g.name + "\":\n";
+    if (!coded && !own && !named) out += "\"glyph\":\n";
     Rows(out, g.bitmap);
     if (!cell) {
       out += "    shift-up: " + std::to_string(g.yoff) + "\n";
