@@ -462,23 +462,32 @@ void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
 // earlier glyph took, else its code; "-1 N" for a glyph whose code is not
 // one of the charset's (a second glyph of a character keeps the character
 // in its COMMENT).
-void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, std::unordered_set<char32_t>& taken) {
+// What the glyphs written so far hold: a character or a code that a reader
+// gives its first glyph only.
+struct Taken {
+  std::unordered_set<char32_t> characters;
+  std::unordered_set<uint32_t> codes;  // written as ENCODING N
+};
+
+void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, Taken& taken) {
   out += "ENCODING ";
   std::optional<char32_t> first;
   if (p.unicode) {
     for (const std::u32string& t : g.unicode) {
-      if (t.size() == 1 && !taken.count(t[0])) {
+      if (t.size() == 1 && !taken.characters.count(t[0])) {
         first = t[0];
-        taken.insert(t[0]);
+        taken.characters.insert(t[0]);
         break;
       }
     }
   }
   if (first) {
     AppendNumber(out, static_cast<long long>(*first));
-  } else if (!p.unicode && g.code) {
+  } else if (!p.unicode && g.code && taken.codes.insert(*g.code).second) {
     AppendNumber(out, static_cast<long long>(*g.code));
   } else {
+    // No character or code of its own: the code, if any, as ENCODING's
+    // second number, which no reader takes as the glyph's place.
     out += "-1";
     if (g.code) {
       out += ' ';
@@ -510,8 +519,7 @@ void WriteBitmap(std::string& out, const Bitmap& b) {
   }
 }
 
-void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontPlan& p,
-                std::unordered_set<char32_t>& taken) {
+void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontPlan& p, Taken& taken) {
   out += "STARTCHAR " + GlyphName(g, index) + "\n";
   WriteEncoding(out, g, p, taken);
   out += "SWIDTH ";
@@ -567,7 +575,7 @@ std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::strin
   std::string out;
   out.reserve(static_cast<std::size_t>(least + least / 4));
   WriteHeader(out, font, plan);
-  std::unordered_set<char32_t> taken;
+  Taken taken;
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) WriteGlyph(out, font.glyphs[i], i, plan, taken);
   out += "ENDFONT\n";
   CheckOutputSize(s, "BDF text", out.size());
