@@ -61,15 +61,16 @@ void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks) {
   // Ctrl-Break puts (0, 0) into the keyboard after its handler has run: the
   // last `breaks` such events of the step are breaks. Within one wait the
   // order of the handler and the queued keys makes no difference.
-  std::vector<std::size_t> zeros;
-  for (std::size_t i = 0; i < m.keys.size(); ++i)
-    if (m.keys[i].ch == 0 && m.keys[i].scan == 0) zeros.push_back(i);
-  std::size_t firstBreak = zeros.size() > breaks ? zeros.size() - breaks : 0;
+  auto isZero = [](const machine::KeyEvent& e) { return e.ch == 0 && e.scan == 0; };
+  const auto zeros = static_cast<std::size_t>(std::count_if(m.keys.begin(), m.keys.end(), isZero));
+  std::size_t plainZeros = zeros > breaks ? zeros - breaks : 0;  // the (0, 0) keys before the breaks
   for (std::size_t i = 0; i < m.keys.size(); ++i) {
     RecordedKey k{m.keys[i].ch, m.keys[i].scan, 0, 0};
     if (i > 0) k.flags |= KeySameStep;
-    auto z = std::find(zeros.begin(), zeros.end(), i);
-    if (z != zeros.end() && static_cast<std::size_t>(z - zeros.begin()) >= firstBreak) k.flags |= KeyCtrlBreak;
+    if (isZero(m.keys[i])) {
+      if (plainZeros > 0) --plainZeros;
+      else k.flags |= KeyCtrlBreak;
+    }
     t.keys.push_back(k);
   }
   ++t.position;
