@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/convert/convert_support.h"
+#include "tests/support/setfile.h"
 #include "tests/support/screenread.h"
 #include "tools/convert/files.h"
 #include "tools/convert/tool.h"
@@ -45,10 +46,9 @@ std::string Psf2(uint32_t count, uint32_t glyphBytes, uint32_t flags, const std:
 
 // A .set header with the glyph bytes that the size word promises, or fewer.
 std::string SetFile(int size, int stored, int first, int width, int height, int bytesPerGlyph, std::size_t length) {
-  std::string s;
-  s += static_cast<char>(size & 0xFF);
-  s += static_cast<char>(size >> 8);
-  for (int b : {stored, first, width, height, bytesPerGlyph}) s += static_cast<char>(b);
+  std::string s = testsupport::SetHeader(static_cast<uint16_t>(size), static_cast<uint8_t>(stored),
+                                         static_cast<uint8_t>(first), static_cast<uint8_t>(width),
+                                         static_cast<uint8_t>(height), static_cast<uint8_t>(bytesPerGlyph));
   s.resize(length, '\0');
   return s;
 }
@@ -135,6 +135,8 @@ const std::vector<BadCase>& Cases() {
        "in.set: byte 4: width 0 is outside 1 to 36"},
       {"SetTooWide", "in.set", [] { return SetFile(7 + 40 * 5, 0, 65, 40, 8, 40, 256); }, {}, "out.bdf",
        "in.set: byte 4: width 40 is outside 1 to 36"},
+      {"SetTooHigh", "in.set", [] { return SetFile(7 + 40, 0, 65, 8, 40, 40, 128); }, {}, "out.bdf",
+       "in.set: byte 5: height 40 is outside 1 to 36"},
       {"SetBytesPerGlyph", "in.set", [] { return SetFile(7 + 9, 0, 65, 8, 8, 9, 128); }, {}, "out.bdf",
        "in.set: byte 6: bytes per glyph 9, a 8 x 8 glyph takes 8"},
       {"SetSizeWord", "in.set", [] { return SetFile(100, 0, 65, 8, 8, 8, 128); }, {}, "out.bdf",

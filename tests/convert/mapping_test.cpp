@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/convert/convert_support.h"
+#include "tests/support/setfile.h"
 #include "tools/convert/byteview.h"
 #include "tools/convert/encodings.h"
 
@@ -251,6 +252,28 @@ TEST(Yaff, AHandWrittenFontReads) {
   EXPECT_EQ(font.glyphs[2].unicode, (std::vector<std::u32string>{U"E\u0301"}));
   EXPECT_EQ(font.glyphs[2].yoff, -2);
   EXPECT_EQ(font.glyphs[2].advance, 5);
+}
+
+// A font drawn in yaff becomes the .set file byte for byte: 10 pixels wide,
+// so that each row takes two bytes and the second holds the pixels of
+// columns 9 and 10. Comments, blank lines and CRLF line ends change nothing.
+TEST(Yaff, ADrawnFontBecomesItsSetFileByteForByte) {
+  const std::string plain =
+      "name: small\n\n0x41:\n    @........@\n    .@.@@@@@..\n\n0x42:\n    ..........\n    @@@@@@@@.@\n";
+  const std::string noted =
+      "# a font\r\nname: small\r\n\r\n# before A\r\n0x41:\r\n    @........@\r\n    .@.@@@@@..\r\n"
+      "\r\n# between glyphs\r\n\r\n0x42:\r\n    ..........\r\n    @@@@@@@@.@\r\n# the end\r\n";
+  std::string expected = testsupport::SetHeader(15, 1, 65, 10, 2, 4) +  // 2 glyphs of 4 bytes and the header
+                         std::string("\x80\x40\x5F\x00\x00\x00\xFF\x40", 8);
+  expected.resize(128, '\0');
+  testsupport::TempDir dir;
+  for (const std::string* text : {&plain, &noted}) {
+    WriteBytes(dir.path / "small.yaff", *text);
+    const Outcome o = RunConvert(dir.path, {"small.yaff", "small.set"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(ReadBytes(dir.path / "small.set") == expected) << (text == &plain ? "plain" : "noted");
+  }
 }
 
 struct InfoCase {

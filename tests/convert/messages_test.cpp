@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/convert/convert_support.h"
+#include "tests/support/setfile.h"
 #include "tools/convert/files.h"
 #include "tools/convert/formats.h"
 
@@ -81,6 +82,23 @@ TEST(Repeats, ManyAreNotedByPlaceAFewTimesThenCounted) {
   EXPECT_NE(o.err.find("in.bdf: 12 more codes or characters appear twice; the first of each is kept\n"),
             std::string::npos)
       << o.err;
+}
+
+// Bits beyond the width in a .set font's rows are no pixels: they are
+// dropped, and the note says how many glyphs had them.
+TEST(SetFiles, BitsBeyondTheWidthAreDroppedWithANote) {
+  testsupport::TempDir dir;
+  // 10 x 2, codes 65 and 66: the second byte of a row holds columns 9 and 10.
+  std::string set = testsupport::SetHeader(15, 1, 65, 10, 2, 4) + std::string("\x80\x60\x00\x00\x00\x00\xFF\x7F", 8);
+  set.resize(128, '\0');
+  WriteBytes(dir.path / "in.set", set);
+  const Outcome o = RunConvert(dir.path, {"in.set", "out.set"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "tegn-convert: note: in.set: 2 glyphs had bits set beyond the width; they are not pixels and were "
+                   "dropped\n");
+  std::string clean = testsupport::SetHeader(15, 1, 65, 10, 2, 4) + std::string("\x80\x40\x00\x00\x00\x00\xFF\x40", 8);
+  clean.resize(128, '\0');
+  EXPECT_TRUE(ReadBytes(dir.path / "out.set") == clean);
 }
 
 TEST(Gzip, EveryMemberOfAJoinedFileIsRead) {
