@@ -153,8 +153,12 @@ std::string Gzip(std::string_view bytes) {
 void WriteWhole(const std::string& path, std::string_view bytes) {
   const outfile::Result r = outfile::WriteWhole(path, bytes);
   if (r.outcome == outfile::Outcome::Written) return;
-  if (r.outcome == outfile::Outcome::Refused) Fail(ExitCantCreate, outfile::ShownPath(path) + ": " + r.why);
-  Fail(ExitIo, outfile::ShownPath(path) + ": cannot write: " + r.why);
+  throw OutputFailure(path, r);
+}
+
+Failure OutputFailure(const std::string& path, const outfile::Result& r) {
+  if (r.outcome == outfile::Outcome::Refused) return {ExitCantCreate, outfile::ShownPath(path) + ": " + r.why};
+  return {ExitIo, outfile::ShownPath(path) + ": cannot write: " + r.why};
 }
 
 }  // namespace convert

@@ -8,6 +8,7 @@
 
 #include "tools/convert/errors.h"
 #include "tools/convert/limits.h"
+#include "tools/outfile/outfile.h"
 
 namespace convert {
 
@@ -24,5 +25,7 @@ std::string Gzip(std::string_view bytes);
 // output. A target that may not be written fails with ExitCantCreate, a
 // failed write with ExitIo; the old file then stays as it was.
 void WriteWhole(const std::string& path, std::string_view bytes);
+// The failure that a result of tools/outfile other than Written stands for.
+Failure OutputFailure(const std::string& path, const outfile::Result& r);
 
 }  // namespace convert

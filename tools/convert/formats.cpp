@@ -49,21 +49,21 @@ void ForEachName(const FormatRow& row, Visit visit) {
 
 const std::vector<FormatRow>& FormatTable() {
   static const std::vector<FormatRow> table = {
-      {Format::Set, "set", ".set", "the editor's fonts", ReadSetFile, WriteSet},
-      {Format::Bdf, "bdf", "BDF", "BDF 2.1 (X11, most font editors)", ReadBdfFile, WriteBdf},
+      {Format::Set, "set", ".set", "the editor's fonts", ReadSetFile, WriteSet, "set"},
+      {Format::Bdf, "bdf", "BDF", "BDF 2.1 (X11, most font editors)", ReadBdfFile, WriteBdf, "bdf"},
       {Format::Psf2, "psf psf2 psfu", "PSF 2", "PSF 1 or 2 to read, PSF 2 to write (the Linux console)",
-       ReadPsfFile, WritePsf2},
-      {Format::Psf1, "psf1", "PSF 1", "PSF 1 (the Linux console, 8 pixels wide)", ReadPsfFile, WritePsf1},
+       ReadPsfFile, WritePsf2, "psf"},
+      {Format::Psf1, "psf1", "PSF 1", "PSF 1 (the Linux console, 8 pixels wide)", ReadPsfFile, WritePsf1, "psf"},
       {Format::Png, "png", "PNG sheet", "PNG sheets, 16 glyphs a row (--cell WxH for sheets made elsewhere)",
-       ReadPng, WritePng},
-      {Format::Yaff, "yaff", "yaff", "yaff (glyphs drawn with . and @)", ReadYaffFile, WriteYaff},
-      {Format::CSource, "h c", "C source", "C source, one byte array", nullptr, WriteCSource},
+       ReadPng, WritePng, "png"},
+      {Format::Yaff, "yaff", "yaff", "yaff (glyphs drawn with . and @)", ReadYaffFile, WriteYaff, "yaff"},
+      {Format::CSource, "h c", "C source", "C source, one byte array", nullptr, WriteCSource, "h"},
       {Format::Ttf, "ttf", "TrueType", "TrueType: outlines of the pixels and a bitmap strike", ReadFreetypeFile,
-       WriteTtfFile},
+       WriteTtfFile, "ttf"},
       {Format::Otb, "otb", "OpenType bitmap", "OpenType bitmap (GTK, Pango, fontconfig terminals)",
-       ReadFreetypeFile, WriteOtbFile},
+       ReadFreetypeFile, WriteOtbFile, "otb"},
       {Format::Freetype, "otf ttc pcf fon fnt pfb pfa woff woff2 freetype", "FreeType font",
-       "any other font FreeType opens (--size N pixels)", ReadFreetypeFile, nullptr},
+       "any other font FreeType opens (--size N pixels)", ReadFreetypeFile, nullptr, nullptr},
   };
   return table;
 }
@@ -107,6 +107,17 @@ std::string FormatNames(bool readable) {
 }
 
 bool IsGzipPath(std::string_view path) { return EndsWith(Lower(path), ".gz"); }
+
+std::string OutputNameOf(std::string_view path, Format to) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (EndsWith(Lower(name), ".gz")) name.remove_suffix(3);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  // Only a format that is written has an ending; the name of its input then stays.
+  const char* ending = RowOf(to).ending;
+  return ending ? std::string(name) + "." + ending : std::string(name);
+}
 
 std::optional<Format> FormatOfPath(std::string_view path) {
   std::string lower = Lower(path);

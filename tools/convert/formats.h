@@ -46,6 +46,7 @@ struct FormatRow {
   const char* about;  // the usage text's line
   FontReader read;    // null for a format that is only written
   FontWriter write;   // null for a format that is only read
+  const char* ending;  // what --out-dir names the outputs with: "psf"; null for one only read
 };
 
 // Every format, in the order the usage text lists them.
@@ -59,6 +60,11 @@ std::optional<Format> FormatByName(std::string_view name);
 std::optional<Format> FormatOfPath(std::string_view path);
 // True for a name that ends in ".gz": the output is packed with gzip.
 bool IsGzipPath(std::string_view path);
+// The name --out-dir gives the output of the input at path: its file name
+// without its folder, without ".gz" and without its last ending, then "."
+// and the format's ending ("fonts/Lat2-Terminus16.psf.gz" gives
+// "Lat2-Terminus16.bdf" for BDF).
+std::string OutputNameOf(std::string_view path, Format to);
 // The names of the formats that can be read, or written, for messages:
 // "set, bdf, psf, ...".
 std::string FormatNames(bool readable);

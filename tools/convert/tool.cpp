@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tools/cmdline/cmdline.h"
+#include "tools/convert/batch.h"
 #include "tools/convert/files.h"
 #include "tools/convert/words.h"
 
@@ -21,6 +22,7 @@ struct OptionRow {
 const OptionRow Options[] = {
     {"--from", "FORMAT", "the input's format, whatever its name"},
     {"--to", "FORMAT", "the output's format, whatever its name"},
+    {"--out-dir", "DIR", "convert every IN to --to's format, into DIR/NAME.ENDING"},
     {"--encoding", "NAME", "how byte codes map to Unicode (the default: auto, below)"},
     {"--range", "A-B", "the codes of a .set or C output (default: all the font has)"},
     {"--cell", "WxH", "the cell size of a PNG sheet being read"},
@@ -41,6 +43,7 @@ std::string Column(std::string text, std::size_t width) {
 std::string UsageText() {
   std::string out =
       "usage: tegn-convert [options] IN OUT\n"
+      "       tegn-convert --to FORMAT --out-dir DIR [options] IN...\n"
       "       tegn-convert --info [options] IN\n"
       "\n"
       "Converts bitmap fonts between formats, told by the file names' endings or by\n"
@@ -55,6 +58,13 @@ std::string UsageText() {
   for (const OptionRow& o : Options) {
     out += Column("  " + std::string(o.name) + (o.value ? std::string(" ") + o.value : ""), 20) + o.about + "\n";
   }
+  out +=
+      "\nWith --out-dir every IN is converted on its own, with the same options, to\n"
+      "DIR/NAME.ENDING: NAME is IN's file name without its ending (and .gz), ENDING\n"
+      "that of --to's format (psf, bdf, h for C source ...). DIR must exist. Nothing\n"
+      "is done when two inputs would give the same output, an output is one of the\n"
+      "inputs, or an input is '-'. An input that fails gets one line and the rest\n"
+      "are written; the outputs are synced together, each one replaced whole.\n";
   out += "\nThe encodings: " + std::string(EncodingNames()) +
          ".\n"
          "auto: a font of the system font's shape (8 x 8, codes 0 to 255) is cp865; any other\n"
@@ -62,7 +72,8 @@ std::string UsageText() {
          "ASCII for the rest below 128, cp865 from 128 (Danish letters at both places).\n"
          "\n"
          "Exit status: 0 done, 64 wrong command line, 65 bad input or a font the output\n"
-         "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n";
+         "cannot hold (nothing is written), 66 no input, 73 or 74 the output failed.\n"
+         "With --out-dir: the highest status of the inputs (0 when every output was written).\n";
   return out;
 }
 
@@ -71,6 +82,7 @@ struct CommandLine {
   std::optional<Format> from, to;
   bool info = false;
   bool help = false;
+  std::optional<std::string> outDir;
   std::vector<std::string> files;
 };
 
@@ -119,6 +131,9 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
   } else if (option == "--name") {
     if (value.empty()) Wrong("--name needs a family name");
     c.settings.family = value;
+  } else if (option == "--out-dir") {
+    if (value.empty()) Wrong("--out-dir needs a folder");
+    c.outDir = value;
   } else if (option == "--grid") {
     c.settings.grid = true;
   } else if (option == "--info") {
@@ -189,6 +204,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (c.help) {
       out << UsageText();
       return ExitOk;
+    }
+    if (c.outDir) {
+      if (c.info) Wrong("--info and --out-dir do not go together");
+      if (!c.to) Wrong("--out-dir needs --to FORMAT, the outputs' format");
+      if (c.files.empty()) Wrong("--out-dir needs at least one input");
+      return ConvertBatch({c.settings, c.from, *c.to, *c.outDir, c.files}, err);
     }
     if (c.info ? c.files.size() != 1 : c.files.size() != 2) {
       Wrong(c.info ? "--info takes one font file" : "give one input and one output file");

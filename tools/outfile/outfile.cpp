@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace outfile {
@@ -86,15 +88,21 @@ int SyncFolder(const std::string& folder) {
   return err;
 }
 
-// Replaces the regular file target (no link), whose status is old (or a new
-// file when old is null).
-Result Replace(const std::string& target, const struct stat* old, std::string_view bytes) {
+// A temporary written and closed or still open, not yet in place.
+struct Written {
   std::string temp;
-  const int fd = CreateTemporary(target, temp);
+  int fd = -1;
+};
+
+// Writes bytes to a new temporary beside the regular file target (no link),
+// whose status is old (or a new file when old is null), with the old file's
+// owner and mode; the temporary is not yet synced.
+Result WriteTemporary(const std::string& target, const struct stat* old, std::string_view bytes, Written& w) {
+  const int fd = CreateTemporary(target, w.temp);
   if (fd < 0) return Refused("cannot create: " + ErrnoText(errno));
   auto fail = [&](Outcome outcome, const std::string& why) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlink(w.temp.c_str());
     return Result{outcome, why};
   };
   mode_t mode;
@@ -109,32 +117,67 @@ Result Replace(const std::string& target, const struct stat* old, std::string_vi
   }
   if (int err = WriteAll(fd, bytes)) return fail(Outcome::Failed, ErrnoText(err));
   if (::fchmod(fd, mode) != 0) return fail(Outcome::Failed, "cannot set the permissions: " + ErrnoText(errno));
-  if (::fsync(fd) != 0) return fail(Outcome::Failed, ErrnoText(errno));
-  if (::close(fd) != 0) {
+  w.fd = fd;
+  return {};
+}
+
+// Syncs the temporary, closes it and renames it over target; the folder is
+// left to the caller.
+Result PutInPlace(const std::string& target, Written& w) {
+  const int fd = w.fd;
+  w.fd = -1;
+  if (::fsync(fd) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::close(fd);
+    ::unlink(w.temp.c_str());
     return Failed(ErrnoText(err));
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  if (::close(fd) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlink(w.temp.c_str());
+    return Failed(ErrnoText(err));
+  }
+  if (::rename(w.temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(w.temp.c_str());
     return Refused("cannot replace: " + ErrnoText(err));
   }
+  return {};
+}
+
+// Replaces the regular file target (no link), whose status is old (or a new
+// file when old is null).
+Result Replace(const std::string& target, const struct stat* old, std::string_view bytes) {
+  Written w;
+  if (Result r = WriteTemporary(target, old, bytes, w); r.outcome != Outcome::Written) return r;
+  if (Result r = PutInPlace(target, w); r.outcome != Outcome::Written) return r;
   if (int err = SyncFolder(FolderOf(target))) return Failed("its folder cannot be synced: " + ErrnoText(err));
   return {};
 }
 
-}  // namespace
-
-Result WriteWhole(const std::string& path, std::string_view bytes) {
-  if (path == "-") return WriteThrough(path, bytes);
-  if (path.empty()) return Refused("no file named");
+// Where a path leads: a regular file to replace (the file a link names),
+// with its status when it exists, or a device or pipe to write through.
+struct Target {
+  std::string path;
+  bool exists = false;
   struct stat st {};
+  bool through = false;
+};
+
+// The target of path, or the refusal of a path that may not be written.
+
+std::optional<Result> Resolve(const std::string& path, Target& t) {
+  if (path == "-") {
+    t.through = true;
+    return std::nullopt;
+  }
+  if (path.empty()) return Refused("no file named");
+  t.path = path;
+  struct stat& st = t.st;
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return Refused("cannot create: " + ErrnoText(errno));
-    return Replace(path, nullptr, bytes);
+    return std::nullopt;
   }
-  std::string target = path;
   if (S_ISLNK(st.st_mode)) {
     if (::stat(path.c_str(), &st) != 0) {
       if (errno == ENOENT) return Refused("is a symbolic link to a file that does not exist");
@@ -144,18 +187,82 @@ Result WriteWhole(const std::string& path, std::string_view bytes) {
       // The file that the link names is replaced in its own folder.
       char* real = ::realpath(path.c_str(), nullptr);
       if (!real) return Refused(ErrnoText(errno));
-      target = real;
+      t.path = real;
       std::free(real);
-      if (::lstat(target.c_str(), &st) != 0) return Refused(ErrnoText(errno));
+      if (::lstat(t.path.c_str(), &st) != 0) return Refused(ErrnoText(errno));
     }
   }
   if (S_ISDIR(st.st_mode)) return Refused("is a folder");
-  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return WriteThrough(path, bytes);
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    t.through = true;
+    return std::nullopt;
+  }
   if (!S_ISREG(st.st_mode)) return Refused("is not a regular file, a character device or a pipe");
   if (st.st_nlink > 1)
     return Refused("has " + std::to_string(st.st_nlink) + " hard links; replacing it would part it from the others");
   if ((st.st_mode & S_IWUSR) == 0) return Refused("is read-only");
-  return Replace(target, &st, bytes);
+  t.exists = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result WriteWhole(const std::string& path, std::string_view bytes) {
+  Target t;
+  if (std::optional<Result> r = Resolve(path, t)) return *r;
+  if (t.through) return WriteThrough(path, bytes);
+  return Replace(t.path, t.exists ? &t.st : nullptr, bytes);
+}
+
+Batch::~Batch() {
+  for (Pending& p : files) {
+    if (p.fd < 0) continue;
+    ::close(p.fd);
+    ::unlink(p.temp.c_str());
+  }
+}
+
+std::optional<Result> Add(Batch& batch, const std::string& path, std::string_view bytes) {
+  Target t;
+  if (std::optional<Result> r = Resolve(path, t)) return r;
+  if (t.through) return WriteThrough(path, bytes);
+  batch.files.reserve(batch.files.size() + 1);
+  Written w;
+  if (Result r = WriteTemporary(t.path, t.exists ? &t.st : nullptr, bytes, w); r.outcome != Outcome::Written) return r;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // The write-back starts now, so that the syncs in Finish find the bytes on
+  // their way and the file system commits the files' blocks together.
+  (void)::sync_file_range(w.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  batch.files.push_back({t.path, std::move(w.temp), w.fd});
+  return std::nullopt;
+}
+
+std::vector<Result> Finish(Batch& batch) {
+  std::vector<Result> results(batch.files.size());
+  std::vector<std::string> folders;
+  std::vector<std::size_t> placed;
+  for (std::size_t i = 0; i < batch.files.size(); ++i) {
+    Pending& p = batch.files[i];
+    Written w{p.temp, p.fd};
+    p.fd = -1;
+    results[i] = PutInPlace(p.target, w);
+    if (results[i].outcome != Outcome::Written) continue;
+    placed.push_back(i);
+    std::string folder = FolderOf(p.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+  }
+  // Each folder once, after all its files are in place; a file whose folder
+  // cannot be synced is reported as failed, though its new bytes are there.
+  for (const std::string& folder : folders) {
+    const int err = SyncFolder(folder);
+    if (err == 0) continue;
+    for (std::size_t i : placed) {
+      if (FolderOf(batch.files[i].target) == folder) results[i] = Failed("its folder cannot be synced: " + ErrnoText(err));
+    }
+  }
+  batch.files.clear();
+  return results;
 }
 
 bool IsTemporaryName(std::string_view name, long* pid) {

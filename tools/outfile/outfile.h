@@ -13,8 +13,10 @@
 // that names no file, and any other kind of file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace outfile {
 
@@ -30,6 +32,32 @@ struct Result {
 };
 
 Result WriteWhole(const std::string& path, std::string_view bytes);
+
+// Writing many files in one run: each is written as WriteWhole writes it, in
+// two steps. Add writes the bytes to the file's temporary and starts their
+// write-back; Finish syncs every pending file, renames it into place and
+// then syncs each folder once, after all of its files. Each file is still
+// replaced atomically and is on the disk when Finish returns; the files'
+// syncs overlap, and a folder is synced once instead of once a file.
+struct Pending {
+  std::string target;  // the regular file to replace (a link's file)
+  std::string temp;
+  int fd = -1;
+};
+struct Batch {
+  std::vector<Pending> files;
+  Batch() = default;
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  ~Batch();  // a file never finished is removed, its target untouched
+};
+
+// Nothing when the file is pending; else its result now: a device or pipe
+// written through, or a refusal or failure (nothing touched).
+std::optional<Result> Add(Batch& batch, const std::string& path, std::string_view bytes);
+// The results of the pending files in the order they were added; the batch
+// is empty after it.
+std::vector<Result> Finish(Batch& batch);
 
 // The temporary name used while replacing FILE: ".FILE.tegn-PID-XXXXXX".
 // True when name is one, with the writer's process id in *pid.
