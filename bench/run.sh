@@ -38,4 +38,7 @@ sh "$here/compare.sh" "$build" || status=1
 echo
 echo "== tegn-convert beside bdf2psf"
 sh "$here/convert_compare.sh" "$build" || status=1
+echo
+echo "== tegn-convert --out-dir beside a process a file, bdf2psf and FontForge"
+sh "$here/batch_compare.sh" "$build" || status=1
 exit $status

@@ -10,6 +10,7 @@ need="$need console-setup-linux xfonts-base pcf2bdf bdf2psf"
 # TrueType and OpenType bitmap fonts out, FreeType's fonts in, and the
 # readers that judge them: the web-font sanitiser, fontTools, HarfBuzz.
 need="$need libfreetype-dev opentype-sanitizer python3-fonttools libharfbuzz-bin fonts-dejavu-core"
+need="$need fontforge-nox"  # the batch conversion's benchmark: FontForge converting the same files
 [ -n "$TEGN_EXTRA_PACKAGES" ] && need="$need $TEGN_EXTRA_PACKAGES"
 missing=""
 for p in $need; do

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -59,18 +61,27 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Six random bytes for a temporary's name: from the kernel in one call, or
+// from the standard library's device where that call fails.
+std::array<unsigned char, 6> RandomBytes() {
+  std::array<unsigned char, 6> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) == static_cast<ssize_t>(bytes.size())) return bytes;
+  std::random_device random;
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+  return bytes;
+}
+
 // Creates the temporary file beside target, exclusively; -1 with errno set
 // when no name could be had.
 int CreateTemporary(const std::string& target, std::string& temp) {
   static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
   std::string base = BaseOf(target);
   // Room for the dot, the marker, the process id and the random part.
   if (base.size() > 200) base.resize(200);
   const std::string prefix = FolderOf(target) + "/." + base + ".tegn-" + std::to_string(::getpid()) + "-";
   for (int tries = 0; tries < 100; ++tries) {
     temp = prefix;
-    for (int i = 0; i < 6; ++i) temp += Letters[random() % (sizeof Letters - 1)];
+    for (unsigned char byte : RandomBytes()) temp += Letters[byte % (sizeof Letters - 1)];
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
