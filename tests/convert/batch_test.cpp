@@ -28,10 +28,12 @@ struct Inputs {
     fs::create_directory(dir.path / "out");
     fs::copy_file(ShippedFont("8x8font.SET"), dir.path / "in/8x8font.SET");
     fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
-    for (const char* made : {"in/normal.bdf", "in/normal-copy.yaff"}) {
-      if (RunConvert(dir.path, {"normal.set", made}).status != 0) throw std::runtime_error(made);
+    const std::pair<const char*, const char*> made[] = {
+        {"normal.set", "in/normal.bdf"}, {"normal.set", "in/normal-copy.yaff"}, {"in/8x8font.SET", "in/system.psf.gz"}};
+    for (const auto& [from, to] : made) {
+      const Outcome o = RunConvert(dir.path, {from, to});
+      if (o.status != 0) throw std::runtime_error(std::string(to) + ": " + o.err);
     }
-    if (RunConvert(dir.path, {"in/8x8font.SET", "in/system.psf.gz"}).status != 0) throw std::runtime_error("psf");
   }
 
   Outcome Batch(const std::vector<std::string>& options, const std::vector<std::string>& inputs) const {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
@@ -271,7 +272,7 @@ struct Reader {
         if (code >= 0) {
           g.code = static_cast<uint32_t>(code);
           standard = true;
-          repeated = repeats.Code(font, PlaceAtLine(src, in.number), *g.code);
+          repeated = repeats.Code(font, [&] { return PlaceAtLine(src, in.number); }, *g.code);
         } else if (!Trim(line).empty()) {
           g.code = static_cast<uint32_t>(Number(line, "ENCODING's second number", 0, MaxCode));
         }
@@ -560,7 +561,7 @@ Font ReadBdf(const Source& src) {
     font.byteCoded = std::all_of(font.glyphs.begin(), font.glyphs.end(),
                                  [](const Glyph& g) { return g.code && *g.code <= 255; });
   }
-  return font;
+  return std::move(font);  // a reference into the reader: moved, not copied
 }
 
 std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::string>& notes) {

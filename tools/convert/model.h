@@ -2,6 +2,7 @@
 // for every format it knows, so that any reader's font goes to any writer.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -83,6 +84,11 @@ struct Repeats {
   std::size_t count = 0;
   // True when the code (or character) was claimed before; then noted.
   bool Code(Font& font, const std::string& place, uint32_t code);
+  // The same, with the place made only when there is a repeat to note.
+  template <std::invocable Place>
+  bool Code(Font& font, Place place, uint32_t code) {
+    return !codes.insert(code).second && Code(font, place(), code);
+  }
   bool Characters(Font& font, const std::string& place, const std::u32string& chars);
   // The count of the repeats not noted one by one.
   void Finish(Font& font, const std::string& file) const;

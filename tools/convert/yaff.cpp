@@ -9,6 +9,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
@@ -356,7 +357,7 @@ Font ReadYaff(const Source& src) {
   }
   font.byteCoded = r.allCodes;
   if (CarriesUnicode(font) && font.charset.empty()) font.charset = "Unicode labels";
-  return font;
+  return std::move(font);  // a reference into the reader: moved, not copied
 }
 
 std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::string>& notes) {
