@@ -160,7 +160,7 @@ def line(label, key, note=""):
     print(f"  {label:<44}{med[key] * 1e3:9.1f} ms  {med[key] * 1e3 / count:7.2f} ms a file{note}")
 line("tegn-convert --out-dir, to PSF", "batch")
 if shm:
-    line("  the same into memory (/dev/shm, no disk sync)", "batch-memory")
+    line("  the same into /dev/shm (no disk to sync)", "batch-memory")
 line("tegn-convert --out-dir, to OpenType bitmap", "batch-otb")
 line("tegn-convert, a process a file, to PSF", "process")
 if "bdf2psf" in med:
