@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/convert/words.h"
+
 namespace convert {
 
 ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, int>> range) {
@@ -85,6 +87,18 @@ ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, 
     if (!placed[i] && !(g.unicode.empty() && IsBlank(g.bitmap))) ++v.skipped;
   }
   return v;
+}
+
+ByteGlyphs ByteGlyphsOf(const Font& font, const Settings& s, const char* codes) {
+  if (s.range && (s.range->first > s.range->second || s.range->second > 255)) {
+    FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) + " does not fit " + codes +
+                           ", 0 to 255 with the first not above the last");
+  }
+  ByteGlyphs b;
+  b.encoding = OutputEncoding(font, s);
+  b.view = ViewAsBytes(font, b.encoding, s.range);
+  b.placed = Present(b.view.glyphs);
+  return b;
 }
 
 }  // namespace convert

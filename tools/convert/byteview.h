@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tools/convert/encodings.h"
+#include "tools/convert/formats.h"
 #include "tools/convert/model.h"
 
 namespace convert {
@@ -27,5 +29,17 @@ struct ByteView {
 // to claim a byte keeps it. Blank glyphs without characters (a console
 // font's unused places) are not counted as skipped.
 ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, int>> range);
+
+// What a writer of byte codes (.set, C source) puts out: the font seen as
+// bytes in the output's encoding (OutputEncoding) within --range, and the
+// glyphs that have a place there (none when no glyph has a byte code). A
+// range beyond the byte codes is refused, naming them as `codes` says ("a
+// .set font's codes").
+struct ByteGlyphs {
+  Encoding encoding = Encoding::Auto;
+  ByteView view;
+  std::vector<const Glyph*> placed;
+};
+ByteGlyphs ByteGlyphsOf(const Font& font, const Settings& s, const char* codes);
 
 }  // namespace convert

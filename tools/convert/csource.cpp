@@ -47,16 +47,7 @@ std::string Describe(int code, const Glyph& g) {
 }  // namespace
 
 std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::string>& notes) {
-  if (s.range && (s.range->first > s.range->second || s.range->second > 255)) {
-    FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) +
-                           " does not fit byte codes, 0 to 255 with the first not above the last");
-  }
-  const Encoding encoding = OutputEncoding(font, s);
-  const ByteView view = ViewAsBytes(font, encoding, s.range);
-  std::vector<const Glyph*> chosen;
-  for (const Glyph* g : view.glyphs) {
-    if (g) chosen.push_back(g);
-  }
+  const auto [encoding, view, chosen] = ByteGlyphsOf(font, s, "byte codes");
   if (chosen.empty()) {
     FailFont(s.output, std::string("no glyph has a byte code to put in the array (encoding ") +
                            EncodingName(encoding) + ")");

@@ -193,10 +193,7 @@ Encoding OutputEncoding(const Font& font, const Settings& s) {
   // The system font's shape is the machine's code page; any other .set
   // font is a loadable one.
   const ByteView view = ViewAsBytes(font, Encoding::Cp865, s.range);
-  std::vector<const Glyph*> chosen;
-  for (const Glyph* g : view.glyphs) {
-    if (g) chosen.push_back(g);
-  }
+  const std::vector<const Glyph*> chosen = Present(view.glyphs);
   if (chosen.empty()) return Encoding::Loadable;
   const Cell c = CellOf(font, chosen);
   return AutoEncoding(c.width, c.height, view.first, view.last);

@@ -94,6 +94,14 @@ std::vector<const Glyph*> AllGlyphs(const Font& font) {
   return all;
 }
 
+std::vector<const Glyph*> Present(std::span<const Glyph* const> places) {
+  std::vector<const Glyph*> present;
+  for (const Glyph* g : places) {
+    if (g) present.push_back(g);
+  }
+  return present;
+}
+
 Cell CellOf(const Font& font, const std::vector<const Glyph*>& glyphs) {
   // Every bound is within a few times MaxSide, so int sums cannot overflow.
   int left = 0, right = 0, bottom = -font.descent, top = font.ascent;

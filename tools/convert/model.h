@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -109,6 +110,8 @@ struct Cell {
 };
 Cell CellOf(const Font& font, const std::vector<const Glyph*>& glyphs);
 std::vector<const Glyph*> AllGlyphs(const Font& font);
+// The glyphs of a list of places (byte codes, PSF positions) that have one, in order.
+std::vector<const Glyph*> Present(std::span<const Glyph* const> places);
 // The glyph drawn into the cell at its place; pixels that fall outside it
 // (there are none when the cell is CellOf the glyph's font) are dropped.
 Bitmap InCell(const Glyph& g, const Cell& cell);

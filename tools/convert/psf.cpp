@@ -258,14 +258,6 @@ std::vector<const Glyph*> Positions(const Font& font, int version) {
   return at;
 }
 
-std::vector<const Glyph*> Present(const std::vector<const Glyph*>& positions) {
-  std::vector<const Glyph*> present;
-  for (const Glyph* g : positions) {
-    if (g) present.push_back(g);
-  }
-  return present;
-}
-
 // The glyphs in their cells, a blank cell for each position without one.
 void WriteGlyphs(std::string& out, const std::vector<const Glyph*>& positions, const Cell& cell) {
   const std::size_t glyphBytes =

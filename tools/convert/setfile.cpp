@@ -83,16 +83,7 @@ Font ReadSet(const Source& src) {
 }
 
 std::string WriteSet(const Font& font, const Settings& s, std::vector<std::string>& notes) {
-  if (s.range && (s.range->first > s.range->second || s.range->second > 255)) {
-    FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) +
-                           " does not fit a .set font's codes, 0 to 255 with the first not above the last");
-  }
-  const Encoding encoding = OutputEncoding(font, s);
-  const ByteView view = ViewAsBytes(font, encoding, s.range);
-  std::vector<const Glyph*> chosen;
-  for (const Glyph* g : view.glyphs) {
-    if (g) chosen.push_back(g);
-  }
+  const auto [encoding, view, chosen] = ByteGlyphsOf(font, s, "a .set font's codes");
   if (chosen.empty()) {
     FailFont(s.output, s.range ? "no glyph has a code in the range " + Num(s.range->first) + "-" +
                                      Num(s.range->second) + " (encoding " + EncodingName(encoding) + ")"
