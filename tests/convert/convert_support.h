@@ -41,8 +41,9 @@ Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& a
 Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args);
 bool ProgramExists(const std::string& name);
 
-std::string ReadBytes(const fs::path& p);
-void WriteBytes(const fs::path& p, const std::string& bytes);
+// The test support's reader and writer, under the names these tests use.
+inline std::string ReadBytes(const fs::path& p) { return testsupport::ReadFile(p); }
+inline void WriteBytes(const fs::path& p, const std::string& bytes) { testsupport::WriteFile(p, bytes); }
 
 // The files in a folder, by name.
 std::vector<std::string> FolderNames(const fs::path& dir);

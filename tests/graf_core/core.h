@@ -10,6 +10,7 @@
 #include "graf/display.h"
 #include "graf/state.h"
 #include "machine/machine.h"
+#include "tests/support/framelayout.h"
 #include "tests/support/rig.h"
 
 namespace grafcore {
@@ -23,18 +24,15 @@ struct Display {
   }
   machine::Machine& m() { return rig.m; }
 
-  uint32_t FrameBase() const { return static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4; }
-  uint32_t StripLength() const { return rig.m.config.largeScreen ? 704 : 512; }
-  uint32_t FrameSpan() const { return rig.m.config.largeScreen ? 31680 : 17920; }
+  testsupport::FrameLayout Layout() const { return testsupport::FrameLayoutOf(rig.m); }
+  uint32_t FrameBase() const { return Layout().base; }
+  uint32_t StripLength() const { return Layout().strip; }
+  uint32_t FrameSpan() const { return static_cast<uint32_t>(Layout().width / 16) * Layout().strip; }
   uint8_t FrameAt(uint32_t offset) const { return rig.m.memory[FrameBase() + offset]; }
 
   // A byte that holds pixels of the screen (the unused tail of each strip of
   // the large screen holds none).
-  bool IsScreenByte(uint32_t linear) const {
-    if (linear < FrameBase() || linear >= FrameBase() + FrameSpan()) return false;
-    const uint32_t inStrip = (linear - FrameBase()) % StripLength();
-    return inStrip < static_cast<uint32_t>(2 * machine::ScreenHeight(rig.m));
-  }
+  bool IsScreenByte(uint32_t linear) const { return Layout().IsScreenByte(linear); }
   // A byte of the 25 lines of 80 cells of the text screen.
   bool IsTextByte(uint32_t linear) const {
     for (const auto& line : graf::G.TextLines) {

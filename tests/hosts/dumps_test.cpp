@@ -13,12 +13,7 @@ using testsupport::TempDir;
 
 // Puts a character straight into the machine's text memory with attribute 0x02.
 void Put(machine::Machine& m, int col, int row, std::string_view cp865) {
-  for (char c : cp865) {
-    uint32_t a = (static_cast<uint32_t>(m.config.textSegment) << 4) +
-                 static_cast<uint32_t>(row * m.config.textLineStride + col * 2);
-    m.memory[a] = static_cast<uint8_t>(c);
-    ++col;
-  }
+  for (char c : cp865) m.memory[hoststest::TextCell(m, col++, row)] = static_cast<uint8_t>(c);
 }
 
 TEST(Dumps, TextDumpShowsTheScreenInUtf8WithGraphicControls) {

@@ -9,6 +9,7 @@
 #include "hosts/picture.h"
 #include "hosts/screenimage.h"
 #include "tests/hosts/programs.h"
+#include "tests/support/framelayout.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ void Check(const machine::Machine& m, bool blinkOff, const Target& t, const std:
 }
 
 void PutText(machine::Machine& m, int col, int row, uint8_t ch, uint8_t attr) {
-  uint32_t a = (static_cast<uint32_t>(m.config.textSegment) << 4) +
-               static_cast<uint32_t>(row * m.config.textLineStride + col * 2);
+  const uint32_t a = hoststest::TextCell(m, col, row);
   m.memory[a] = ch;
   m.memory[a + 1] = attr;
 }
@@ -117,8 +117,9 @@ TEST(Picture, KeepsTheWholePictureAfterEveryChangeAtEveryScale) {
     hoststest::SetPixel(m, w - 1, 0);  // the last byte of the last strip's bottom row
     const auto& s2 = hosts::Refresh(p, m, false, t.t);
     EXPECT_TRUE(s2.empty()) << name << ": already set by the outline";
-    uint8_t* frame = &m.memory[static_cast<uint32_t>(machine::FrameSegmentOf(m)) << 4];
-    uint32_t strip = c.large ? 704 : 512;
+    const testsupport::FrameLayout lay = testsupport::FrameLayoutOf(m);
+    uint8_t* frame = &m.memory[lay.base];
+    const uint32_t strip = lay.strip;
     frame[strip * 3 + 2 * 17] ^= 0x10;  // one byte of screen row 17 (from the top)
     const auto& s3 = hosts::Refresh(p, m, false, t.t);
     ASSERT_EQ(s3.size(), 1u) << name;

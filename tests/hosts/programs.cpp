@@ -30,6 +30,11 @@ void SetPixel(machine::Machine& m, int x, int y) {
   m.memory[lay.Byte(x, y)] |= testsupport::FrameLayout::Bit(x);
 }
 
+uint32_t TextCell(const machine::Machine& m, int col, int row) {
+  return (static_cast<uint32_t>(m.config.textSegment) << 4) +
+         static_cast<uint32_t>(row * m.config.textLineStride + col * 2);
+}
+
 void ShowPattern(machine::Machine& m) {
   int w = machine::ScreenWidth(m), h = machine::ScreenHeight(m);
   for (int y = 0; y < h; ++y)

@@ -31,6 +31,9 @@ constexpr int LoneX = 601, LoneY = 151;  // far from the rest
 void ShowPattern(machine::Machine& m);
 // Sets pixel (x, y) (y from the bottom) in the frame buffer's own layout.
 void SetPixel(machine::Machine& m, int x, int y);
+// The linear address of the character of text cell (col, row); its
+// attribute is the byte after it.
+uint32_t TextCell(const machine::Machine& m, int col, int row);
 
 // The path of the running test program, for children of the tests.
 std::string SelfPath();

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "hosts/termscreen.h"
+#include "tests/support/framelayout.h"
 
 namespace {
 
@@ -23,10 +24,8 @@ uint8_t DotsOf(const machine::Machine& m, int col, int row) {
 
 // Flips pixel x of row `top` (counted from the top) in the frame buffer's own layout.
 void Flip(machine::Machine& m, int x, int top) {
-  uint32_t strip = m.config.largeScreen ? 704 : 512;
-  uint32_t off = static_cast<uint32_t>(x / 16) * strip + 1 - static_cast<uint32_t>((x / 8) % 2) +
-                 2 * static_cast<uint32_t>(top);
-  m.memory[(static_cast<uint32_t>(machine::FrameSegmentOf(m)) << 4) + off] ^= static_cast<uint8_t>(0x80 >> (x % 8));
+  const testsupport::FrameLayout lay = testsupport::FrameLayoutOf(m);
+  m.memory[lay.base + lay.OffsetFromTop(x, top)] ^= testsupport::FrameLayout::Bit(x);
 }
 
 struct Change {

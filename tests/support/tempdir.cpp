@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/rig.h"
+#include "tools/outfile/outfile.h"
 
 namespace testsupport {
 
@@ -39,8 +40,8 @@ std::string ReadFile(const fs::path& p) {
 }
 
 void WriteFile(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const outfile::Result r = outfile::WriteWhole(p.string(), bytes);
+  if (r.outcome != outfile::Outcome::Written) throw std::runtime_error(p.string() + ": cannot write: " + r.why);
 }
 
 }  // namespace testsupport
