@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "font/fonttable.h"
 #include "graf/state.h"
@@ -110,36 +112,136 @@ constexpr std::array<OnScreenDraw, MaxSpanBytes - 1> OnScreenDraws = {
 
 void DrawCareful(int16_t x, int16_t y, uint16_t p);
 
-// The glyphs of a column whose span across lies on the screen: the byte
-// columns once, then each glyph as DrawGlyph draws it.
-template <Op op, int n>
-void DrawColumnOnScreen(uint8_t* frame, const uint8_t* glyphs, int16_t x, int16_t y, int16_t dy,
-                        const uint8_t* codes, int count) {
-  const CurrentFontState& c = F.CurrentFont;
+// A column of cells: glyphs one byte (8 pixels) wide and at most four rows
+// high, as the editor's grid draws them. The rows of a strip are consecutive
+// words, the top row first, so what such a glyph writes in one strip lies
+// within the 8 bytes from its top row there: a window, read as one number
+// with the byte at the lower address lowest, row r in bits 16r to 16r + 15.
+// The span is one window when it lies in one strip (x a multiple of 8, or
+// the two bytes of a strip row, the left one at the higher address) and two
+// when it crosses into the next strip. What the glyph does to a window is
+// worked out once for the column by DrawGlyph's rules, as
+// window := (window AND keep) XOR put, every byte outside the span kept; then
+// each cell is one read and one write of each window.
+constexpr int32_t CellRows = 4;
+
+struct CellWindows {
+  int count = 0;
+  std::array<uint16_t, 2> at{};  // from the top row's RowOffsets entry
+  std::array<uint64_t, 2> keep{}, put{};
+};
+
+constexpr uint64_t AtRow(uint32_t bits16, int32_t r) { return static_cast<uint64_t>(bits16) << (16 * r); }
+
+// The windows of the glyph's span at x (on the screen) in the window's mode.
+CellWindows PlanCell(int32_t x, const uint8_t* glyph, int32_t height, uint16_t mode) {
   const graf::GrafState& g = graf::G;
-  const Span<op, n> span(x & 7, &g.ColumnOffsets[static_cast<std::size_t>(x)]);
-  const int32_t height = c.height, maxY = g.MaxY;
-  const uint32_t glyphBytes = c.glyphBytes, bytesPerGlyph = c.bytesPerGlyph;
-  for (int i = 0; i < count; ++i) {
-    if (codes[i] == 0) continue;
-    const uint16_t p = c.GlyphOffsets[codes[i]];
-    if (static_cast<uint32_t>(p) + bytesPerGlyph > glyphBytes) continue;
-    const int16_t yi = machine::Wrap16(y + i * dy);
-    const int32_t top = yi + height - 1;
-    if (yi < 0 || top > maxY) {
-      DrawCareful(x, yi, p);
+  const int32_t s = x & 7;
+  const bool complement = mode == ModeComplement;
+  const uint32_t keepLeft = complement ? 0xFFU : LeftMasks[static_cast<std::size_t>(s)];
+  const uint32_t keepRight = complement ? 0xFFU : ~LeftMasks[static_cast<std::size_t>(s)] & 0xFFU;
+  const uint32_t keepWhole = complement ? 0xFFU : 0x00U;
+  CellWindows w;
+  const uint16_t first = g.ColumnOffsets[static_cast<std::size_t>(x)];
+  const uint16_t second = s == 0 ? first : g.ColumnOffsets[static_cast<std::size_t>(x + 8)];
+  const bool oneStrip = s == 0 || second + 1 == first;
+  w.count = oneStrip ? 1 : 2;
+  w.at = {static_cast<uint16_t>(s == 0 ? first : oneStrip ? second : first), second};
+  for (int32_t r = 0; r < CellRows; ++r) {
+    if (r >= height) {  // below the glyph
+      w.keep[0] |= AtRow(0xFFFF, r);
+      w.keep[1] |= AtRow(0xFFFF, r);
       continue;
     }
-    span.Draw(frame, &g.RowOffsets[static_cast<std::size_t>(top)], glyphs + p, height);
+    const uint32_t b = mode == ModeInverse ? ~glyph[r] & 0xFFU : glyph[r];
+    if (s == 0) {
+      w.keep[0] |= AtRow(0xFF00 | keepWhole, r);
+      w.put[0] |= AtRow(b, r);
+    } else if (oneStrip) {
+      w.keep[0] |= AtRow(keepLeft << 8 | keepRight, r);
+      w.put[0] |= AtRow(b << (8 - s), r);
+    } else {
+      w.keep[0] |= AtRow(0xFF00 | keepLeft, r);
+      w.put[0] |= AtRow(b >> s, r);
+      w.keep[1] |= AtRow(0xFF00 | keepRight, r);
+      w.put[1] |= AtRow((b << (8 - s)) & 0xFF, r);
+    }
   }
+  return w;
 }
 
-using ColumnDraw = void (*)(uint8_t*, const uint8_t*, int16_t, int16_t, int16_t, const uint8_t*, int);
+// Eight bytes as one number, the first in the low byte; fewer than eight
+// (n) are followed by zeros.
+inline uint64_t EightBytes(const uint8_t* bytes, int n) {
+  uint64_t v = 0;
+  if (n >= 8 && std::endian::native == std::endian::little) {
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+  }
+  for (int j = std::min(n, 8) - 1; j >= 0; --j) v = (v << 8) | bytes[j];
+  return v;
+}
 
-template <Op op>
-constexpr std::array<ColumnDraw, MaxSpanBytes - 1> ColumnDraws = {
-    &DrawColumnOnScreen<op, 1>, &DrawColumnOnScreen<op, 2>, &DrawColumnOnScreen<op, 3>,
-    &DrawColumnOnScreen<op, 4>, &DrawColumnOnScreen<op, 5>};
+// The high bit of each byte of v that is not 0.
+constexpr uint64_t NonZeroBytes(uint64_t v) {
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
+  return (((v & Low7) + Low7) | v) & High;
+}
+
+// The codes of a column of at most 64 cells: bit i of set for each code i
+// that is not 0, and the one code they hold (0 when none), or -1 when they
+// hold two different codes. Eight codes at a time, with no branch on a code:
+// the cells of a grid column are set and clear at random.
+struct ColumnCodes {
+  uint64_t set = 0;
+  int code = -1;
+};
+constexpr int MaxColumnCells = 64;
+
+ColumnCodes ReadColumnCodes(const uint8_t* codes, int n) {
+  ColumnCodes r;
+  // Every byte ORed, and every byte that is not 0 ANDed: the codes other
+  // than 0 are all one code when the two agree.
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (int i = 0; i < n; i += 8) {
+    const uint64_t v = EightBytes(codes + i, n - i);
+    const uint64_t nonZero = NonZeroBytes(v) >> 7;  // 1 in each such byte
+    any |= v;
+    all &= v | ~(nonZero * 0xFF);
+    // The bytes' flags gathered into the low byte, byte j to bit j.
+    r.set |= ((nonZero * 0x0102040810204080ULL) >> 56) << i;
+  }
+  for (int shift : {32, 16, 8}) {
+    any |= any >> shift;
+    all &= all >> shift;
+  }
+  r.code = static_cast<uint8_t>(any) == static_cast<uint8_t>(all) || r.set == 0 ? static_cast<uint8_t>(any) : -1;
+  return r;
+}
+
+// The set cells of a column from the top row top, dy rows apart, every row on
+// the screen, in w windows. The plan is held in locals: the frame-buffer
+// stores could reach anything in memory.
+template <int w>
+void DrawCellColumn(const CellWindows& plan, uint8_t* frame, int32_t top, int32_t dy, uint64_t set) {
+  const uint16_t* rowOffsets = graf::G.RowOffsets.data();
+  std::array<uint16_t, w> at;
+  std::array<uint64_t, w> keep, put;
+  for (std::size_t k = 0; k < w; ++k) {
+    at[k] = plan.at[k];
+    keep[k] = plan.keep[k];
+    put[k] = plan.put[k];
+  }
+  for (; set != 0; set &= set - 1) {
+    uint8_t* line = frame + rowOffsets[top + std::countr_zero(set) * dy];
+    for (std::size_t k = 0; k < w; ++k) {
+      uint64_t v;
+      std::memcpy(&v, line + at[k], sizeof v);
+      v = (v & keep[k]) ^ put[k];
+      std::memcpy(line + at[k], &v, sizeof v);
+    }
+  }
+}
 
 // Any span, byte by byte, leaving alone the bytes and rows that lie off the
 // screen. Kept out of line: the common case needs none of its registers.
@@ -227,25 +329,33 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
 void DrawGlyphColumn(int16_t x, int16_t y, int16_t dy, const uint8_t* codes, int n) {
   const CurrentFontState& c = F.CurrentFont;
   const graf::GrafState& g = graf::G;
-  const int32_t rowBytes = c.BytesPerRow;
-  const int32_t s = x & 7;
-  const int32_t lastByteX = x + 8 * (s == 0 ? rowBytes - 1 : rowBytes);
-  // The column's span across is decided once; each glyph's rows are tested as DrawGlyph tests them.
-  const bool across = c.bytesPerGlyph != 0 && rowBytes >= 1 && rowBytes <= static_cast<int32_t>(MaxSpanBytes - 1) &&
-                      c.height >= 1 && x >= 0 && lastByteX <= g.MaxX &&
-                      g.MaxX < static_cast<int32_t>(g.ColumnOffsets.size()) &&
-                      g.MaxY < static_cast<int32_t>(g.RowOffsets.size());
-  if (!across) {
+  // The fast column: cells (one byte a row, at most four rows) of one code
+  // other than 0, the whole column on the screen (its first and last cell, y
+  // going one way), the frame buffer's rows the consecutive words of their
+  // strips as the display lays them out.
+  const int32_t firstY = y, lastY = y + (n - 1) * dy;
+  const bool cells =
+      std::endian::native == std::endian::little && n >= 1 && c.bytesPerGlyph != 0 && c.BytesPerRow == 1 &&
+      c.height >= 1 && c.height <= CellRows && x >= 0 && x + ((x & 7) != 0 ? 8 : 0) <= g.MaxX &&
+      g.MaxX < static_cast<int32_t>(g.ColumnOffsets.size()) && g.MaxY < static_cast<int32_t>(g.RowOffsets.size()) &&
+      std::min(firstY, lastY) >= 0 && std::max(firstY, lastY) + c.height - 1 <= g.MaxY &&
+      g.RowOffsets[static_cast<std::size_t>(g.MaxY)] == 0 && g.RowOffsets[0] == 2 * g.MaxY;
+  const ColumnCodes column = cells && n <= MaxColumnCells ? ReadColumnCodes(codes, n) : ColumnCodes{};
+  const int code = column.code;
+  if (code < 0) {
     for (int i = 0; i < n; ++i)
       if (codes[i] != 0) DrawGlyph(x, machine::Wrap16(y + i * dy), c.GlyphOffsets[codes[i]]);
     return;
   }
-  uint8_t* memory = machine::Ptr(machine::FarPtr{});
-  const auto& draws = g.Win.Mode == ModeComplement ? ColumnDraws<Op::Complement>
-                      : g.Win.Mode == ModeInverse  ? ColumnDraws<Op::Inverse>
-                                                   : ColumnDraws<Op::Copy>;
-  draws[static_cast<std::size_t>(rowBytes - 1)](memory + machine::FarPtr{g.FrameSegment, 0}.Linear(),
-                                                memory + c.glyphBlock.Linear(), x, y, dy, codes, n);
+  const uint16_t p = c.GlyphOffsets[static_cast<std::size_t>(code)];
+  // Nothing to draw, or a glyph outside the font's bytes, which DrawGlyph
+  // leaves undrawn.
+  if (code == 0 || static_cast<uint32_t>(p) + c.bytesPerGlyph > c.glyphBytes) return;
+  const CellWindows plan = PlanCell(x, machine::Ptr(c.glyphBlock) + p, c.height, g.Win.Mode);
+  uint8_t* frame = machine::Ptr(machine::FarPtr{g.FrameSegment, 0});
+  const int32_t top = y + c.height - 1;
+  if (plan.count == 1) DrawCellColumn<1>(plan, frame, top, dy, column.set);
+  else DrawCellColumn<2>(plan, frame, top, dy, column.set);
 }
 
 void DrawString(int16_t x, int16_t y, machine::Str t) {

@@ -3,6 +3,8 @@
 // screen, and those whose span just reaches off one of its edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -140,6 +142,90 @@ TEST_F(GlyphPlaces, OnTheSmallScreenToo) {
     SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
     UseFont(s);
     DrawMany(150);
+  }
+}
+
+// A column of glyphs (the editor's grid draws one for each of its columns)
+// leaves memory as DrawGlyph of each code that is not 0 leaves it, in the
+// column's order: for cell fonts (one byte a row, up to four rows) at every x
+// mod 16 and at the screen's edges, for taller and wider fonts, for columns
+// of one code or of several, and in every mode.
+class GlyphColumns : public GlyphPlaces {
+ protected:
+  // Draws the column both ways from the same memory; the two must agree over
+  // the frame buffer's whole segment and a little beyond (frame-buffer
+  // offsets are 16 bits).
+  void Compare(int x, int y, int dy, const std::vector<uint8_t>& codes) {
+    const auto& c = F.CurrentFont;
+    uint8_t* segment = rig.m.memory.data() + lay.base;
+    constexpr std::size_t Bytes = 0x10000 + 16;
+    const std::vector<uint8_t> before(segment, segment + Bytes);
+    for (int i = 0; i < static_cast<int>(codes.size()); ++i)
+      if (codes[static_cast<std::size_t>(i)] != 0)
+        font::DrawGlyph(static_cast<int16_t>(x), static_cast<int16_t>(y + i * dy),
+                        c.GlyphOffsets[codes[static_cast<std::size_t>(i)]]);
+    const std::vector<uint8_t> want(segment, segment + Bytes);
+    std::copy(before.begin(), before.end(), segment);
+    font::DrawGlyphColumn(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(dy), codes.data(),
+                          static_cast<int>(codes.size()));
+    const auto [got, wanted] = std::mismatch(segment, segment + Bytes, want.begin());
+    if (got != segment + Bytes)
+      FAIL() << c.width << "x" << c.height << " column of " << codes.size() << " at " << x << "," << y << " dy "
+             << dy << " mode " << graf::G.Win.Mode << ": frame byte " << got - segment << " is " << int{*got}
+             << ", not " << int{*wanted};
+  }
+
+  // Codes 0 and one other at random, or any of the font's codes.
+  std::vector<uint8_t> Codes(int n, bool oneCode) {
+    const auto& c = F.CurrentFont;
+    const auto one = static_cast<uint8_t>(Any(std::max<int>(c.first, 1), c.last));
+    std::vector<uint8_t> codes(static_cast<std::size_t>(n));
+    for (uint8_t& code : codes)
+      code = Any(0, 1) == 0 ? uint8_t{0} : oneCode ? one : static_cast<uint8_t>(Any(c.first, c.last));
+    return codes;
+  }
+
+  void DrawColumns(int count) {
+    const auto& c = F.CurrentFont;
+    for (uint32_t i = 0; i < 32768; ++i) rig.m.memory[lay.base + i] = static_cast<uint8_t>(Any(0, 255));
+    const uint16_t modes[] = {255, 0, 1};
+    const int counts[] = {1, 2, 7, 8, 9, 36, 64, 65};
+    for (int k = 0; k < count; ++k) {
+      const int n = counts[Any(0, 7)];
+      const int dy = Any(0, 5) == 0 ? -Any(1, 6) : Any(0, 6) == 0 ? Any(0, 2) : c.height + Any(0, 2);
+      // Mostly columns wholly on the screen, some reaching off it.
+      const int rows = std::abs(dy) * (n - 1) + c.height;
+      int y = Any(0, 3) == 0 ? SomeY(c.height) : Any(0, std::max(0, lay.height - rows));
+      if (dy < 0) y += rows - c.height;
+      graf::G.Win.Mode = modes[Any(0, 2)];
+      Compare(k < 16 ? 16 + k : SomeX(8 * c.BytesPerRow), y, dy, Codes(n, Any(0, 3) != 0));
+      if (HasFatalFailure()) return;
+    }
+  }
+};
+
+TEST_F(GlyphColumns, AgreeWithOneDrawGlyphACell) {
+  Start();
+  const Shape shapes[] = {{0, 4, 8, 4},  {0, 4, 8, 1},  {0, 4, 5, 3},  {1, 9, 1, 2},   {0, 255, 8, 4},
+                          {0, 4, 8, 5},  {32, 90, 12, 4}, {32, 90, 36, 36}, {0, 3, 16, 2}};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
+    UseFont(s);
+    DrawColumns(150);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(GlyphColumns, OnTheSmallScreenToo) {
+  machine::Config small = rig.m.config;
+  small.largeScreen = false;
+  machine::Reset(rig.m, small);
+  Start();
+  for (const Shape& s : {Shape{0, 4, 8, 4}, Shape{0, 9, 6, 2}, Shape{32, 90, 13, 9}}) {
+    SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
+    UseFont(s);
+    DrawColumns(100);
+    if (HasFatalFailure()) return;
   }
 }
 
