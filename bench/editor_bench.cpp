@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -29,6 +28,8 @@
 #include "graf/state.h"
 #include "machine/keynames.h"
 #include "machine/machine.h"
+#include "tests/support/setfile.h"
+#include "tools/outfile/outfile.h"
 
 namespace {
 
@@ -42,18 +43,12 @@ using bench::Folder;
 // A 36 x 36 font of all 256 codes in which about half the pixels are set, as
 // normal.set: the largest grid the editor draws, full of cells.
 void WriteLargeFont(const fs::path& file) {
-  constexpr int bytesPerGlyph = 36 * 5;
-  constexpr int size = 256 * bytesPerGlyph + 7;
-  std::vector<uint8_t> bytes = {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8), 255, 0, 36,
-                                36, bytesPerGlyph};
   std::minstd_rand random(1);
-  for (int code = 0; code < 256; ++code)
-    for (int row = 0; row < 36; ++row)
-      for (int b = 0; b < 5; ++b)
-        bytes.push_back(static_cast<uint8_t>(b == 4 ? random() & 0xF0 : random() & 0xFF));
-  bytes.resize((bytes.size() + 127) / 128 * 128, 0);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // Byte 4 of each row holds columns 33 to 36 in its high nibble.
+  const std::string bytes = testsupport::SetFile(36, 36, 0, 255, [&](int, int i) {
+    return static_cast<uint8_t>(i % 5 == 4 ? random() & 0xF0 : random() & 0xFF);
+  });
+  if (outfile::WriteWhole(file.string(), bytes).outcome != outfile::Outcome::Written) std::abort();
 }
 
 // The program's folder: the shipped fonts, or the shipped system font with the
