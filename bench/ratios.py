@@ -2,7 +2,8 @@
 """Prints each benchmark X beside its reference X_ref as a ratio of their
 times, with X's rate counters (such as keys per second). Reads Google
 Benchmark's JSON (--benchmark_format=json) on stdin; with repetitions it
-takes each benchmark's median."""
+takes each benchmark's median. A benchmark X_memcpy (a memcpy or memset of
+as many bytes as X moves) is printed in X's line as a second ratio."""
 import json
 import sys
 
@@ -35,10 +36,19 @@ def rates(b):
     return " ".join(out)
 
 
+def memcpy_ratio(name, t):
+    base, slash, args = name.partition("/")
+    m = by_name.get(base + "_memcpy" + slash + args)
+    if m is None or m.get("error_occurred"):
+        return ""
+    r = m["real_time"] * NS[m["time_unit"]]
+    return f"memcpy={r:.3g}ns ({t / r:.2f})"
+
+
 print(f"{'benchmark':34} {'time':>12} {'reference':>12} {'ratio':>7}")
 for b in runs:
     name = b["name"]
-    if name.partition("/")[0].endswith("_ref"):
+    if name.partition("/")[0].endswith(("_ref", "_memcpy")):
         continue
     if b.get("error_occurred"):
         print(f"{name:34} ERROR: {b.get('error_message', '')}")
@@ -47,7 +57,7 @@ for b in runs:
     t = b["real_time"] * NS[unit]
     base, slash, args = name.partition("/")
     ref = by_name.get(name + "_ref") or by_name.get(base + "_ref" + slash + args)
-    extra = rates(b)
+    extra = " ".join(x for x in (rates(b), memcpy_ratio(name, t)) if x)
     if ref is None or ref.get("error_occurred"):
         print(f"{name:34} {num(t / NS[unit])}{unit:>2} {'':>12} {'':>7} {extra}".rstrip())
         continue
