@@ -6,8 +6,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "font/fonttable.h"
+#include "graf/lanes.h"
 #include "graf/state.h"
 #include "graf/world.h"
 #include "machine/memory.h"
@@ -40,6 +42,52 @@ constexpr uint8_t Put(uint8_t screen, uint8_t v) {
   return op == Op::Complement ? static_cast<uint8_t>(screen ^ v) : v;
 }
 
+#if defined(GRAF_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight rows at a time through the compiler's vectors: the glyph's byte
+// columns of eight rows, transposed, give each byte of the span for the eight
+// rows at once, and the span's bytes in a strip are then one 16-byte
+// read-modify-write of the strip's eight row words (the rows of a strip being
+// consecutive words, the top row first). A 16-bit lane is a strip row word
+// as it lies in memory: its low byte is the right one.
+#define GLYPH_BLOCKS 1
+namespace lanes = graf::lanes;
+
+constexpr int32_t BlockRows = 8;
+
+// c[k], lane i: byte k of glyph row i, the rows 8 bytes read from `rows` on,
+// n bytes apart. The columns from n on hold the next rows' bytes.
+template <int n>
+[[gnu::always_inline]] inline void Columns(const uint8_t* rows, lanes::U8x8 (&c)[8]) {
+  using lanes::U16x8, lanes::U32x4, lanes::U64x2, lanes::U8x8, lanes::U8x16;
+  if constexpr (n == 1) {
+    c[0] = lanes::Load<U8x8>(rows);
+  } else {
+    U8x8 r[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) r[i] = lanes::Load<U8x8>(rows + i * n);
+    // Lane k of a[j]: byte k of rows 2j and 2j + 1.
+    U16x8 a[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) a[j] = reinterpret_cast<U16x8>(lanes::Interleave(r[2 * j], r[2 * j + 1]));
+    // Lane k of b[0] and b[1]: byte k (0..3, 4..7) of rows 0..3; b[2], b[3] of rows 4..7.
+    const U32x4 b[4] = {
+        reinterpret_cast<U32x4>(__builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 2, 10, 3, 11)),
+        reinterpret_cast<U32x4>(__builtin_shufflevector(a[0], a[1], 4, 12, 5, 13, 6, 14, 7, 15)),
+        reinterpret_cast<U32x4>(__builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 2, 10, 3, 11)),
+        reinterpret_cast<U32x4>(__builtin_shufflevector(a[2], a[3], 4, 12, 5, 13, 6, 14, 7, 15))};
+    const U8x16 q[4] = {reinterpret_cast<U8x16>(__builtin_shufflevector(b[0], b[2], 0, 4, 1, 5)),
+                        reinterpret_cast<U8x16>(__builtin_shufflevector(b[0], b[2], 2, 6, 3, 7)),
+                        reinterpret_cast<U8x16>(__builtin_shufflevector(b[1], b[3], 0, 4, 1, 5)),
+                        reinterpret_cast<U8x16>(__builtin_shufflevector(b[1], b[3], 2, 6, 3, 7))};
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      c[2 * j] = __builtin_shufflevector(q[j], q[j], 0, 1, 2, 3, 4, 5, 6, 7);
+      c[2 * j + 1] = __builtin_shufflevector(q[j], q[j], 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+  }
+}
+#endif
+
 // A glyph of n bytes a row whose whole span lies on the screen: its byte
 // columns are worked out once, then each row is one RowOffsets entry and n
 // (or n + 1) bytes written without a test. Everything the loops use is held
@@ -58,10 +106,20 @@ struct Span {
     keepLeft = op == Op::Complement ? uint8_t{0x00} : LeftMasks[static_cast<std::size_t>(s)];
     keepRight = op == Op::Complement ? uint8_t{0xFF} : static_cast<uint8_t>(~LeftMasks[static_cast<std::size_t>(s)]);
   }
-  void Draw(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height) const {
+  // With `blocks` (the glyph's bytes, and 8 more, lie in memory clear of the
+  // frame buffer), eight rows at a time as far as they go.
+  void Draw(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
+            [[maybe_unused]] bool blocks = false) const {
+    int32_t r = 0;
+#ifdef GLYPH_BLOCKS
+    if (blocks) {
+      r = DrawBlocks(frame + topRow[0], glyph, height);
+      glyph += r * n;
+    }
+#endif
     if (s == 0) {
       // Every glyph byte is one screen byte.
-      for (int32_t r = 0; r < height; ++r, glyph += n) {
+      for (; r < height; ++r, glyph += n) {
         uint8_t* line = frame + topRow[-r];
 #pragma GCC unroll 8
         for (int k = 0; k < n; ++k) {
@@ -77,7 +135,7 @@ struct Span {
     // in the first and right of the span in the last keep their values (in
     // DrawMode 1 every pixel the glyph's bits do not cover does).
     const int back = 8 - s;
-    for (int32_t r = 0; r < height; ++r, glyph += n) {
+    for (; r < height; ++r, glyph += n) {
       uint8_t* line = frame + topRow[-r];
       uint64_t bits = 0;
 #pragma GCC unroll 8
@@ -95,15 +153,93 @@ struct Span {
       last = static_cast<uint8_t>((last & keepRight) ^ spanByte(n));
     }
   }
+
+#ifdef GLYPH_BLOCKS
+  // All rows, eight at a time, `top` being the top row's place in the frame
+  // buffer; returns the rows drawn (none when the span does not lie in strips
+  // as the frame's tables lay them out: from a strip's left byte, at an odd
+  // offset, the next byte is its right one, one lower; from a right byte the
+  // next strip's left one lies higher). The last block ends with the glyph:
+  // the rows it shares with the one before are left as they are.
+  int32_t DrawBlocks(uint8_t* top, const uint8_t* glyph, int32_t height) const {
+    const int m = s == 0 ? n : n + 1;
+    for (int k = 0; k + 1 < m; ++k) {
+      const bool left = (column[static_cast<std::size_t>(k)] & 1) != 0;
+      if (left != (column[static_cast<std::size_t>(k + 1)] + 1 == column[static_cast<std::size_t>(k)])) return 0;
+    }
+    const int32_t blocks = height / BlockRows, rest = height % BlockRows;
+    const auto run = [&](auto firstLeft, auto shifted) {
+      constexpr bool l = decltype(firstLeft)::value, sh = decltype(shifted)::value;
+      for (int32_t b = 0; b < blocks; ++b)
+        Block<l, sh>(top + 2 * BlockRows * b, glyph + BlockRows * n * b, lanes::U16x8{});
+      if (rest != 0) {
+        const lanes::U16x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+        const auto done = reinterpret_cast<lanes::U16x8>(lane < static_cast<uint16_t>(BlockRows - rest));
+        const int32_t from = height - BlockRows;
+        Block<l, sh>(top + 2 * from, glyph + n * from, done);
+      }
+    };
+    const bool firstLeft = (column[0] & 1) != 0;
+    if (firstLeft)
+      s == 0 ? run(std::true_type{}, std::false_type{}) : run(std::true_type{}, std::true_type{});
+    else
+      s == 0 ? run(std::false_type{}, std::false_type{}) : run(std::false_type{}, std::true_type{});
+    return height;
+  }
+
+  // Eight rows: span byte k of every row as the low byte of a lane, then
+  // every strip word of the span, the bytes outside it kept (mask 0xFF), and
+  // the rows whose lanes are set in `done` too.
+  template <bool firstLeft, bool shifted>
+  [[gnu::always_inline]] void Block(uint8_t* top, const uint8_t* glyph, lanes::U16x8 done) const {
+    using lanes::U16x8, lanes::U8x8;
+    constexpr int m = shifted ? n + 1 : n;
+    U8x8 c[8];
+    Columns<n>(glyph, c);
+    const auto column8 = [&c](int k) {
+      if (k < 0 || k >= n) return U8x8{};
+      return op == Op::Inverse ? static_cast<U8x8>(~c[k]) : c[k];
+    };
+    U16x8 span[m];
+#pragma GCC unroll 8
+    for (int k = 0; k < m; ++k) {
+      const auto pair = reinterpret_cast<U16x8>(lanes::Interleave(column8(k), column8(k - 1)));
+      span[k] = static_cast<U16x8>((pair >> s) & 0xFF);
+    }
+    const auto keep = [this](int k) -> uint16_t {
+      if (op == Op::Complement) return 0xFF;
+      if (k == 0) return keepLeft;
+      return shifted && k == m - 1 ? keepRight : 0;
+    };
+    const auto put = [top, done](uint16_t at, U16x8 bits, uint16_t kept) {
+      uint8_t* p = top + at;
+      lanes::Store(p, static_cast<U16x8>(((lanes::Load<U16x8>(p) & (kept | done))) ^ (bits & ~done)));
+    };
+    int k = 0;
+    if constexpr (!firstLeft) {
+      put(column[0], span[0], static_cast<uint16_t>(0xFF00 | keep(0)));
+      k = 1;
+    }
+#pragma GCC unroll 8
+    for (; k < m; k += 2) {
+      if (k + 1 < m)
+        put(column[static_cast<std::size_t>(k + 1)], static_cast<U16x8>((span[k] << 8) | span[k + 1]),
+            static_cast<uint16_t>((keep(k) << 8) | keep(k + 1)));
+      else
+        put(static_cast<uint16_t>(column[static_cast<std::size_t>(k)] - 1), static_cast<U16x8>(span[k] << 8),
+            static_cast<uint16_t>((keep(k) << 8) | 0xFF));
+    }
+  }
+#endif
 };
 
 template <Op op, int n>
 void DrawOnScreen(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
-                  int32_t s, const uint16_t* columnOffsetsAtX) {
-  Span<op, n>(s, columnOffsetsAtX).Draw(frame, topRow, glyph, height);
+                  int32_t s, const uint16_t* columnOffsetsAtX, bool blocks) {
+  Span<op, n>(s, columnOffsetsAtX).Draw(frame, topRow, glyph, height, blocks);
 }
 
-using OnScreenDraw = void (*)(uint8_t*, const uint16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
+using OnScreenDraw = void (*)(uint8_t*, const uint16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*, bool);
 
 template <Op op>
 constexpr std::array<OnScreenDraw, MaxSpanBytes - 1> OnScreenDraws = {
@@ -316,14 +452,27 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
     return;
   }
 
-  uint8_t* frame = memory + machine::FarPtr{g.FrameSegment, 0}.Linear();
-  const uint8_t* glyph = memory + c.glyphBlock.Linear() + p;
+  const uint32_t frameAt = machine::FarPtr{g.FrameSegment, 0}.Linear();
+  const uint32_t glyphAt = c.glyphBlock.Linear() + p;
+  uint8_t* frame = memory + frameAt;
+  const uint8_t* glyph = memory + glyphAt;
   const uint16_t* topRow = &g.RowOffsets[static_cast<std::size_t>(top)];
   const uint16_t* columns = &g.ColumnOffsets[static_cast<std::size_t>(x)];
+  bool blocks = false;
+#ifdef GLYPH_BLOCKS
+  // Eight rows at a time read 8 bytes from each row's start, so up to 7 bytes
+  // past the glyph, and read a block's rows before they write: the glyph must
+  // lie clear of the frame buffer, which the rows must fill as consecutive
+  // words.
+  const uint32_t glyphEnd = glyphAt + static_cast<uint32_t>(c.height * rowBytes) + 8;
+  blocks = c.height >= BlockRows && glyphEnd <= machine::MemorySize &&
+           (glyphEnd <= frameAt || glyphAt >= frameAt + 0x10000u) &&
+           topRow[-(c.height - 1)] == topRow[0] + 2 * (c.height - 1);
+#endif
   const auto& draws = g.Win.Mode == ModeComplement ? OnScreenDraws<Op::Complement>
                       : g.Win.Mode == ModeInverse  ? OnScreenDraws<Op::Inverse>
                                                    : OnScreenDraws<Op::Copy>;
-  draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns);
+  draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns, blocks);
 }
 
 void DrawGlyphColumn(int16_t x, int16_t y, int16_t dy, const uint8_t* codes, int n) {

@@ -156,19 +156,52 @@ void PutSystemText(machine::Str text, int16_t x, int16_t y) {
   const int32_t iLast = std::min<int32_t>(n - 1, x > maxX ? -1 : (maxX - x) / 8);
   if (kFirst > kLast || iFirst > iLast) return;
 
-  uint8_t* fb = machine::Ptr(FarPtr{G.FrameSegment, 0});
-  const uint8_t* glyphs = machine::Ptr(G.SystemGlyphs);
+  uint8_t* const fb = machine::Ptr(FarPtr{G.FrameSegment, 0});
+  const uint8_t* const glyphs = machine::Ptr(G.SystemGlyphs);
   std::array<uint16_t, 8> rows{};
   for (int32_t k = kFirst; k <= kLast; ++k)
     rows[static_cast<std::size_t>(k)] = G.RowOffsets[static_cast<std::size_t>(y + 7 - k)];
-  auto glyph = [&](int32_t i) { return glyphs + 8 * static_cast<std::size_t>(text[static_cast<std::size_t>(i)]); };
-  auto column = [&](int32_t i) { return G.ColumnOffsets[static_cast<std::size_t>(x + 8 * i)]; };
+  // The loops take everything by value: a frame-buffer store could reach
+  // anything in memory, so nothing they read through a reference would stay
+  // in a register.
+  const uint8_t* const chars = text.data();
+  const uint16_t* const columns = G.ColumnOffsets.data();
+  const int32_t x0 = x;
   // With all eight rows on the screen, two characters that share a strip
   // fill 16 consecutive bytes: the strip's rows are consecutive words from
   // the top one on, each the right character's byte, then the left one's.
   [[maybe_unused]] const bool wholeCells = kFirst == 0 && kLast == 7;
-  auto draw = [&](auto combine) {
-    for (int32_t i = iFirst; i <= iLast; ++i) {
+  [[maybe_unused]] const std::size_t strip = G.StripLength;
+  auto draw = [=](auto combine) {
+    const auto glyph = [=](int32_t i) { return glyphs + 8 * std::size_t{chars[i]}; };
+    const auto column = [=](int32_t i) { return columns[static_cast<std::size_t>(x0 + 8 * i)]; };
+    int32_t i = iFirst;
+#ifdef GRAF_LANES
+    // Whole cells from a strip's left byte on: every two characters the next
+    // strip, as far as the table says so.
+    if (wholeCells) {
+      if ((column(i) & 1) == 0) {  // a right byte: the first character alone
+        const uint8_t* g = glyph(i);
+        const uint16_t at = column(i);
+        for (int32_t k = 0; k < 8; ++k) {
+          uint8_t& b = fb[at + rows[static_cast<std::size_t>(k)]];
+          b = combine(b, g[k]);
+        }
+        ++i;
+      }
+      if (i < iLast) {
+        const uint16_t first = column(i + 1);
+        uint8_t* p = fb + first + rows[0];
+        for (std::size_t j = 0; i < iLast && column(i) == first + j * strip + 1 && column(i + 1) == first + j * strip;
+             i += 2, ++j, p += strip) {
+          const lanes::U8x16 g =
+              lanes::Interleave(lanes::Load<lanes::U8x8>(glyph(i + 1)), lanes::Load<lanes::U8x8>(glyph(i)));
+          lanes::Store(p, combine(lanes::Load<lanes::U8x16>(p), g));
+        }
+      }
+    }
+#endif
+    for (; i <= iLast; ++i) {
       const uint16_t at = column(i);
 #ifdef GRAF_LANES
       if (wholeCells && i < iLast && column(i + 1) + 1 == at) {

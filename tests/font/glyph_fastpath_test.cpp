@@ -116,11 +116,13 @@ class GlyphPlaces : public ::testing::Test {
   }
 };
 
-// Rows of 1 to 5 bytes, one row to the highest.
+// Rows of 1 to 5 bytes, one row to the highest; heights below, at and
+// between multiples of 8 (glyphs of 8 rows and more go eight rows at a time
+// where the compiler's vectors serve, the last eight ending with the glyph).
 const Shape Shapes[] = {
-    {32, 127, 8, 8},  {32, 127, 3, 4},  {32, 127, 8, 1},  {32, 127, 12, 10},
-    {32, 127, 16, 5}, {32, 90, 17, 36}, {32, 90, 24, 7},  {32, 90, 29, 13},
-    {32, 90, 33, 36}, {0, 255, 36, 36}, {48, 57, 36, 2},
+    {32, 127, 8, 8},  {32, 127, 3, 4},  {32, 127, 8, 1},   {32, 127, 12, 10}, {32, 127, 16, 5},
+    {32, 90, 17, 36}, {32, 90, 24, 7},  {32, 90, 29, 13},  {32, 90, 33, 36},  {0, 255, 36, 36},
+    {48, 57, 36, 2},  {32, 90, 5, 9},   {32, 90, 20, 15},  {32, 90, 31, 16},
 };
 
 TEST_F(GlyphPlaces, EveryWidthAndModeMatchesThePixelModel) {
