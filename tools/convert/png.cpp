@@ -13,6 +13,7 @@
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
 #include "tools/convert/words.h"
+#include "tools/pngout/pngerror.h"
 #include "tools/pngout/pngout.h"
 
 namespace convert {
@@ -40,20 +41,12 @@ struct Decoding {
   std::size_t readAt = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  char error[256] = {};
+  pngout::PngError error;
   uint32_t width = 0, height = 0;
   int channels = 0;
   std::vector<uint8_t>* pixels = nullptr;
   std::vector<png_bytep>* rows = nullptr;
 };
-
-void OnError(png_structp png, png_const_charp message) {
-  auto* d = static_cast<Decoding*>(png_get_error_ptr(png));
-  std::snprintf(d->error, sizeof d->error, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
   auto* d = static_cast<Decoding*>(png_get_io_ptr(png));
@@ -189,12 +182,12 @@ Font ReadPng(const Source& src, const Settings& s) {
   d.src = &src;
   d.pixels = &pixels;
   d.rows = &rows;
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d, OnError, OnWarning);
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.error, pngout::OnPngError, pngout::OnPngWarning);
   if (!d.png) Fail(ExitIo, src.name + ": cannot start reading PNG");
   const PngReader reader{d};
   d.info = png_create_info_struct(d.png);
   if (!d.info) Fail(ExitIo, src.name + ": cannot start reading PNG");
-  if (!DecodeHeader(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error);
+  if (!DecodeHeader(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error.text);
 
   // The sheet's shape, its cells and what the decoded pixels would take,
   // all checked before they are decoded.
@@ -245,7 +238,7 @@ Font ReadPng(const Source& src, const Settings& s) {
   if (packed > static_cast<uint64_t>(src.bytes.size()) * 1032 + 65536) {
     FailAtByte(src, 16, "the sheet of " + Num(w) + " x " + Num(h) + " pixels is larger than its file could hold");
   }
-  if (!DecodePixels(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error);
+  if (!DecodePixels(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error.text);
 
   Font font;
   font.format = "PNG sheet";

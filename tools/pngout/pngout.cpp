@@ -3,7 +3,8 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+
+#include "tools/pngout/pngerror.h"
 
 namespace pngout {
 namespace {
@@ -12,16 +13,8 @@ namespace {
 // is plain data, owned by the caller.
 struct Sink {
   std::string* out = nullptr;
-  char error[256] = {};
+  PngError error;
 };
-
-void OnError(png_structp png, png_const_charp message) {
-  auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
-  std::snprintf(sink->error, sizeof sink->error, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
 
 void Append(png_structp png, png_bytep data, png_size_t count) {
   static_cast<Sink*>(png_get_io_ptr(png))->out->append(reinterpret_cast<const char*>(data), count);
@@ -65,7 +58,7 @@ Encoded EncodeGrey(const GreyImage& image, const Texts& texts) {
   }
   Sink sink;
   sink.out = &result.bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink.error, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, nullptr);
@@ -83,7 +76,7 @@ Encoded EncodeGrey(const GreyImage& image, const Texts& texts) {
   result.ok = ok;
   if (!ok) {
     result.bytes.clear();
-    result.error = sink.error;
+    result.error = sink.error.text;
   }
   return result;
 }
