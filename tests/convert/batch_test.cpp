@@ -254,6 +254,28 @@ TEST(Batch, AFailedWriteIs74AndTheOthersAreWritten) {
   EXPECT_EQ(FolderNames(in.dir.path / "out"), std::vector<std::string>{"tiny.yaff"});
 }
 
+// More inputs than the outputs that wait for their sync at a time: every
+// one written, nothing left behind.
+TEST(Batch, ManyInputsAreAllWritten) {
+  Inputs in;
+  fs::create_directory(in.dir.path / "many");
+  std::vector<std::string> inputs, expected;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "f" + std::to_string(1000 + i);
+    fs::copy_file(in.dir.path / "in/normal-copy.yaff", in.dir.path / "many" / (name + ".yaff"));
+    inputs.push_back("many/" + name + ".yaff");
+    expected.push_back(name + ".psf");
+  }
+  const Outcome o = in.Batch({"--to", "psf", "--out-dir", "out"}, inputs);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(FolderNames(in.dir.path / "out"), expected);
+  ASSERT_EQ(RunConvert(in.dir.path, {"in/normal-copy.yaff", "one.psf"}).status, 0);
+  const std::string one = ReadBytes(in.dir.path / "one.psf");
+  for (const std::string& name : {expected.front(), expected[64], expected.back()}) {
+    EXPECT_EQ(ReadBytes(in.dir.path / "out" / name), one) << name;
+  }
+}
+
 TEST(Batch, NotesNameTheirFileAndAnExistingOutputIsReplaced) {
   Inputs in;
   WriteBytes(in.dir.path / "out/normal.bdf", "old");

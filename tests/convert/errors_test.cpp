@@ -234,6 +234,8 @@ struct UsageCase {
 
 const UsageCase UsageCases[] = {
     {"NoFiles", {}, "tegn-convert: give one input and one output file"},
+    {"SeveralFilesWithoutOutDir", {"normal.set", "in.png", "out.bdf"},
+     "tegn-convert: 3 files: give one input and one output, or --to FORMAT --out-dir DIR before several inputs"},
     {"UnknownOption", {"--fast", "a.set", "b.bdf"}, "tegn-convert: unknown option '--fast'"},
     {"FlagWithAValue", {"--grid=yes", "a.set", "b.bdf"}, "tegn-convert: --grid takes no value"},
     {"ValueMissing", {"normal.set", "out.set", "--range"}, "tegn-convert: --range needs a value"},

@@ -212,7 +212,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return ConvertBatch({c.settings, c.from, *c.to, *c.outDir, c.files}, err);
     }
     if (c.info ? c.files.size() != 1 : c.files.size() != 2) {
-      Wrong(c.info ? "--info takes one font file" : "give one input and one output file");
+      if (c.info) Wrong("--info takes one font file");
+      if (c.files.size() > 2) {
+        Wrong(Num(c.files.size()) + " files: give one input and one output, or --to FORMAT --out-dir DIR before " +
+              "several inputs");
+      }
+      Wrong("give one input and one output file");
     }
     const std::string& in = c.files[0];
     Font font = ReadFontFile(in, c.from, c.settings);
