@@ -132,17 +132,21 @@ Result WriteTemporary(const std::string& target, const struct stat* old, std::st
   return {};
 }
 
-// Syncs the temporary, closes it and renames it over target; the folder is
-// left to the caller.
+// Syncs the temporary; a temporary that fails is closed and removed.
+Result SyncTemporary(Written& w) {
+  if (::fsync(w.fd) == 0) return {};
+  const int err = errno;
+  ::close(w.fd);
+  w.fd = -1;
+  ::unlink(w.temp.c_str());
+  return Failed(ErrnoText(err));
+}
+
+// Closes the synced temporary and renames it over target; the folder is left
+// to the caller.
 Result PutInPlace(const std::string& target, Written& w) {
   const int fd = w.fd;
   w.fd = -1;
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(w.temp.c_str());
-    return Failed(ErrnoText(err));
-  }
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(w.temp.c_str());
@@ -161,6 +165,7 @@ Result PutInPlace(const std::string& target, Written& w) {
 Result Replace(const std::string& target, const struct stat* old, std::string_view bytes) {
   Written w;
   if (Result r = WriteTemporary(target, old, bytes, w); r.outcome != Outcome::Written) return r;
+  if (Result r = SyncTemporary(w); r.outcome != Outcome::Written) return r;
   if (Result r = PutInPlace(target, w); r.outcome != Outcome::Written) return r;
   if (int err = SyncFolder(FolderOf(target))) return Failed("its folder cannot be synced: " + ErrnoText(err));
   return {};
@@ -253,8 +258,17 @@ std::vector<Result> Finish(Batch& batch) {
   std::vector<Result> results(batch.files.size());
   std::vector<std::string> folders;
   std::vector<std::size_t> placed;
+  // Every file synced before any is renamed: a rename between two syncs
+  // would make the second commit the folder's change as well.
   for (std::size_t i = 0; i < batch.files.size(); ++i) {
     Pending& p = batch.files[i];
+    Written w{p.temp, p.fd};
+    results[i] = SyncTemporary(w);
+    p.fd = w.fd;
+  }
+  for (std::size_t i = 0; i < batch.files.size(); ++i) {
+    Pending& p = batch.files[i];
+    if (p.fd < 0) continue;
     Written w{p.temp, p.fd};
     p.fd = -1;
     results[i] = PutInPlace(p.target, w);

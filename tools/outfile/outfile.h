@@ -35,7 +35,7 @@ Result WriteWhole(const std::string& path, std::string_view bytes);
 
 // Writing many files in one run: each is written as WriteWhole writes it, in
 // two steps. Add writes the bytes to the file's temporary and starts their
-// write-back; Finish syncs every pending file, renames it into place and
+// write-back; Finish syncs every pending file, then renames each into place,
 // then syncs each folder once, after all of its files. Each file is still
 // replaced atomically and is on the disk when Finish returns; the files'
 // syncs overlap, and a folder is synced once instead of once a file.
