@@ -157,8 +157,9 @@ void CommandLoop() {
     } else if (c == "FG") {
       SaveEditedFont();
     } else if (c == "FA") {
+      // The program ends by returning through Main to the run-time.
       graf::EnterText();
-      machine::Halt(0);
+      return;
     } else if (c == "RT") {
       EditGlyph();
     } else if (c == "RK") {

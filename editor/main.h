@@ -14,6 +14,7 @@ void DefineResources();
 // Returns false when a load was asked for and the file could not be loaded
 // (slot 1 then keeps its font, and the editor is reset to it all the same).
 bool OpenEditedFont(bool load);
+// The menu and its commands, until "Afslut" is chosen: then it returns.
 void CommandLoop();
 
 }  // namespace editor

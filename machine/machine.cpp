@@ -232,7 +232,9 @@ RunResult Run(Machine& m, const std::function<void()>& program) {
   RunResult r;
   try {
     program();
-    Halt(0);
+    // The program's main has returned: its normal end, by return paths.
+    r.status = EndOfProgram();
+    r.ended = true;
   } catch (const Halted& h) {
     r.ended = true;
     r.status = h.code;

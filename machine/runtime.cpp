@@ -35,6 +35,13 @@ void Halt(uint16_t code) {
   throw Halted{m.exitCode};
 }
 
+uint16_t EndOfProgram() {
+  Machine& m = M();
+  m.exitCode = 0;
+  RunExitChain();
+  return m.exitCode;
+}
+
 void RunError(uint16_t n, std::string_view place) {
   Machine& m = M();
   m.exitCode = n;

@@ -22,6 +22,10 @@ uint16_t ExitCode();  // for the exit procedures
 // Ends the program with the exit code: the exit chain runs, then control goes
 // back to whoever ran the program (Run). Never returns.
 [[noreturn]] void Halt(uint16_t code);
+// The program's main has returned: the same end as Halt(0) (the exit chain
+// runs), reached by returning, so that nothing is unwound. Returns the exit
+// code the chain leaves.
+uint16_t EndOfProgram();
 // A run-time error: exit code n, the exit chain, then the run-time's own
 // report line (to the host's standard error). place says where it failed.
 [[noreturn]] void RunError(uint16_t n, std::string_view place);
