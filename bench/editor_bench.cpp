@@ -1,8 +1,10 @@
 // The whole editor on the machine, driven by keys as the headless host drives
 // it: keys per second in the glyph editing loop, and the start-up to the menu.
 // Each figure X has a reference X_ref measured in the same run (a full-screen
-// memcpy for a key, an empty process start for the start-up); bench/ratios.py
-// prints the ratios.
+// memcpy for a key; for the start-up in this process the floor of a fresh
+// machine, its memory mapped and touched as the start-up touches it and the
+// fonts read; for tegn as a process an empty program linked as tegn is);
+// bench/ratios.py prints the ratios.
 //
 // A key is timed from the moment the program takes it until the program asks
 // for the next one: by then the key is handled and its frame is complete in
@@ -10,10 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -182,7 +186,8 @@ void KeyPlusMinus36x36(benchmark::State& s) { NextPrevious(s, true); }
 
 // From a machine switched on to the menu waiting for its first key: the
 // machine is built and reset, the units start, the fonts are read and the
-// editor's screen and menu bar are drawn.
+// editor's screen and menu bar are drawn. Each iteration has a fresh machine,
+// whose memory comes from the system untouched, as at a real start.
 void StartUpToMenu(benchmark::State& state) {
   const fs::path& dir = FontDir(false);
   for (auto _ : state) {
@@ -198,6 +203,54 @@ void StartUpToMenu(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(m.memory.data());
   }
+}
+
+// The pages of the machine's memory that the start-up to the menu touches.
+std::vector<std::size_t> PagesTouchedByStartUp() {
+  machine::Config c;
+  c.dir = FontDir(false);
+  machine::Machine m;
+  machine::Reset(m, c);
+  m.poll = [](machine::Machine&) { machine::Stop(0); };
+  machine::Run(m, &editor::Program);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t n = (m.memory.size() + page - 1) / page;
+  std::vector<unsigned char> resident(n);
+  std::vector<std::size_t> touched;
+  if (::mincore(m.memory.data(), m.memory.size(), resident.data()) != 0) return touched;
+  for (std::size_t i = 0; i < n; ++i)
+    if (resident[i] & 1) touched.push_back(i);
+  return touched;
+}
+
+// The floor of that start-up: fresh memory of the machine's size from the
+// system, a byte written in each page the start-up touches, and the two font
+// files read whole.
+void StartUpToMenuFloor(benchmark::State& state) {
+  static const std::vector<std::size_t> touched = PagesTouchedByStartUp();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t size = machine::MemorySize;
+  const fs::path& dir = FontDir(false);
+  std::vector<char> bytes(1 << 16);
+  for (auto _ : state) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED || touched.empty()) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    auto* mem = static_cast<volatile uint8_t*>(p);
+    for (std::size_t i : touched) mem[i * page] = 1;
+    for (const char* name : {"8x8font.SET", "normal.set"}) {
+      const int fd = ::open((dir / name).c_str(), O_RDONLY);
+      if (fd < 0) break;
+      while (::read(fd, bytes.data(), bytes.size()) > 0) {
+      }
+      ::close(fd);
+    }
+    benchmark::DoNotOptimize(bytes.data());
+    ::munmap(p, size);
+  }
+  state.counters["pages"] = static_cast<double>(touched.size());
 }
 
 // Starts a program with its output discarded and waits for it; its exit
@@ -238,6 +291,33 @@ void StartUpToMenuProcess(benchmark::State& state) {
   for (auto _ : state)
     if (Spawn({TEGN_PROGRAM, "--keys", "/dev/null", "--dir", dir.c_str()}) != 124) {
       state.SkipWithError("tegn did not run to its menu (is it built?)");
+      break;
+    }
+}
+
+// tegn started with the headless host and a key script of "Afslut": its
+// whole life as a process, start-up, the menu, the end by the exit chain.
+void StartAndAfslutProcess(benchmark::State& state) {
+  static Folder folder("afslut");
+  const std::string keys = (folder.path / "afslut.keys").string();
+  std::FILE* f = std::fopen(keys.c_str(), "w");
+  if (!f || std::fputs("\"fa\"\n", f) < 0 || std::fclose(f) != 0) {
+    state.SkipWithError("cannot write the key script");
+    return;
+  }
+  const std::string dir = folder.path.string();
+  for (auto _ : state)
+    if (Spawn({TEGN_PROGRAM, "--keys", keys.c_str(), "--dir", dir.c_str()}) != 0) {
+      state.SkipWithError("tegn did not start and end with \"Afslut\" (is it built?)");
+      break;
+    }
+}
+
+// An empty C++ program linked with tegn's libraries, started and waited for.
+void EmptyLinkedProcess(benchmark::State& state) {
+  for (auto _ : state)
+    if (Spawn({EMPTY_PROGRAM}) != 0) {
+      state.SkipWithError("the empty program did not run");
       break;
     }
 }
@@ -302,8 +382,10 @@ KEY_BENCHMARK(KeyColumnsF4F5_36x36);
 KEY_BENCHMARK(KeyPlusMinus8x12);
 KEY_BENCHMARK(KeyPlusMinus36x36);
 BENCHMARK(StartUpToMenu)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EmptyProcess)->Name("StartUpToMenu_ref")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartUpToMenuFloor)->Name("StartUpToMenu_ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartUpToMenuProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EmptyProcess)->Name("StartUpToMenuProcess_ref")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartAndAfslutProcess)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EmptyLinkedProcess)->Name("StartAndAfslutProcess_ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(MakeAndSave36x36)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Peak resident memory of one headless run of the editor: bench/make36.keys
-# (a 36 x 36 font of 256 codes made, edited and saved, then "Afslut") in a
-# fresh folder. GNU time reports the child's own peak (wait4's ru_maxrss); a
+# Peak resident memory of headless runs of the editor in a fresh folder:
+# bench/make36.keys (a 36 x 36 font of 256 codes made, edited and saved, then
+# "Afslut"), "Afslut" alone, and a script of 1 000 000 keys (glyph editing
+# cursor keys, then "Afslut") from a file and from a pipe. GNU time reports the child's own peak (wait4's ru_maxrss); a
 # child started from a large process such as Python would carry that
 # process's peak over its exec.
 # Usage: bench/peakmem.sh [BUILD]    (default: build)
@@ -33,3 +34,22 @@ if [ "$status" != 0 ] || [ "$saved" != 46208 ]; then
   echo "peakmem: the run FAILED (exit $status, big.set $saved bytes): the figure is not a full run" >&2
   exit 1
 fi
+
+# One run's peak in MiB and its time; fails unless it ends with exit code 0.
+run() {
+  what=$1
+  shift
+  status=0
+  /usr/bin/time -f '%M %e' -o "$dir/kib" "$@" >/dev/null || status=$?
+  if [ "$status" != 0 ]; then
+    echo "peakmem: $what FAILED (exit $status)" >&2
+    exit 1
+  fi
+  tail -1 "$dir/kib" | awk -v w="$what" '{ printf "peak resident memory, %s: %.2f MiB (%s s)\n", w, $1 / 1024, $2 }'
+}
+printf '"fa"\n' >"$dir/afslut.keys"
+run 'start and "Afslut"' "$tegn" --keys "$dir/afslut.keys" --dir "$dir"
+# "rt", then Right Left 499 998 times, Esc and "fa": 1 000 000 keys.
+awk 'BEGIN { print "\"rt\""; for (i = 0; i < 499998; i++) print "Right Left"; print "Esc \"fa\"" }' >"$dir/million.keys"
+run '1 000 000 keys from a file' "$tegn" --keys "$dir/million.keys" --dir "$dir"
+run '1 000 000 keys from a pipe' sh -c 'cat "$1" | "$2" --keys - --dir "$3"' sh "$dir/million.keys" "$tegn" "$dir"

@@ -1,16 +1,16 @@
 #include "hosts/app.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "tools/outfile/outfile.h"
 
@@ -22,16 +22,65 @@ int Usage(const HostIo& io, const std::string& error) {
   return ExitUsage;
 }
 
-// Reads the whole key script; false with the reason when it cannot be read.
-bool ReadScript(const std::string& name, std::string& text, std::string& why) {
+// The key script, opened for reading as it is used.
+struct OpenScript {
+  std::FILE* file = nullptr;
+  bool owned = false;
+  ~OpenScript() {
+    if (owned && file) std::fclose(file);
+  }
+};
+
+// Whether the script can be read twice: a regular file, which is then
+// checked whole before the run.
+bool Rereadable(std::FILE* f) {
+  struct stat st {};
+  return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_CUR) == 0;
+}
+
+// Standard input copied whole into a temporary file that has no name (it is
+// removed as soon as it is made), so that a piped script is checked before
+// the run as a file is, without being held in memory. Null when no such file
+// can be made (nothing is read then: the script is read once, as the run
+// goes); `failed` when the copy could not be completed.
+std::FILE* Spooled(std::FILE* in, bool& failed) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tegn-keys-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return nullptr;
+  ::unlink(name.c_str());
+  std::FILE* f = ::fdopen(fd, "w+b");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  bool ok = true;
+  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, f) == n;
+  if (!ok || std::ferror(in) || std::fflush(f) != 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    failed = true;
+    return nullptr;
+  }
+  return f;
+}
+
+// Opens the key script (standard input for "-"); false with the reason when
+// it cannot be read.
+bool OpenKeyScript(const std::string& name, OpenScript& script, std::string& why) {
   if (name == "-") {
-    std::ostringstream ss;
-    ss << std::cin.rdbuf();
-    if (std::cin.bad()) {
-      why = "cannot read the key script from standard input";
-      return false;
+    script.file = stdin;
+    if (!Rereadable(stdin)) {
+      bool failed = false;
+      if (std::FILE* f = Spooled(stdin, failed)) {
+        script.file = f;
+        script.owned = true;
+      } else if (failed) {
+        why = "cannot read the key script from standard input (nor keep it in a temporary file)";
+        return false;
+      }
     }
-    text = ss.str();
     return true;
   }
   std::error_code ec;
@@ -39,18 +88,15 @@ bool ReadScript(const std::string& name, std::string& text, std::string& why) {
     why = "cannot read the key script " + outfile::ShownPath(name) + ": it is a directory";
     return false;
   }
-  std::ifstream f(name, std::ios::binary);
-  if (!f) {
+  script.file = std::fopen(name.c_str(), "rb");
+  if (!script.file) {
     why = "cannot read the key script " + outfile::ShownPath(name) + ": " + std::strerror(errno);
     return false;
   }
-  text.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  if (f.bad()) {
-    why = "cannot read the key script " + outfile::ShownPath(name);
-    return false;
-  }
+  script.owned = true;
   return true;
 }
+
 
 // The names of files that dir does not hold, compared as the machine's file
 // system compares them (letter case aside).
@@ -107,14 +153,32 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
 
   Session s;
   s.io = io;
+  OpenScript script;
+  ScriptReader reader;
   if (o.keys) {
-    std::string text, why;
-    if (!ReadScript(*o.keys, text, why)) return Usage(io, why);
-    KeyScript script = ParseKeyScript(text);
-    if (script.errorLine != 0)
-      return Usage(io, (*o.keys == "-" ? std::string("<stdin>") : outfile::ShownPath(*o.keys)) + ":" +
-                           std::to_string(script.errorLine) + ": " + script.error);
-    s.script = std::move(script.items);
+    std::string why;
+    if (!OpenKeyScript(*o.keys, script, why)) return Usage(io, why);
+    s.readerName = *o.keys == "-" ? std::string("<stdin>") : outfile::ShownPath(*o.keys);
+    if (Rereadable(script.file)) {
+      // Checked whole first, as the run reads it again from its start: a
+      // fault anywhere in it stops tegn before the program starts.
+      long start = std::ftell(script.file);
+      StartReading(reader, script.file);
+      ScriptItem item;
+      while (NextItem(reader, item))
+        if (item.kind == ScriptItemKind::Undo || item.kind == ScriptItemKind::Redo) s.readerRewinds = true;
+      if (reader.errorLine != 0)
+        return Usage(io, s.readerName + ":" + std::to_string(reader.errorLine) + ": " + reader.error);
+      if (start < 0 || std::fseek(script.file, start, SEEK_SET) != 0)
+        return Usage(io, "cannot read the key script " + s.readerName + " again");
+    } else {
+      // Standard input that could not be kept aside is read once, as the
+      // run goes: it may ask for a rewind anywhere, so the run is recorded
+      // from its start, and a fault in it ends the run where it is reached.
+      s.readerRewinds = true;
+    }
+    StartReading(reader, script.file);
+    s.reader = &reader;
   }
 
   HostKind kind = o.host;

@@ -35,10 +35,18 @@ void Check(Session& s, const std::string& error) {
 
 // Hands the program the script's next key event, carrying out the
 // directives before it, or takes an undo or a redo from it.
-enum class Fed { Key, Rewind, End };
+enum class Fed { Key, Rewind, End, Fault };
+bool NextScriptItem(Session& s, ScriptItem& item) {
+  if (s.next < s.script.size()) {
+    item = s.script[s.next++];
+    return true;
+  }
+  return s.reader && NextItem(*s.reader, item);
+}
+
 Fed FeedScript(Session& s, machine::Machine& m) {
-  while (s.next < s.script.size()) {
-    const ScriptItem& item = s.script[s.next++];
+  ScriptItem item;
+  while (NextScriptItem(s, item)) {
     switch (item.kind) {
       case ScriptItemKind::DumpText:
         Check(s, WriteTextDump(m, item.file));
@@ -58,7 +66,7 @@ Fed FeedScript(Session& s, machine::Machine& m) {
         return Fed::Rewind;
     }
   }
-  return Fed::End;
+  return s.reader && s.reader->errorLine != 0 ? Fed::Fault : Fed::End;
 }
 
 bool UsesRewind(const std::vector<ScriptItem>& script) {
@@ -97,7 +105,9 @@ machine::Config ConfigFrom(const Options& o) {
 void Poll(Session& s, machine::Machine& m, Device* device) {
   if (device && device->peek) device->peek(m);  // what the user typed already
   if (!m.keys.empty() || s.rewind.request != 0) return;
-  if (FeedScript(s, m) != Fed::End) return;
+  const Fed fed = FeedScript(s, m);
+  if (fed == Fed::Fault) machine::Stop(ExitUsage);
+  if (fed != Fed::End) return;
   if (!device) machine::Stop(ExitKeysExhausted);
   device->wait(m);
 }
@@ -109,7 +119,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   s.writeFailed = false;
   s.holdOutput = device && device->holdOutput;
   s.rewind = Timeline{};
-  s.rewind.on = device != nullptr || UsesRewind(s.script);
+  s.rewind.on = device != nullptr || UsesRewind(s.script) || (s.reader && s.readerRewinds);
   s.rewind.config = config;
 
   RewindHost host;
@@ -138,6 +148,14 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   FlushOutput(s);
   if (!m.runError.empty() && s.io.err) s.io.err(m.runError + "\n");
   if (!r.ended && r.status == ExitKeysExhausted && s.io.err) s.io.err("tegn: keys exhausted\n");
+  // What is left of a script read as it is used is read to its end: the
+  // keys left, and a fault in it (which a run that ended first did not reach).
+  std::size_t readerLeft = 0;
+  if (s.reader) {
+    readerLeft = CountKeyEventsLeft(*s.reader);
+    if (s.reader->errorLine != 0 && s.io.err)
+      s.io.err("tegn: " + s.readerName + ":" + std::to_string(s.reader->errorLine) + ": " + s.reader->error + "\n");
+  }
 
   if (s.options.dumpText) Check(s, WriteTextDump(m, *s.options.dumpText));
   if (s.options.dumpGraphics) Check(s, WriteGraphicsDump(m, *s.options.dumpGraphics));
@@ -146,13 +164,15 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
     sum.ended = r.ended;
     sum.exitCode = r.status;
     sum.keysRead = m.keysRead;
-    sum.keysLeft = CountKeyEvents(s.script, s.next) + m.keys.size();
+    sum.keysLeft = CountKeyEvents(s.script, s.next) + readerLeft + m.keys.size();
     sum.textMode = m.textShown;
     sum.bells = m.bells;
     sum.grafError = m.grafError;
     Check(s, WriteOutputFile(*s.options.report, ReportJson(sum)));
   }
-  return s.writeFailed ? ExitIoError : r.status;
+  if (s.writeFailed) return ExitIoError;
+  if (s.reader && s.reader->errorLine != 0) return ExitUsage;
+  return r.status;
 }
 
 }  // namespace hosts

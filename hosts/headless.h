@@ -48,6 +48,11 @@ struct Session {
   Options options;
   std::vector<ScriptItem> script;
   std::size_t next = 0;     // the next item of the script
+  // The items after those of `script`, read as they are used (not owned);
+  // a fault in it ends the run where it is reached (status 64).
+  ScriptReader* reader = nullptr;
+  std::string readerName;       // the script as its messages name it
+  bool readerRewinds = false;   // it may hold Undo or Redo: the run is recorded
   HostIo io;
   std::string line;         // program output (UTF-8) of the line not yet ended
   std::string held;         // program output held for the end
@@ -63,7 +68,8 @@ machine::Config ConfigFrom(const Options& o);
 // Runs the program on a machine reset for the session's options, with the
 // device when there is one (nullptr: headless). Returns the host's exit
 // status: the program's exit code, the status the host stopped the machine
-// with (124: keys exhausted), or 74 when a dump or the report failed.
+// with (124: keys exhausted), 64 when the script read as it is used turned
+// out bad, or 74 when a dump or the report failed.
 int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device);
 
 // The machine's keyboard hook of a session (what RunSession installs as m.poll).

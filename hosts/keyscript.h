@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,35 @@ struct KeyScript {
   int errorLine = 0;  // the line of the first error, 0 when the script is good
   std::string error;  // what is wrong there
 };
+
+// A key script read as it is used, from a file or from text in memory: it
+// holds the line being read (and what is left of a string being typed),
+// however long the script is.
+struct ScriptReader {
+  std::FILE* file = nullptr;    // read from here when set (not closed here)
+  std::string_view memory;      // else from this text
+  std::size_t memoryAt = 0;
+  std::string text;             // the line being read, without its line end
+  std::size_t at = 0;           // where in it
+  int line = 0;                 // its number, from 1
+  bool ended = false;           // every line has been read
+  std::string typing;           // a string being typed (checked UTF-8)
+  std::size_t typed = 0;        // how much of it has been given
+  int typingLine = 0;
+  int errorLine = 0;            // the line of the first error, 0 while there is none
+  std::string error;            // what is wrong there
+};
+
+// Starts reading a script from its beginning.
+void StartReading(ScriptReader& r, std::FILE* file);
+void StartReading(ScriptReader& r, std::string_view text);
+
+// The script's next item: false at its end, or at its first error
+// (errorLine and error set; nothing after an error is read).
+bool NextItem(ScriptReader& r, ScriptItem& item);
+
+// Reads the rest of the script: its key events (up to an error, if any).
+std::size_t CountKeyEventsLeft(ScriptReader& r);
 
 // Parses a whole script. Pure and total: any bytes give either the items or
 // one error with its line.

@@ -2,6 +2,10 @@
 // the exit status, the dumps and the report, with the test programs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "hosts/app.h"
@@ -159,3 +163,94 @@ TEST_F(Headless, HelpAndAFailedDumpAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// tegn reading its key script from standard input, which is a pipe holding
+// the script (the test process's own standard input, put back after).
+Outcome TegnFromPipe(const std::string& script, std::vector<std::string> args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return Outcome{-1, "", "no pipe"};
+  // The scripts here are far smaller than a pipe's buffer.
+  const bool written = ::write(fds[1], script.data(), script.size()) == static_cast<ssize_t>(script.size());
+  ::close(fds[1]);
+  const int saved = ::dup(0);
+  ::dup2(fds[0], 0);
+  ::close(fds[0]);
+  std::clearerr(stdin);
+  args.insert(args.end(), {"--keys", "-"});
+  Outcome o = written ? Tegn(args) : Outcome{-1, "", "not written"};
+  ::dup2(saved, 0);
+  ::close(saved);
+  std::clearerr(stdin);
+  return o;
+}
+
+}  // namespace
+
+TEST_F(Headless, AFaultInAScriptFileStopsTegnBeforeTheProgramStarts) {
+  // However late the fault, no key is given: the file is checked whole first.
+  std::string script;
+  for (int i = 0; i < 3000; ++i) script += "\"x\" Up\n";
+  script += "Up Entr\n";
+  hoststest::echoed.clear();
+  Outcome o = Run(script);
+  EXPECT_EQ(o.status, 64);
+  EXPECT_EQ(o.err, "tegn: " + Path("keys") + ":3001: unknown key 'Entr' (text to type goes in double quotes)\n");
+  EXPECT_TRUE(hoststest::echoed.empty());
+  EXPECT_FALSE(fs::exists(Path("report.json")));
+  EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Headless, APipedScriptIsCheckedBeforeTheRunAsAFileIs) {
+  // Kept aside in a temporary file without a name, then read as a file.
+  hoststest::echoed.clear();
+  Outcome o = TegnFromPipe("\"ab\"\nUp\nEntr \"c\"\n", {"--dir", dir.path.string(), "--report", Path("report.json")});
+  EXPECT_EQ(o.status, 64);
+  EXPECT_EQ(o.err, "tegn: <stdin>:3: unknown key 'Entr' (text to type goes in double quotes)\n");
+  EXPECT_TRUE(hoststest::echoed.empty());
+  o = TegnFromPipe("\"xq\" Up\n", {"--dir", dir.path.string(), "--report", Path("report.json")});
+  EXPECT_EQ(o.status, 7);
+  EXPECT_EQ(Report().rfind("{\"ended\": true, \"exit_code\": 7, \"keys_read\": 2, \"keys_left\": 1,", 0), 0u) << Report();
+}
+
+TEST_F(Headless, APipeThatCannotBeKeptAsideIsReadAsTheRunGoes) {
+  // No temporary folder: the script is read once, and a fault in it ends
+  // the run where it is reached.
+  struct Case {
+    const char* name;
+    std::string script;
+    int status;
+    std::vector<uint8_t> echoed;
+    std::string err;
+    std::string report;  // the report's start
+  };
+  const std::string fault = "tegn: <stdin>:3: unknown key 'Entr' (text to type goes in double quotes)\n";
+  const Case cases[] = {
+      {"Good", "\"ab\"\nUp\n", 124, {'a', 'b', 0, 0x48}, "tegn: keys exhausted\n",
+       "{\"ended\": false, \"exit_code\": null, \"keys_read\": 3, \"keys_left\": 0,"},
+      // The keys before the fault are given; the run stops at it.
+      {"FaultReached", "\"ab\"\nUp\nEntr \"c\"\n", 64, {'a', 'b', 0, 0x48}, fault,
+       "{\"ended\": false, \"exit_code\": null, \"keys_read\": 3, \"keys_left\": 0,"},
+      // The program ends first: the rest is read all the same, the keys left
+      // counted up to the fault, which is reported.
+      {"FaultAfterTheEnd", "\"q\" Up\nDown\nEntr\n", 64, {'q'}, fault,
+       "{\"ended\": true, \"exit_code\": 7, \"keys_read\": 1, \"keys_left\": 2,"},
+      {"EndedBeforeTheRest", "\"q\" Up\nDown\n", 7, {'q'}, "",
+       "{\"ended\": true, \"exit_code\": 7, \"keys_read\": 1, \"keys_left\": 2,"},
+  };
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved = tmp ? tmp : "";
+  ::setenv("TMPDIR", Path("missing").c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hoststest::echoed.clear();
+    Outcome o = TegnFromPipe(c.script, {"--dir", dir.path.string(), "--report", Path("report.json")});
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(hoststest::echoed, c.echoed);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(Report().rfind(c.report, 0), 0u) << Report();
+  }
+  if (tmp) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+}

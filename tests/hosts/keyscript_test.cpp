@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "hosts/keyscript.h"
 #include "machine/keynames.h"
+#include "tests/support/rig.h"
 
 namespace {
 
@@ -120,6 +125,74 @@ TEST(KeyScript, EmptyAndCommentOnlyScriptsHaveNoItems) {
     EXPECT_EQ(s.errorLine, 0) << text;
     EXPECT_TRUE(s.items.empty()) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The items a reader gives from a file, with the error it stops at.
+hosts::KeyScript ReadFromFile(const std::filesystem::path& p) {
+  hosts::KeyScript out;
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return out;
+  hosts::ScriptReader r;
+  hosts::StartReading(r, f);
+  hosts::ScriptItem item;
+  while (hosts::NextItem(r, item)) out.items.push_back(item);
+  out.errorLine = r.errorLine;
+  out.error = r.error;
+  std::fclose(f);
+  return out;
+}
+
+TEST(KeyScript, ReadFromAFileAsUsedGivesWhatTheWholeParseGives) {
+  testsupport::TempDir dir;
+  const std::string longLine = "\"" + std::string(5000, 'x') + "\xC3\xA6\" Enter\n";
+  const std::vector<std::string> scripts = {
+      "",
+      "\xEF\xBB\xBF\"ab\" Enter",  // no line end after the last line
+      "# only a comment\n\n  \t\r\n",
+      "Up\r\nDown # CR LF lines\r\n\"x y\"\r\n!text \"a b.txt\"\n",
+      longLine + longLine,
+      "Enter\n\"ok\"\n  Entr Enter\nUp\n",       // an error on line 3
+      "\"ab\" \"c\n",                            // an unclosed string
+      "Enter !graphics\nscreen.png\n",           // a directive without its file
+  };
+  for (const std::string& text : scripts) {
+    testsupport::WriteFile(dir.path / "keys", text);
+    const hosts::KeyScript whole = ParseKeyScript(text);
+    const hosts::KeyScript read = ReadFromFile(dir.path / "keys");
+    EXPECT_EQ(read.errorLine, whole.errorLine) << text;
+    EXPECT_EQ(read.error, whole.error) << text;
+    // Up to an error the reader has given the items before it.
+    if (whole.errorLine == 0) {
+      EXPECT_EQ(Events(read), Events(whole)) << text;
+    } else {
+      for (const auto& i : read.items) EXPECT_LE(i.line, whole.errorLine) << text;
+    }
+  }
+}
+
+TEST(KeyScript, AReaderHoldsOneLineNotTheScript) {
+  // 20 000 lines of keys: the reader's own memory stays the size of a line.
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "\"ab\" Enter Up  # line\n";
+  hosts::ScriptReader r;
+  hosts::StartReading(r, text);
+  hosts::ScriptItem item;
+  std::size_t n = 0, most = 0;
+  while (hosts::NextItem(r, item)) {
+    ++n;
+    most = std::max(most, r.text.capacity() + r.typing.capacity());
+  }
+  EXPECT_EQ(n, 80000u);
+  EXPECT_EQ(r.errorLine, 0);
+  EXPECT_LT(most, 200u);
+  // And the count of what is left reads on from where the reader stands.
+  hosts::StartReading(r, text);
+  for (int i = 0; i < 5; ++i) hosts::NextItem(r, item);
+  EXPECT_EQ(hosts::CountKeyEventsLeft(r), 79995u);
 }
 
 }  // namespace
