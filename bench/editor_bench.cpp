@@ -313,10 +313,12 @@ void StartAndAfslutProcess(benchmark::State& state) {
     }
 }
 
-// An empty C++ program linked with tegn's libraries, started and waited for.
-void EmptyLinkedProcess(benchmark::State& state) {
+// An empty C++ program linked with tegn's libraries, started and waited for:
+// linked as tegn is (EMPTY_PROGRAM), or with the shared C++ run-time, as tegn
+// was before it took the run-time in (EMPTY_SHARED_PROGRAM).
+void EmptyLinkedProcess(benchmark::State& state, const char* program) {
   for (auto _ : state)
-    if (Spawn({EMPTY_PROGRAM}) != 0) {
+    if (Spawn({program}) != 0) {
       state.SkipWithError("the empty program did not run");
       break;
     }
@@ -386,6 +388,12 @@ BENCHMARK(StartUpToMenuFloor)->Name("StartUpToMenu_ref")->Unit(benchmark::kMicro
 BENCHMARK(StartUpToMenuProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EmptyProcess)->Name("StartUpToMenuProcess_ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(StartAndAfslutProcess)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EmptyLinkedProcess)->Name("StartAndAfslutProcess_ref")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EmptyLinkedProcess, same, EMPTY_PROGRAM)
+    ->Name("StartAndAfslutProcess_ref")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(StartAndAfslutProcess)->Name("StartAndAfslutBesideSharedRuntime")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EmptyLinkedProcess, shared, EMPTY_SHARED_PROGRAM)
+    ->Name("StartAndAfslutBesideSharedRuntime_ref")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(MakeAndSave36x36)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every benchmark of a build beside its reference (the median of five runs,
-# the runs of all benchmarks interleaved in a random order), then the peak
-# memory of a headless run, the window host under Xvfb and the comparisons
+# the runs of all benchmarks interleaved in a random order), then tegn's
+# start and end as a process in paired runs, the peak memory of headless runs, the window host under Xvfb and the comparisons
 # with other programs. A ratio never fails the run; a benchmark that does not
 # run, or a run that does not do its work, does.
 # Usage: bench/run.sh [BUILD]    (default: build; make bench builds and runs it)
@@ -26,6 +26,9 @@ for b in "$build"/bench/bench_*; do
   rm -f "$json"
 done
 [ "$found" = 1 ] || { echo "run: no benchmarks in $build/bench" >&2; status=1; }
+echo
+echo "== start and end as a process"
+python3 "$here/startend.py" "$build" || status=1
 echo
 echo "== peak memory"
 sh "$here/peakmem.sh" "$build" || status=1
