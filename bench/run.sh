@@ -1,8 +1,8 @@
 #!/bin/sh
 # Every benchmark of a build beside its reference (the median of five runs,
 # the runs of all benchmarks interleaved in a random order), then tegn's
-# start and end as a process in paired runs, the peak memory of headless runs, the window host under Xvfb and the comparisons
-# with other programs. A ratio never fails the run; a benchmark that does not
+# start and end as a process in paired runs, the peak memory of headless
+# runs, the window host under Xvfb and the comparisons with other programs. A ratio never fails the run; a benchmark that does not
 # run, or a run that does not do its work, does.
 # Usage: bench/run.sh [BUILD]    (default: build; make bench builds and runs it)
 build=${1:-build}
