@@ -49,7 +49,7 @@ run() {
 }
 printf '"fa"\n' >"$dir/afslut.keys"
 run 'start and "Afslut"' "$tegn" --keys "$dir/afslut.keys" --dir "$dir"
-# "rt", then Right Left 499 998 times, Esc and "fa": 1 000 000 keys.
-awk 'BEGIN { print "\"rt\""; for (i = 0; i < 499998; i++) print "Right Left"; print "Esc \"fa\"" }' >"$dir/million.keys"
+# "rt", Right Left 499 997 times, Right, Esc and "fa": 1 000 000 keys.
+awk 'BEGIN { print "\"rt\""; for (i = 0; i < 499997; i++) print "Right Left"; print "Right Esc \"fa\"" }' >"$dir/million.keys"
 run '1 000 000 keys from a file' "$tegn" --keys "$dir/million.keys" --dir "$dir"
 run '1 000 000 keys from a pipe' sh -c 'cat "$1" | "$2" --keys - --dir "$3"' sh "$dir/million.keys" "$tegn" "$dir"
