@@ -64,8 +64,9 @@ bool ReadLine(ScriptReader& r) {
   r.text.clear();
   r.at = 0;
   if (r.file) {
+    // The reader is the file's only user: no lock a character.
     int c = EOF;
-    while ((c = std::getc(r.file)) != EOF && c != '\n') r.text += static_cast<char>(c);
+    while ((c = getc_unlocked(r.file)) != EOF && c != '\n') r.text += static_cast<char>(c);
     if (std::ferror(r.file)) {
       ++r.line;
       r.ended = true;
