@@ -38,9 +38,16 @@ bool Region(int& w, int& h) {
 // a byte, the first cell in the high bit: 1 for a cell that is not 0.
 inline uint8_t CellBits(const uint8_t* cells, int n) {
   uint64_t v = 0;
-  if (n == 8 && std::endian::native == std::endian::little) std::memcpy(&v, cells, 8);
-  else
+  if (std::endian::native == std::endian::little && n == 8) {
+    std::memcpy(&v, cells, 8);
+  } else if (std::endian::native == std::endian::little && n >= 4) {
+    uint32_t low = 0;
+    std::memcpy(&low, cells, 4);
+    v = low;
+    for (int j = 4; j < n; ++j) v |= static_cast<uint64_t>(cells[j]) << (8 * j);
+  } else {
     for (int j = 0; j < n; ++j) v |= static_cast<uint64_t>(cells[j]) << (8 * j);
+  }
   constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
   const uint64_t set = ((((v & Low7) + Low7) | v) & High) >> 7;  // each byte 0 or 1
   return static_cast<uint8_t>((set * 0x8040201008040201ULL) >> 56);
@@ -51,9 +58,14 @@ inline void StoreCells(uint8_t* cells, uint8_t bits, int n) {
   const uint64_t picked = (bits * 0x0101010101010101ULL) & 0x0102040810204080ULL;
   constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL, High = 0x8080808080808080ULL;
   const uint64_t set = ((((picked & Low7) + Low7) | picked) & High) >> 7;
-  if (n == 8 && std::endian::native == std::endian::little) std::memcpy(cells, &set, 8);
-  else
+  if (std::endian::native == std::endian::little && n == 8) {
+    std::memcpy(cells, &set, 8);
+  } else if (std::endian::native == std::endian::little && n >= 4) {
+    std::memcpy(cells, &set, 4);
+    for (int j = 4; j < n; ++j) cells[j] = static_cast<uint8_t>(set >> (8 * j));
+  } else {
     for (int j = 0; j < n; ++j) cells[j] = static_cast<uint8_t>(set >> (8 * j));
+  }
 }
 
 // An 8 x 8 matrix of bits, a byte a row with row 0 in the high byte and
@@ -120,34 +132,35 @@ void PackGlyph(int16_t code) {
   }
 }
 
+// The shifts move whole runs of cells: the rows 1..h of a column are
+// consecutive bytes of the grid.
 void DeleteGridRow(int16_t y) {
   int w = 0, h = 0;
   if (!Region(w, h) || y < 1 || y > h) return;
-  for (int r = y; r <= h - 1; ++r)
-    for (int x = 1; x <= w; ++x) Cell(x, r) = Cell(x, r + 1);
-  for (int x = 1; x <= w; ++x) Cell(x, h) = 0;
+  for (int x = 1; x <= w; ++x) {
+    if (y < h) std::memmove(&Cell(x, y), &Cell(x, y + 1), static_cast<std::size_t>(h - y));
+    Cell(x, h) = 0;
+  }
 }
 
 void InsertGridRow(int16_t y) {
   int w = 0, h = 0;
   if (!Region(w, h) || y < 1 || y > h) return;
-  for (int r = h; r >= y + 1; --r)
-    for (int x = 1; x <= w; ++x) Cell(x, r) = Cell(x, r - 1);
+  if (y == h) return;  // the top row: nothing moves
+  for (int x = 1; x <= w; ++x) std::memmove(&Cell(x, y + 1), &Cell(x, y), static_cast<std::size_t>(h - y));
 }
 
 void DeleteGridColumn(int16_t x) {
   int w = 0, h = 0;
   if (!Region(w, h) || x < 1 || x > w) return;
-  for (int col = x; col <= w - 1; ++col)
-    for (int r = 1; r <= h; ++r) Cell(col, r) = Cell(col + 1, r);
-  for (int r = 1; r <= h; ++r) Cell(w, r) = 0;
+  for (int col = x; col <= w - 1; ++col) std::memcpy(&Cell(col, 1), &Cell(col + 1, 1), static_cast<std::size_t>(h));
+  std::memset(&Cell(w, 1), 0, static_cast<std::size_t>(h));
 }
 
 void InsertGridColumn(int16_t x) {
   int w = 0, h = 0;
   if (!Region(w, h) || x < 1 || x > w) return;
-  for (int col = w; col >= x + 1; --col)
-    for (int r = 1; r <= h; ++r) Cell(col, r) = Cell(col - 1, r);
+  for (int col = w; col >= x + 1; --col) std::memcpy(&Cell(col, 1), &Cell(col - 1, 1), static_cast<std::size_t>(h));
 }
 
 }  // namespace editor

@@ -267,55 +267,45 @@ struct CellWindows {
   std::array<uint64_t, 2> keep{}, put{};
 };
 
-constexpr uint64_t AtRow(uint32_t bits16, int32_t r) { return static_cast<uint64_t>(bits16) << (16 * r); }
+// Four 16-bit rows of a window, each the same.
+constexpr uint64_t EveryRow(uint32_t bits16) { return bits16 * 0x0001000100010001ULL; }
 
 // The windows of the glyph's span at x (on the screen) in the window's mode.
+// The glyph's rows, a byte each, are spread one to a window row, then shifted
+// into place all at once: no bits cross from one row to the next but those
+// the row masks drop.
 CellWindows PlanCell(int32_t x, const uint8_t* glyph, int32_t height, uint16_t mode) {
   const graf::GrafState& g = graf::G;
   const int32_t s = x & 7;
   const bool complement = mode == ModeComplement;
   const uint32_t keepLeft = complement ? 0xFFU : LeftMasks[static_cast<std::size_t>(s)];
   const uint32_t keepRight = complement ? 0xFFU : ~LeftMasks[static_cast<std::size_t>(s)] & 0xFFU;
-  const uint32_t keepWhole = complement ? 0xFFU : 0x00U;
+  const uint64_t rows = ~uint64_t{0} >> (16 * (CellRows - height));  // the glyph's rows of a window
+  uint64_t bytes = 0;
+  for (int32_t r = height - 1; r >= 0; --r) bytes = (bytes << 16) | glyph[r];
+  if (mode == ModeInverse) bytes = ~bytes & EveryRow(0x00FF) & rows;
   CellWindows w;
   const uint16_t first = g.ColumnOffsets[static_cast<std::size_t>(x)];
   const uint16_t second = s == 0 ? first : g.ColumnOffsets[static_cast<std::size_t>(x + 8)];
-  const bool oneStrip = s == 0 || second + 1 == first;
-  w.count = oneStrip ? 1 : 2;
-  w.at = {static_cast<uint16_t>(s == 0 ? first : oneStrip ? second : first), second};
-  for (int32_t r = 0; r < CellRows; ++r) {
-    if (r >= height) {  // below the glyph
-      w.keep[0] |= AtRow(0xFFFF, r);
-      w.keep[1] |= AtRow(0xFFFF, r);
-      continue;
-    }
-    const uint32_t b = mode == ModeInverse ? ~glyph[r] & 0xFFU : glyph[r];
-    if (s == 0) {
-      w.keep[0] |= AtRow(0xFF00 | keepWhole, r);
-      w.put[0] |= AtRow(b, r);
-    } else if (oneStrip) {
-      w.keep[0] |= AtRow(keepLeft << 8 | keepRight, r);
-      w.put[0] |= AtRow(b << (8 - s), r);
-    } else {
-      w.keep[0] |= AtRow(0xFF00 | keepLeft, r);
-      w.put[0] |= AtRow(b >> s, r);
-      w.keep[1] |= AtRow(0xFF00 | keepRight, r);
-      w.put[1] |= AtRow((b << (8 - s)) & 0xFF, r);
-    }
+  // Each keep: its rows' masks, every byte of the rows below the glyph kept.
+  const auto keep = [rows](uint32_t row) { return (EveryRow(row) & rows) | ~rows; };
+  if (s == 0) {
+    w.count = 1;
+    w.at[0] = first;
+    w.keep[0] = keep(complement ? 0xFFFFU : 0xFF00U);
+    w.put[0] = bytes;
+  } else if (second + 1 == first) {  // the two bytes of a strip row, the window from the right one
+    w.count = 1;
+    w.at[0] = second;
+    w.keep[0] = keep(keepLeft << 8 | keepRight);
+    w.put[0] = bytes << (8 - s);
+  } else {
+    w.count = 2;
+    w.at = {first, second};
+    w.keep = {keep(0xFF00 | keepLeft), keep(0xFF00 | keepRight)};
+    w.put = {(bytes >> s) & EveryRow(0x00FF), (bytes << (8 - s)) & EveryRow(0x00FF)};
   }
   return w;
-}
-
-// Eight bytes as one number, the first in the low byte; fewer than eight
-// (n) are followed by zeros.
-inline uint64_t EightBytes(const uint8_t* bytes, int n) {
-  uint64_t v = 0;
-  if (n >= 8 && std::endian::native == std::endian::little) {
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-  }
-  for (int j = std::min(n, 8) - 1; j >= 0; --j) v = (v << 8) | bytes[j];
-  return v;
 }
 
 // The high bit of each byte of v that is not 0.
@@ -339,13 +329,23 @@ ColumnCodes ReadColumnCodes(const uint8_t* codes, int n) {
   // Every byte ORed, and every byte that is not 0 ANDed: the codes other
   // than 0 are all one code when the two agree.
   uint64_t any = 0, all = ~uint64_t{0};
-  for (int i = 0; i < n; i += 8) {
-    const uint64_t v = EightBytes(codes + i, n - i);
+  const auto take = [&](uint64_t v, int i) {
     const uint64_t nonZero = NonZeroBytes(v) >> 7;  // 1 in each such byte
     any |= v;
     all &= v | ~(nonZero * 0xFF);
     // The bytes' flags gathered into the low byte, byte j to bit j.
     r.set |= ((nonZero * 0x0102040810204080ULL) >> 56) << i;
+  };
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, codes + i, sizeof v);  // the first code in the low byte
+    take(v, i);
+  }
+  if (i < n) {
+    uint64_t v = 0;
+    for (int j = n - 1; j >= i; --j) v = (v << 8) | codes[j];
+    take(v, i);
   }
   for (int shift : {32, 16, 8}) {
     any |= any >> shift;
