@@ -355,26 +355,27 @@ ColumnCodes ReadColumnCodes(const uint8_t* codes, int n) {
   return r;
 }
 
-// The set cells of a column from the top row top, dy rows apart, every row on
-// the screen, in w windows. The plan is held in locals: the frame-buffer
-// stores could reach anything in memory.
+// The set cells of a column whose first cell's top row starts at first in
+// the frame buffer, each next cell step bytes further (rows lie two bytes
+// apart, the top row first), every row on the screen, in w windows. The
+// plan is held in locals: the frame-buffer stores could reach anything in
+// memory.
 template <int w>
-void DrawCellColumn(const CellWindows& plan, uint8_t* frame, int32_t top, int32_t dy, uint64_t set) {
-  const uint16_t* rowOffsets = graf::G.RowOffsets.data();
-  std::array<uint16_t, w> at;
+void DrawCellColumn(const CellWindows& plan, uint8_t* first, std::ptrdiff_t step, uint64_t set) {
+  std::array<uint8_t*, w> at;
   std::array<uint64_t, w> keep, put;
   for (std::size_t k = 0; k < w; ++k) {
-    at[k] = plan.at[k];
+    at[k] = first + plan.at[k];
     keep[k] = plan.keep[k];
     put[k] = plan.put[k];
   }
   for (; set != 0; set &= set - 1) {
-    uint8_t* line = frame + rowOffsets[top + std::countr_zero(set) * dy];
+    const std::ptrdiff_t cell = std::countr_zero(set) * step;
     for (std::size_t k = 0; k < w; ++k) {
       uint64_t v;
-      std::memcpy(&v, line + at[k], sizeof v);
+      std::memcpy(&v, at[k] + cell, sizeof v);
       v = (v & keep[k]) ^ put[k];
-      std::memcpy(line + at[k], &v, sizeof v);
+      std::memcpy(at[k] + cell, &v, sizeof v);
     }
   }
 }
@@ -475,6 +476,17 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
   draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns, blocks);
 }
 
+namespace {
+
+// The frame buffer's row y lies where the display lays its rows out: two
+// bytes a row from the top one (so rows y1 and y2 lie 2 (y1 - y2) bytes apart).
+bool RowsLaidOut(int32_t y) {
+  const graf::GrafState& g = graf::G;
+  return y >= 0 && y <= g.MaxY && g.RowOffsets[static_cast<std::size_t>(y)] == 2 * (g.MaxY - y);
+}
+
+}  // namespace
+
 void DrawGlyphColumn(int16_t x, int16_t y, int16_t dy, const uint8_t* codes, int n) {
   const CurrentFontState& c = F.CurrentFont;
   const graf::GrafState& g = graf::G;
@@ -488,7 +500,7 @@ void DrawGlyphColumn(int16_t x, int16_t y, int16_t dy, const uint8_t* codes, int
       c.height >= 1 && c.height <= CellRows && x >= 0 && x + ((x & 7) != 0 ? 8 : 0) <= g.MaxX &&
       g.MaxX < static_cast<int32_t>(g.ColumnOffsets.size()) && g.MaxY < static_cast<int32_t>(g.RowOffsets.size()) &&
       std::min(firstY, lastY) >= 0 && std::max(firstY, lastY) + c.height - 1 <= g.MaxY &&
-      g.RowOffsets[static_cast<std::size_t>(g.MaxY)] == 0 && g.RowOffsets[0] == 2 * g.MaxY;
+      RowsLaidOut(firstY + c.height - 1) && RowsLaidOut(lastY + c.height - 1);
   const ColumnCodes column = cells && n <= MaxColumnCells ? ReadColumnCodes(codes, n) : ColumnCodes{};
   const int code = column.code;
   if (code < 0) {
@@ -501,10 +513,10 @@ void DrawGlyphColumn(int16_t x, int16_t y, int16_t dy, const uint8_t* codes, int
   // leaves undrawn.
   if (code == 0 || static_cast<uint32_t>(p) + c.bytesPerGlyph > c.glyphBytes) return;
   const CellWindows plan = PlanCell(x, machine::Ptr(c.glyphBlock) + p, c.height, g.Win.Mode);
-  uint8_t* frame = machine::Ptr(machine::FarPtr{g.FrameSegment, 0});
-  const int32_t top = y + c.height - 1;
-  if (plan.count == 1) DrawCellColumn<1>(plan, frame, top, dy, column.set);
-  else DrawCellColumn<2>(plan, frame, top, dy, column.set);
+  uint8_t* first = machine::Ptr(machine::FarPtr{g.FrameSegment, 0}) + g.RowOffsets[static_cast<std::size_t>(y + c.height - 1)];
+  const std::ptrdiff_t step = -2 * static_cast<std::ptrdiff_t>(dy);
+  if (plan.count == 1) DrawCellColumn<1>(plan, first, step, column.set);
+  else DrawCellColumn<2>(plan, first, step, column.set);
 }
 
 void DrawString(int16_t x, int16_t y, machine::Str t) {
