@@ -6,8 +6,9 @@
 # with FontForge's scripting in its own language and in Python (a new font
 # of 256 glyphs, a 36-pixel bitmap strike, a BDF generated). Each is run RUNS
 # times, interleaved, each time in a fresh folder; the medians and their
-# ratios are printed, with an empty process start for scale. FontForge is
-# left out where it is not installed.
+# ratios are printed, with an empty process start for scale and tegn run to
+# its menu with no keys (what its start costs, the rest being the keys and
+# the save). FontForge is left out where it is not installed.
 # Usage: bench/compare.sh [BUILD] [RUNS]    (defaults: build, 7)
 set -e
 build=${1:-build}
@@ -146,7 +147,17 @@ def empty():
     return timed(["/bin/true"], lambda r: None if r.returncode == 0 else "failed")
 
 
-runners = {"tegn": editor, "floor": floor, "empty": empty}
+def start():
+    # tegn started in a folder with the shipped fonts and no keys: it ends
+    # (124) when the menu waits for its first key.
+    d = fresh("start")
+    for f in ("8x8font.SET", "normal.set"):
+        shutil.copy(os.path.join(fonts, f), d)
+    return timed([tegn, "--keys", "/dev/null", "--dir", d],
+                 lambda r: None if r.returncode == 124 else f"exit status {r.returncode}")
+
+
+runners = {"tegn": editor, "floor": floor, "empty": empty, "start": start}
 if have_ff:
     runners["ff"] = lambda: fontforge("ff")
     runners["py"] = lambda: fontforge("py")
@@ -161,7 +172,10 @@ print(f"36 x 36 font of 256 glyphs created and saved, median of {runs} interleav
 print(f"  tegn (headless host)       {med['tegn'] * 1e3:8.2f} ms   (fastest {min(times['tegn']) * 1e3:.2f} ms)")
 print(f"  durable floor (C program)  {med['floor'] * 1e3:8.2f} ms")
 print(f"  empty process (/bin/true)  {med['empty'] * 1e3:8.2f} ms")
+print(f"  tegn to its menu, no keys  {med['start'] * 1e3:8.2f} ms")
 print(f"  ratio tegn / floor         {med['tegn'] / med['floor']:8.2f}x  (goal: 2x or less)")
+print(f"  beyond their starts: tegn's keys and save {(med['tegn'] - med['start']) * 1e3:.2f} ms, "
+      f"the floor's save {(med['floor'] - med['empty']) * 1e3:.2f} ms")
 if have_ff:
     print(f"  FontForge script           {med['ff'] * 1e3:8.2f} ms")
     print(f"  FontForge Python script    {med['py'] * 1e3:8.2f} ms")
