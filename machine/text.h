@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace machine {
 
@@ -31,7 +33,11 @@ struct Text {
 
   constexpr void Assign(std::string_view s) {
     len = static_cast<uint8_t>(std::min(s.size(), N));
-    for (std::size_t i = 0; i < len; ++i) ch[i] = static_cast<uint8_t>(s[i]);
+    if (std::is_constant_evaluated()) {
+      for (std::size_t i = 0; i < len; ++i) ch[i] = static_cast<uint8_t>(s[i]);
+    } else if (len > 0) {
+      std::memcpy(ch.data(), s.data(), len);
+    }
   }
 
   [[nodiscard]] constexpr std::size_t size() const { return len; }

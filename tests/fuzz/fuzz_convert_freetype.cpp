@@ -12,6 +12,12 @@
 namespace {
 
 constexpr int Size = 16;
+// The reader's twin target stops after the reader.
+#ifdef TEGN_FUZZ_READER_ONLY
+constexpr bool RoundTrips = false;
+#else
+constexpr bool RoundTrips = true;
+#endif
 
 void RoundTrip(const convert::Font& read) {
   convert::Font font = read;
@@ -47,10 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   convert::Font font;
   bool read = false;
   convertfuzz::Exercise(src, [&] {
+    if (!RoundTrips) return convert::ReadFreetype(src, Size);  // no copy kept
     font = convert::ReadFreetype(src, Size);
     read = true;
     return font;
   });
-  if (read) RoundTrip(font);
+  if (read && RoundTrips) RoundTrip(font);
   return 0;
 }

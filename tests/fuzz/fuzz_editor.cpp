@@ -12,7 +12,6 @@
 #include "graf/error.h"
 #include "machine/machine.h"
 #include "menu/resources.h"
-#include "screen/console.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"
 
@@ -44,9 +43,7 @@ fuzzsupport::Snapshot started;
 void Start() {
   machine::Machine& m = fuzzsupport::MemoryMachine();
   machine::Run(m, [] {
-    screen::InitConsole();
-    graf::UnitStart();
-    menu::UnitStart();
+    menu::StartUnits();
     editor::Start();
     fuzzsupport::Take(started);
   });

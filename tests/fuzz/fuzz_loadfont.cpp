@@ -15,7 +15,6 @@
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "menu/resources.h"
-#include "screen/console.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 namespace {
@@ -44,9 +43,7 @@ uint16_t oldSize = 0;
 void Start() {
   machine::Machine& m = fuzzsupport::MemoryMachine();
   auto r = machine::Run(m, [] {
-    screen::InitConsole();
-    graf::UnitStart();
-    menu::UnitStart();
+    menu::StartUnits();
     graf::InitGraf();
     font::InitFontTable();
     bool failed = false;

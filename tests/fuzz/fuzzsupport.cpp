@@ -99,10 +99,14 @@ void ResetMemoryFolder() {
 }
 
 machine::Machine& MemoryMachine() {
-  static machine::Machine m;
-  machine::Config c;
-  c.memoryFolder = &Memory();
-  machine::Reset(m, c);
+  // Laid out once: every input's Restore puts the snapshot's state over it.
+  static machine::Machine& m = [] () -> machine::Machine& {
+    static machine::Machine built;
+    machine::Config c;
+    c.memoryFolder = &Memory();
+    machine::Reset(built, c);
+    return built;
+  }();
   machine::Select(m);
   return m;
 }

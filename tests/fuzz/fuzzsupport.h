@@ -41,7 +41,8 @@ machine::Machine& FreshMachine();
 machine::MemoryFolder& Memory();
 void ResetMemoryFolder();
 
-// A machine of the folder in memory, reset, for a snapshot's start-up.
+// The machine of the folder in memory, laid out on the first call only: a
+// snapshot's start-up runs on it, and Restore then sets it for each input.
 machine::Machine& MemoryMachine();
 
 // Everything a run changes: the machine and every unit's state record.

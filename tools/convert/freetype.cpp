@@ -49,7 +49,21 @@ std::string ErrorText(FT_Error e) {
   return text ? std::string(text) : "FreeType error " + Num(e);
 }
 
-// The library and the face, released on every way out.
+// FreeType's library, started once for the process: every read opens its
+// own face in it (starting the library sets up all its modules, which took
+// longer than reading a small font).
+struct Library {
+  FT_Library library = nullptr;
+  FT_Error error = 0;
+  Library() { error = FT_Init_FreeType(&library); }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library() {
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
+// The library and the face, the face released on every way out.
 struct Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
@@ -58,7 +72,6 @@ struct Face {
   Face& operator=(const Face&) = delete;
   ~Face() {
     if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
   }
 };
 
@@ -152,8 +165,10 @@ Bitmap BitmapOf(const FT_Bitmap& b) {
 }  // namespace
 
 Font ReadFreetype(const Source& src, std::optional<int> size) {
+  static const Library library;
+  if (library.error) Fail(ExitIo, "FreeType cannot start: " + ErrorText(library.error));
   Face f;
-  if (FT_Error e = FT_Init_FreeType(&f.library)) Fail(ExitIo, "FreeType cannot start: " + ErrorText(e));
+  f.library = library.library;
   Open(f, src, 0);
   Choose(f, src, size);
   FT_Face face = f.face;
@@ -192,6 +207,7 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
                    std::all_of(codes.begin(), codes.end(), [](const auto& c) { return c.second.back() <= 255; });
   if (font.byteCoded) font.charset.clear();
 
+  font.glyphs.reserve(codes.size());
   std::size_t bytes = 0;
   uint64_t pixels = 0;
   for (const auto& [glyphIndex, chars] : codes) {
