@@ -4,12 +4,12 @@
 // row), then ENDFONT. A glyph that stands for more characters than its
 // ENCODING says carries a line "COMMENT unicode U+0041 U+0391 U+0045+U+0301"
 // (every character, a sequence joined by '+'), which other readers skip as a
-// comment and this one reads back.
+// comment and this one reads back. This is the reader; bdfwrite.cpp writes.
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
+#include "tools/convert/bdfwords.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
 #include "tools/convert/textlines.h"
@@ -19,32 +19,9 @@ namespace convert {
 
 namespace {
 
-constexpr std::string_view UnicodeComment = "unicode";
 constexpr long long MaxCode = 0x7FFFFFFF;
 
 bool IsKeyword(std::string_view word, std::string_view keyword) { return word == keyword; }
-
-// A property value: a quoted string ("" inside stands for one quote) or a
-// number, as written.
-std::string Unquoted(std::string_view value) {
-  value = Trim(value);
-  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
-  std::string out;
-  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-    out += value[i];
-    if (value[i] == '"' && value[i + 1] == '"') ++i;
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
 
 struct Box {
   int width = 0, height = 0, x = 0, y = 0;
@@ -119,7 +96,7 @@ struct Reader {
       if (++seen > count) {
         Bad("property " + Num(seen) + ", but STARTPROPERTIES on line " + Num(startLine) + " says " + Num(count));
       }
-      const std::string value = Unquoted(line);
+      const std::string value = bdf::Unquoted(line);
       if (name == "FONT_ASCENT") {
         ascent = static_cast<int>(Number(line, "FONT_ASCENT", -MaxSide, MaxSide));
       } else if (name == "FONT_DESCENT") {
@@ -180,7 +157,7 @@ struct Reader {
   // "COMMENT unicode U+0041 U+0045+U+0301": the glyph's characters, or
   // nothing when the comment is an ordinary one.
   std::optional<std::vector<std::u32string>> UnicodeOfComment(std::string_view rest) {
-    if (TakeWord(rest) != UnicodeComment) return std::nullopt;
+    if (TakeWord(rest) != bdf::UnicodeComment) return std::nullopt;
     std::vector<std::u32string> all;
     std::size_t count = characters;
     for (std::string_view word = TakeWord(rest); !word.empty(); word = TakeWord(rest)) {
@@ -365,184 +342,6 @@ struct Reader {
   }
 };
 
-std::string GlyphName(const Glyph& g, std::size_t index) {
-  if (!g.name.empty()) {
-    std::string name = g.name;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x21 || c == 0x7F; },
-        '_');
-    return name;
-  }
-  char text[32];
-  if (!g.unicode.empty() && g.unicode.front().size() == 1) {
-    const auto u = static_cast<unsigned>(g.unicode.front()[0]);
-    std::snprintf(text, sizeof text, u > 0xFFFF ? "u%05X" : "uni%04X", u);
-    return text;
-  }
-  if (g.code) return "char" + std::to_string(*g.code);
-  return "glyph" + std::to_string(index);
-}
-
-std::string Family(std::string text) {
-  for (char& c : text) {
-    if (c == '-' || c == '?' || c == '*' || c == ',' || c == '"' || static_cast<unsigned char>(c) < 0x20 ||
-        static_cast<unsigned char>(c) > 0x7E) {
-      c = ' ';
-    }
-  }
-  return text;
-}
-
-// What the writer works out once for the whole font: how its glyphs are
-// coded, its line and the properties it passes on.
-struct FontPlan {
-  bool unicode = false;  // the glyphs carry characters: the ENCODINGs are Unicode
-  bool cell = false;
-  int pixelSize = 1;
-  std::string registry, encoding;
-  std::vector<std::pair<std::string, std::string>> properties;
-  std::string name;
-};
-
-FontPlan PlanFont(const Font& font, const Settings& s) {
-  FontPlan p;
-  p.unicode = CarriesUnicode(font);
-  p.cell = IsCellFont(font);
-  p.pixelSize = std::max(1, font.ascent + font.descent);
-  p.registry = p.unicode ? "ISO10646" : "FontSpecific";
-  p.encoding = p.unicode ? "1" : "0";
-  p.properties.emplace_back("FONT_ASCENT", Num(font.ascent));
-  p.properties.emplace_back("FONT_DESCENT", Num(font.descent));
-  // A font recoded to Unicode from a charset of its own.
-  const bool recoded =
-      p.unicode && font.charset.rfind("ISO10646", 0) != 0 && font.charset.rfind("UNICODE", 0) != 0;
-  bool haveSpacing = false, havePixelSize = false;
-  for (const auto& [name, value] : font.properties) {
-    if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
-      if (!p.unicode) (name == "CHARSET_REGISTRY" ? p.registry : p.encoding) = Unquoted(value);
-      continue;
-    }
-    if (name == "DEFAULT_CHAR" && recoded) continue;  // a code of the old charset
-    if (name == "SPACING") haveSpacing = true;
-    if (name == "PIXEL_SIZE") havePixelSize = true;
-    p.properties.emplace_back(name, value);
-  }
-  p.properties.emplace_back("CHARSET_REGISTRY", Quoted(p.registry));
-  p.properties.emplace_back("CHARSET_ENCODING", Quoted(p.encoding));
-  if (!haveSpacing) p.properties.emplace_back("SPACING", p.cell ? "\"C\"" : "\"P\"");
-  if (!havePixelSize) p.properties.emplace_back("PIXEL_SIZE", Num(p.pixelSize));
-
-  p.name = font.name;
-  if (recoded && !p.name.empty() && p.name.front() == '-' && std::count(p.name.begin(), p.name.end(), '-') == 14) {
-    // An X11 font name ends in its charset, which is Unicode now.
-    std::size_t at = 0;
-    for (int dash = 0; dash < 13; ++dash) at = p.name.find('-', at) + 1;
-    p.name.replace(at, std::string::npos, "ISO10646-1");
-  }
-  if (p.name.empty() || p.name.find_first_of("\r\n") != std::string::npos) {
-    int advance = 0;
-    for (const Glyph& g : font.glyphs) advance = std::max(advance, g.advance);
-    p.name = "-tegn-" + Family(StemOf(s.output)) + "-medium-r-normal--" + Num(p.pixelSize) + "-" +
-             Num(p.pixelSize * 10) + "-72-72-" + (p.cell ? "c" : "p") + "-" + Num(advance * 10) + "-" +
-             Family(p.registry) + "-" + Family(p.encoding);
-  }
-  return p;
-}
-
-void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
-  const Bounds bounds = BoundsOf(font);
-  out += "STARTFONT 2.1\nFONT " + p.name + "\nSIZE " + Num(p.pixelSize) + " 72 72\n";
-  out += "FONTBOUNDINGBOX " + Num(bounds.width) + " " + Num(bounds.height) + " " + Num(bounds.x) + " " +
-         Num(bounds.y) + "\n";
-  out += "STARTPROPERTIES " + Num(p.properties.size()) + "\n";
-  for (const auto& [key, value] : p.properties) out += key + " " + value + "\n";
-  out += "ENDPROPERTIES\nCHARS " + Num(font.glyphs.size()) + "\n";
-}
-
-// ENCODING: the glyph's first single character in a Unicode font that no
-// earlier glyph took, else its code; "-1 N" for a glyph whose code is not
-// one of the charset's (a second glyph of a character keeps the character
-// in its COMMENT).
-// What the glyphs written so far hold: a character or a code that a reader
-// gives its first glyph only.
-struct Taken {
-  std::unordered_set<char32_t> characters;
-  std::unordered_set<uint32_t> codes;  // written as ENCODING N
-};
-
-void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, Taken& taken) {
-  out += "ENCODING ";
-  std::optional<char32_t> first;
-  if (p.unicode) {
-    for (const std::u32string& t : g.unicode) {
-      if (t.size() == 1 && !taken.characters.count(t[0])) {
-        first = t[0];
-        taken.characters.insert(t[0]);
-        break;
-      }
-    }
-  }
-  if (first) {
-    AppendNumber(out, static_cast<long long>(*first));
-  } else if (!p.unicode && g.code && taken.codes.insert(*g.code).second) {
-    AppendNumber(out, static_cast<long long>(*g.code));
-  } else {
-    // No character or code of its own: the code, if any, as ENCODING's
-    // second number, which no reader takes as the glyph's place.
-    out += "-1";
-    if (g.code) {
-      out += ' ';
-      AppendNumber(out, static_cast<long long>(*g.code));
-    }
-  }
-  out += '\n';
-  // Every character of the glyph, when ENCODING does not say them all.
-  if (p.unicode && !(g.unicode.size() == 1 && first) && !g.unicode.empty()) {
-    out += "COMMENT ";
-    out += UnicodeComment;
-    for (const std::u32string& t : g.unicode) {
-      out += ' ';
-      for (std::size_t k = 0; k < t.size(); ++k) {
-        if (k) out += '+';
-        out += UnicodeName(t[k]);
-      }
-    }
-    out += '\n';
-  }
-}
-
-void WriteBitmap(std::string& out, const Bitmap& b) {
-  out += "BITMAP\n";
-  const std::size_t stride = static_cast<std::size_t>(RowBytes(b.width));
-  for (std::size_t at = 0; at < b.bits.size(); at += stride) {
-    for (std::size_t k = 0; k < stride; ++k) AppendHexByte(out, b.bits[at + k]);
-    out += '\n';
-  }
-}
-
-void WriteGlyph(std::string& out, const Glyph& g, std::size_t index, const FontPlan& p, Taken& taken) {
-  out += "STARTCHAR " + GlyphName(g, index) + "\n";
-  WriteEncoding(out, g, p, taken);
-  out += "SWIDTH ";
-  AppendNumber(out, (static_cast<long long>(g.advance) * 1000 + p.pixelSize / 2) / p.pixelSize);
-  out += " 0\nDWIDTH ";
-  AppendNumber(out, g.advance);
-  out += " 0\nBBX ";
-  // A bitmap with no pixel columns (or rows) has no bitmap rows to write:
-  // its box is empty both ways, as a reader then expects no rows.
-  const bool empty = g.bitmap.width == 0 || g.bitmap.height == 0;
-  AppendNumber(out, empty ? 0 : g.bitmap.width);
-  out += ' ';
-  AppendNumber(out, empty ? 0 : g.bitmap.height);
-  out += ' ';
-  AppendNumber(out, g.xoff);
-  out += ' ';
-  AppendNumber(out, g.yoff);
-  out += '\n';
-  WriteBitmap(out, g.bitmap);
-  out += "ENDCHAR\n";
-}
-
 }  // namespace
 
 Font ReadBdf(const Source& src) {
@@ -562,26 +361,6 @@ Font ReadBdf(const Source& src) {
                                  [](const Glyph& g) { return g.code && *g.code <= 255; });
   }
   return std::move(font);  // a reference into the reader: moved, not copied
-}
-
-std::string WriteBdf(const Font& font, const Settings& s, std::vector<std::string>& notes) {
-  const FontPlan plan = PlanFont(font, s);
-  // Every glyph takes at least its keywords and two hex digits and a line
-  // end for each byte of its rows.
-  uint64_t least = 256;
-  for (const Glyph& g : font.glyphs) {
-    least += 64 + static_cast<uint64_t>(g.bitmap.height) * (2 * static_cast<uint64_t>(RowBytes(g.bitmap.width)) + 1);
-  }
-  CheckOutputSize(s, "BDF text", least);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(least + least / 4));
-  WriteHeader(out, font, plan);
-  Taken taken;
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) WriteGlyph(out, font.glyphs[i], i, plan, taken);
-  out += "ENDFONT\n";
-  CheckOutputSize(s, "BDF text", out.size());
-  NoteGuessedBaseline(font, s, notes);
-  return out;
 }
 
 }  // namespace convert

@@ -3,7 +3,7 @@
 // cells. The sheet records the code of its first cell and its number of
 // glyphs in text chunks ("first-code", "glyph-count"), so that a sheet made
 // from a font reads back as that font; a sheet without them starts at code 0
-// and holds a glyph in every cell.
+// and holds a glyph in every cell. This is the reader; pngwrite.cpp writes.
 #include <png.h>
 
 #include <csetjmp>
@@ -12,6 +12,7 @@
 
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
+#include "tools/convert/pngsheet.h"
 #include "tools/convert/words.h"
 #include "tools/pngout/pngerror.h"
 #include "tools/pngout/pngout.h"
@@ -20,19 +21,7 @@ namespace convert {
 
 namespace {
 
-constexpr int SheetColumns = 16;
-constexpr uint8_t InkLevel = 0;
-constexpr uint8_t PaperLevel = 255;
-constexpr uint8_t GridLevel = 160;
-constexpr const char* FirstCodeKey = "first-code";
-constexpr const char* GlyphCountKey = "glyph-count";
-constexpr const char* CellKey = "cell";  // "8x12", or "8x12 grid" for a sheet with the grid
-// The most pixels a sheet written may have (one byte each while it is
-// made), and the most bytes a sheet read may decode to: 16 columns of
-// 36-pixel cells 100000 rows deep are far fewer.
-constexpr uint64_t MaxSheetPixels = uint64_t{1} << 26;
-constexpr uint64_t MaxSheetBytes = uint64_t{1} << 26;
-constexpr int MaxSheetCell = 1024;
+using namespace sheet;
 
 // libpng reports errors with longjmp: everything that lives across the jump
 // is plain data here, owned by the caller.
@@ -264,68 +253,6 @@ Font ReadPng(const Source& src, const Settings& s) {
     }
   }
   return font;
-}
-
-std::string WritePng(const Font& font, const Settings& s, std::vector<std::string>&) {
-  const std::vector<const Glyph*> all = AllGlyphs(font);
-  const Cell cell = OutputCell(font, all, s, "a PNG sheet", MaxSheetCell, MaxSheetCell);
-  const int border = s.grid ? 1 : 0;
-  const std::size_t count = all.size();
-  const std::size_t sheetRows = (count + SheetColumns - 1) / SheetColumns;
-  const std::size_t width =
-      static_cast<std::size_t>(border) + SheetColumns * static_cast<std::size_t>(cell.width + border);
-  const std::size_t height =
-      static_cast<std::size_t>(border) + sheetRows * static_cast<std::size_t>(cell.height + border);
-  if (static_cast<uint64_t>(width) * height > MaxSheetPixels) {
-    FailFont(s.output, "a sheet of " + Num(count) + " glyphs of " + Num(static_cast<unsigned>(cell.width)) +
-                           " x " + Num(static_cast<unsigned>(cell.height)) + " pixels would be " +
-                           Num(width) + " x " + Num(height) + " pixels, more than " + Num(MaxSheetPixels));
-  }
-  std::vector<uint8_t> image(width * height, PaperLevel);
-  if (border) {
-    for (std::size_t y = 0; y < height; ++y) {
-      for (std::size_t x = 0; x < width; ++x) {
-        if (x % static_cast<std::size_t>(cell.width + 1) == 0 ||
-            y % static_cast<std::size_t>(cell.height + 1) == 0) {
-          image[y * width + x] = GridLevel;
-        }
-      }
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const Bitmap b = InCell(*all[i], cell);
-    const std::size_t x0 =
-        static_cast<std::size_t>(border) + (i % SheetColumns) * static_cast<std::size_t>(cell.width + border);
-    const std::size_t y0 = static_cast<std::size_t>(border) +
-                           (i / SheetColumns) * static_cast<std::size_t>(cell.height + border);
-    for (int y = 0; y < b.height; ++y) {
-      for (int x = 0; x < b.width; ++x) {
-        if (Pixel(b, x, y)) {
-          image[(y0 + static_cast<std::size_t>(y)) * width + x0 + static_cast<std::size_t>(x)] = InkLevel;
-        }
-      }
-    }
-  }
-  // The first code is worth keeping only when the codes run on from it.
-  bool consecutive = !all.empty() && all.front()->code;
-  for (std::size_t i = 1; consecutive && i < count; ++i) {
-    consecutive = all[i]->code && *all[i]->code == *all.front()->code + i;
-  }
-  pngout::Texts texts;
-  if (consecutive) texts.emplace_back(FirstCodeKey, std::to_string(*all.front()->code));
-  texts.emplace_back(GlyphCountKey, std::to_string(count));
-  texts.emplace_back(CellKey, std::to_string(cell.width) + "x" + std::to_string(cell.height) + (border ? " grid" : ""));
-  pngout::GreyImage sheet;
-  sheet.width = static_cast<uint32_t>(width);
-  sheet.height = static_cast<uint32_t>(height);
-  sheet.bitDepth = 8;
-  sheet.pixels = image.data();
-  sheet.stride = width;
-  pngout::Encoded png = pngout::EncodeGrey(sheet, texts);
-  if (!png.ok) Fail(ExitIo, s.output + ": cannot write PNG: " + png.error);
-  std::string out = std::move(png.bytes);
-  CheckOutputSize(s, "the PNG sheet", out.size());
-  return out;
 }
 
 }  // namespace convert
