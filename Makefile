@@ -4,7 +4,7 @@ SECONDS ?= 60
 KEYS ?= 100000
 SEED ?= 1
 
-.PHONY: all deps build build-asan test run fuzz soak bench clean web test-web
+.PHONY: all deps build build-asan test run fuzz coverage soak bench clean web test-web
 
 all: build
 
@@ -62,6 +62,12 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	sh tools/fuzz.sh build-fuzz $(SECONDS) $(JOBS)
+
+# Line coverage (llvm-cov) of the readers, font/ and graf/fontfile.cpp over the
+# fuzz targets' seeds and the corpora that make fuzz kept in build-fuzz/corpus.
+coverage: deps
+	@TEGN_EXTRA_PACKAGES="clang libclang-rt-dev llvm" sh tools/deps.sh
+	sh tools/coverage.sh build-fuzz $(JOBS)
 
 # The editor with KEYS pseudo-random keys from SEED, under ASan + UBSan.
 soak: build-asan
