@@ -9,6 +9,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -522,6 +524,81 @@ TEST(SfntFonts, EveryConsoleFontLoadsInFontTools) {
     files.push_back(stem.string() + ".otb");
   });
   EXPECT_EQ(FontTools(dir.path, files), "");
+}
+
+}  // namespace
+}  // namespace converttest
+
+namespace converttest {
+namespace {
+
+// The head table's created and modified times (seconds since 1904).
+std::pair<uint64_t, uint64_t> HeadTimes(const std::string& font) {
+  auto word = [&](std::size_t at, int size) {
+    uint64_t v = 0;
+    for (int i = 0; i < size; ++i) v = v << 8 | static_cast<uint8_t>(font.at(at + i));
+    return v;
+  };
+  const std::size_t tables = word(4, 2);
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t record = 12 + 16 * i;
+    if (font.substr(record, 4) != "head") continue;
+    const std::size_t head = word(record + 8, 4);
+    return {word(head + 20, 8), word(head + 28, 8)};
+  }
+  ADD_FAILURE() << "no head table";
+  return {};
+}
+
+// SOURCE_DATE_EPOCH for the converter processes the test starts.
+struct SourceDate {
+  explicit SourceDate(const char* value) { setenv("SOURCE_DATE_EPOCH", value, 1); }
+  ~SourceDate() { unsetenv("SOURCE_DATE_EPOCH"); }
+  SourceDate(const SourceDate&) = delete;
+  SourceDate& operator=(const SourceDate&) = delete;
+};
+
+constexpr uint64_t From1904To1970 = 2082844800;
+
+TEST(SfntTimes, SourceDateEpochGivesTheSameBytesTwiceAndIsTheFontsDate) {
+  testsupport::TempDir dir;
+  fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
+  SourceDate date("1700000000");
+  for (const char* ending : {"ttf", "otb"}) {
+    const std::string a = std::string("a.") + ending, b = std::string("b.") + ending;
+    // The family is named, else it would come from the output's name.
+    ASSERT_EQ(RunConvert(dir.path, {"--name", "Tegn", "normal.set", a}).status, 0);
+    ASSERT_EQ(RunConvert(dir.path, {"--name", "Tegn", "normal.set", b}).status, 0);
+    const std::string first = ReadBytes(dir.path / a);
+    EXPECT_TRUE(first == ReadBytes(dir.path / b)) << ending << ": the two conversions differ";
+    const auto [created, modified] = HeadTimes(first);
+    EXPECT_EQ(created, 1700000000 + From1904To1970) << ending;
+    EXPECT_EQ(modified, created) << ending;
+  }
+}
+
+TEST(SfntTimes, WithoutSourceDateEpochTheFontIsDatedNow) {
+  testsupport::TempDir dir;
+  fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
+  unsetenv("SOURCE_DATE_EPOCH");
+  const auto before = static_cast<uint64_t>(std::time(nullptr));
+  ASSERT_EQ(RunConvert(dir.path, {"normal.set", "n.ttf"}).status, 0);
+  const auto after = static_cast<uint64_t>(std::time(nullptr));
+  const uint64_t created = HeadTimes(ReadBytes(dir.path / "n.ttf")).first;
+  EXPECT_GE(created, before + From1904To1970);
+  EXPECT_LE(created, after + From1904To1970);
+}
+
+TEST(SfntTimes, ASourceDateEpochThatIsNoCountOfSecondsIsRefusedAndNothingWritten) {
+  testsupport::TempDir dir;
+  fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
+  for (const char* bad : {"", "12x", "-5", "1e9", "99999999999999999999"}) {
+    SourceDate date(bad);
+    const Outcome o = RunConvert(dir.path, {"normal.set", "n.otb"});
+    EXPECT_EQ(o.status, 64) << '"' << bad << '"';
+    EXPECT_NE(o.err.find("SOURCE_DATE_EPOCH is not a count of seconds"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir.path / "n.otb")) << '"' << bad << '"';
+  }
 }
 
 }  // namespace

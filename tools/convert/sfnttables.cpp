@@ -7,6 +7,7 @@
 // pixel edge falls on a pixel edge of the screen.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 
@@ -146,6 +147,26 @@ bool FixedPitch(const Layout& l) {
   return true;
 }
 
+// When the font was made: SOURCE_DATE_EPOCH's seconds when it is set (the
+// reproducible-builds convention, so that the same font converted twice gives
+// the same bytes), else the time now. A value that is not a count of seconds
+// is refused rather than quietly replaced by the clock.
+int64_t MadeAt() {
+  const char* given = std::getenv("SOURCE_DATE_EPOCH");
+  if (!given) return static_cast<int64_t>(std::time(nullptr));
+  constexpr int64_t Latest = int64_t{1} << 40;  // far beyond any real date, still inside 64-bit sfnt time
+  int64_t seconds = 0;
+  bool digits = *given != '\0';
+  for (const char* c = given; *c && digits; ++c) {
+    digits = *c >= '0' && *c <= '9';
+    if (digits) seconds = seconds * 10 + (*c - '0');
+    if (seconds > Latest) digits = false;
+  }
+  if (!digits)
+    Fail(ExitUsage, "SOURCE_DATE_EPOCH is not a count of seconds since 1970: \"" + Shown(given) + "\"");
+  return seconds;
+}
+
 std::string Head(const Layout& l, const Outlines& o) {
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   bool any = false;
@@ -157,7 +178,7 @@ std::string Head(const Layout& l, const Outlines& o) {
     yMax = any ? std::max(yMax, e.yMax) : e.yMax;
     any = true;
   }
-  const auto now = static_cast<uint64_t>(static_cast<int64_t>(std::time(nullptr)) + EpochOffset);
+  const auto now = static_cast<uint64_t>(MadeAt() + EpochOffset);
   std::string t;
   U32(t, Version1);
   U32(t, Version1);  // fontRevision 1.0
