@@ -11,6 +11,7 @@ seconds=${2:-60}
 cores=${3:-$(nproc 2>/dev/null || echo 2)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$build/findings"
+rm -f "$build"/findings/*.log  # the last run's, which may have had more processes
 
 # The longest input of each target: the editor takes a key a byte, a loaded
 # font is at most 46208 bytes, the readers see fonts of a few KiB.
@@ -23,12 +24,34 @@ max_len() {
   esac
 }
 
+# How many processes a target runs, and at what priority. With enough cores
+# each target gets its share (-fork). Where the cores only just go round,
+# the editor, whose every input is up to 400 keys through the whole editor,
+# runs three independent processes on its one corpus (each takes up what the
+# others add), and the round trips and termkeys, which keep no rate, run at a
+# lower priority: with more processes than cores the readers, loadfont,
+# keyscript and the editor keep whole cores.
+copies() {
+  if [ "$1" = editor ] && [ "$share" -eq 1 ] && [ "$cores" -ge $((goals + 2)) ]; then echo 3; else echo 1; fi
+}
+priority() {
+  case $1 in
+    convert_*|termkeys) echo 10 ;;
+    *) echo 0 ;;
+  esac
+}
+
 targets=""
 for target in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$target" ] && targets="$targets $target"
 done
 count=$(echo $targets | wc -w)
 [ "$count" -gt 0 ] || { echo "no fuzz targets in $build"; exit 1; }
+# The targets that keep a rate: all but the round trips and termkeys.
+goals=0
+for target in $targets; do
+  [ "$(priority "$(basename "$target" | sed 's/^fuzz_//')")" -eq 0 ] && goals=$((goals + 1))
+done
 share=$((cores / count))
 [ "$share" -ge 1 ] || share=1
 echo "== $count targets for $seconds s on $cores cores ($share each)"
@@ -40,26 +63,48 @@ for target in $targets; do
   mkdir -p "$build/corpus/$name" "$root/tests/fuzz/corpus/$seeds"
   fork=""
   [ "$share" -gt 1 ] && fork="-fork=$share"
-  "$target" $fork -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="$(max_len "$name")" \
-      -artifact_prefix="$build/findings/$name-" -print_final_stats=1 \
-      "$build/corpus/$name" "$root/tests/fuzz/corpus/$seeds" >"$build/findings/$name.log" 2>&1 &
-  pids="$pids $!:$name"
+  n=$(copies "$name")
+  for k in $(seq "$n"); do
+    log="$build/findings/$name.log"
+    [ "$k" -gt 1 ] && log="$build/findings/$name-$k.log"
+    nice -n "$(priority "$name")" "$target" $fork -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+        -max_len="$(max_len "$name")" -artifact_prefix="$build/findings/$name-" -print_final_stats=1 \
+        "$build/corpus/$name" "$root/tests/fuzz/corpus/$seeds" >"$log" 2>&1 &
+    pids="$pids $!:$name:$log"
+  done
 done
 
 status=0
+results=""
 for entry in $pids; do
   pid=${entry%%:*}
-  name=${entry#*:}
-  if wait "$pid"; then result=ok; else result=FOUND; status=1; fi
-  log="$build/findings/$name.log"
-  # The last progress line: "#RUNS ... cov: EDGES ..." (also in fork mode).
-  line=$(grep -E '^#[0-9]+' "$log" | tail -1)
-  runs=$(echo "$line" | sed -E 's/^#([0-9]+).*/\1/')
-  edges=$(echo "$line" | sed -nE 's/.*cov: ([0-9]+).*/\1/p')
-  printf '%-14s %-5s %12s executions %6s edges\n' "$name" "$result" "${runs:-?}" "${edges:-?}"
-  if [ "$result" = FOUND ]; then
+  rest=${entry#*:}
+  name=${rest%%:*}
+  log=${rest#*:}
+  if ! wait "$pid"; then
+    status=1
+    results="$results $name"
     echo "!! $name found a problem: see $log"
     tail -30 "$log"
   fi
+done
+
+# Per target: the executions of all its processes and the most edges one of
+# them reached, from each log's last progress line ("#RUNS ... cov: EDGES").
+for target in $targets; do
+  name=$(basename "$target" | sed 's/^fuzz_//')
+  runs=0
+  edges=0
+  for log in "$build/findings/$name.log" "$build/findings/$name"-[0-9].log; do
+    [ -f "$log" ] || continue
+    line=$(grep -E '^#[0-9]+' "$log" | tail -1)
+    r=$(echo "$line" | sed -nE 's/^#([0-9]+).*/\1/p')
+    e=$(echo "$line" | sed -nE 's/.*cov: ([0-9]+).*/\1/p')
+    runs=$((runs + ${r:-0}))
+    [ "${e:-0}" -gt "$edges" ] && edges=$e
+  done
+  result=ok
+  case " $results " in *" $name "*) result=FOUND ;; esac
+  printf '%-14s %-5s %12s executions %6s edges\n' "$name" "$result" "$runs" "$edges"
 done
 exit $status

@@ -47,12 +47,17 @@ inline convert::Font ReadWritten(convert::Format f, const std::string& bytes, co
   return convert::ReadFormat(f, convert::Source{"written", bytes, false}, s);
 }
 
-inline void Exercise(const convert::Source& src, const std::function<convert::Font()>& read) {
+// A reader fails with the data error; also with `usage` where the settings
+// leave out what the input does not say itself (a sheet's cell, a size).
+inline void Exercise(const convert::Source& src, const std::function<convert::Font()>& read,
+                     int usage = convert::ExitData) {
   convert::Font font;
   try {
     font = read();
   } catch (const convert::Failure& f) {
-    if (f.status != convert::ExitData) Fail("a reader failed with status " + std::to_string(f.status));
+    if (f.status != convert::ExitData && f.status != usage) {
+      Fail("a reader failed with status " + std::to_string(f.status));
+    }
     if (f.message.rfind(src.name + ":", 0) != 0) Fail("an error that does not name the file: " + f.message);
     if (f.message.find('\n') != std::string::npos) Fail("an error of more than one line");
     return;

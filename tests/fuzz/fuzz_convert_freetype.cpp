@@ -59,5 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return font;
   });
   if (read && RoundTrips) RoundTrip(font);
+  // As tegn-convert reads it without --size: a font of one strike gives it,
+  // an outline font or one of several strikes asks for the size.
+  if (RoundTrips) {
+    convertfuzz::Exercise(src, [&] { return convert::ReadFreetypeFile(src, convert::Settings{}); },
+                          convert::ExitUsage);
+  }
   return 0;
 }
