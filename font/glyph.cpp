@@ -461,12 +461,13 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
   const uint16_t* columns = &g.ColumnOffsets[static_cast<std::size_t>(x)];
   bool blocks = false;
 #ifdef GLYPH_BLOCKS
-  // Eight rows at a time read 8 bytes from each row's start, so up to 7 bytes
-  // past the glyph, and read a block's rows before they write: the glyph must
-  // lie clear of the frame buffer, which the rows must fill as consecutive
-  // words.
+  // Eight rows at a time pay where x is unaligned (with x a multiple of 8 a
+  // glyph byte is a screen byte, stored as it is). They read 8 bytes from each
+  // row's start, so up to 7 bytes past the glyph, and read a block's rows
+  // before they write: the glyph must lie clear of the frame buffer, which the
+  // rows must fill as consecutive words.
   const uint32_t glyphEnd = glyphAt + static_cast<uint32_t>(c.height * rowBytes) + 8;
-  blocks = c.height >= BlockRows && glyphEnd <= machine::MemorySize &&
+  blocks = s != 0 && c.height >= BlockRows && glyphEnd <= machine::MemorySize &&
            (glyphEnd <= frameAt || glyphAt >= frameAt + 0x10000u) &&
            topRow[-(c.height - 1)] == topRow[0] + 2 * (c.height - 1);
 #endif
