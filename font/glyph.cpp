@@ -108,8 +108,8 @@ struct Span {
   }
   // With `blocks` (the glyph's bytes, and 8 more, lie in memory clear of the
   // frame buffer), eight rows at a time as far as they go.
-  void Draw(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
-            [[maybe_unused]] bool blocks = false) const {
+  [[gnu::always_inline]] void Draw(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
+                                   [[maybe_unused]] bool blocks = false) const {
     int32_t r = 0;
 #ifdef GLYPH_BLOCKS
     if (blocks) {
@@ -233,18 +233,19 @@ struct Span {
 #endif
 };
 
-template <Op op, int n>
+template <Op op, int n, bool blocks>
 void DrawOnScreen(uint8_t* frame, const uint16_t* topRow, const uint8_t* glyph, int32_t height,
-                  int32_t s, const uint16_t* columnOffsetsAtX, bool blocks) {
+                  int32_t s, const uint16_t* columnOffsetsAtX) {
   Span<op, n>(s, columnOffsetsAtX).Draw(frame, topRow, glyph, height, blocks);
 }
 
-using OnScreenDraw = void (*)(uint8_t*, const uint16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*, bool);
+using OnScreenDraw = void (*)(uint8_t*, const uint16_t*, const uint8_t*, int32_t, int32_t, const uint16_t*);
 
-template <Op op>
+// The drawers by mode and row width, a row at a time or eight rows at a time.
+template <Op op, bool blocks = false>
 constexpr std::array<OnScreenDraw, MaxSpanBytes - 1> OnScreenDraws = {
-    &DrawOnScreen<op, 1>, &DrawOnScreen<op, 2>, &DrawOnScreen<op, 3>, &DrawOnScreen<op, 4>,
-    &DrawOnScreen<op, 5>};
+    &DrawOnScreen<op, 1, blocks>, &DrawOnScreen<op, 2, blocks>, &DrawOnScreen<op, 3, blocks>,
+    &DrawOnScreen<op, 4, blocks>, &DrawOnScreen<op, 5, blocks>};
 
 void DrawCareful(int16_t x, int16_t y, uint16_t p);
 
@@ -471,10 +472,13 @@ void DrawGlyph(int16_t x, int16_t y, uint16_t p) {
            (glyphEnd <= frameAt || glyphAt >= frameAt + 0x10000u) &&
            topRow[-(c.height - 1)] == topRow[0] + 2 * (c.height - 1);
 #endif
-  const auto& draws = g.Win.Mode == ModeComplement ? OnScreenDraws<Op::Complement>
-                      : g.Win.Mode == ModeInverse  ? OnScreenDraws<Op::Inverse>
-                                                   : OnScreenDraws<Op::Copy>;
-  draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns, blocks);
+  const auto& draws = blocks ? (g.Win.Mode == ModeComplement ? OnScreenDraws<Op::Complement, true>
+                                : g.Win.Mode == ModeInverse  ? OnScreenDraws<Op::Inverse, true>
+                                                             : OnScreenDraws<Op::Copy, true>)
+                             : (g.Win.Mode == ModeComplement ? OnScreenDraws<Op::Complement>
+                                : g.Win.Mode == ModeInverse  ? OnScreenDraws<Op::Inverse>
+                                                             : OnScreenDraws<Op::Copy>);
+  draws[static_cast<std::size_t>(rowBytes - 1)](frame, topRow, glyph, c.height, s, columns);
 }
 
 namespace {
