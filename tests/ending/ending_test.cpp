@@ -15,7 +15,7 @@
 #include "editor/main.h"
 #include "hosts/app.h"
 #include "machine/runtime.h"
-#include "tests/support/rig.h"
+#include "tests/support/headless.h"
 
 namespace {
 std::atomic<int> throws{0};
@@ -33,26 +33,12 @@ extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destro
 namespace {
 
 using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
 
-struct Ending : ::testing::Test {
-  TempDir dir;
-  std::string out, err;
-  void SetUp() override {
-    for (const char* name : {"8x8font.SET", "normal.set"})
-      std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
-  }
-  std::string Path(const std::string& name) { return (dir.path / name).string(); }
+struct Ending : testsupport::HeadlessEditor {
   // tegn with the headless host and the script; the throws it made.
   int Run(const std::string& script, int& thrown) {
-    WriteFile(Path("keys"), script);
-    hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-    hosts::Hosts hosts;
-    hosts.startFiles = hosts::EditorStartFiles;
     const int before = throws;
-    const int status = hosts::Main({"--dir", dir.path.string(), "--keys", Path("keys"), "--report", Path("report.json")},
-                                   &editor::Program, hosts, io);
+    const int status = RunTegn(script, {"--report", Path("report.json")});
     thrown = throws - before;
     return status;
   }

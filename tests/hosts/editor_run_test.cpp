@@ -8,31 +8,17 @@
 
 #include "editor/main.h"
 #include "hosts/app.h"
-#include "tests/support/rig.h"
+#include "tests/support/headless.h"
 #include "tests/support/screenread.h"
 
 namespace {
 
 using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
 
-struct EditorHeadless : ::testing::Test {
-  TempDir dir;
-  std::string out, err;
-  void SetUp() override {
-    for (const char* name : {"8x8font.SET", "normal.set"})
-      std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
-  }
-  std::string Path(const std::string& name) { return (dir.path / name).string(); }
+struct EditorHeadless : testsupport::HeadlessEditor {
   int Run(const std::string& script) {
-    WriteFile(Path("keys"), script);
-    hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-    hosts::Hosts hosts;
-    hosts.startFiles = hosts::EditorStartFiles;
-    return hosts::Main({"--dir", dir.path.string(), "--keys", Path("keys"), "--dump-text", Path("screen.txt"),
-                        "--dump-graphics", Path("screen.pbm"), "--report", Path("report.json")},
-                       &editor::Program, hosts, io);
+    return RunTegn(script, {"--dump-text", Path("screen.txt"), "--dump-graphics", Path("screen.pbm"), "--report",
+                            Path("report.json")});
   }
 };
 

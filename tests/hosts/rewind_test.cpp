@@ -13,6 +13,7 @@
 #include "hosts/app.h"
 #include "hosts/headless.h"
 #include "machine/record.h"
+#include "tests/support/headless.h"
 #include "tests/support/keytable.h"
 #include "tests/support/rig.h"
 
@@ -32,10 +33,7 @@ struct Outcome {
   hosts::Timeline timeline;
 };
 
-void SeedFonts(const fs::path& dir) {
-  for (const char* name : {"8x8font.SET", "normal.set"})
-    fs::copy_file(testsupport::FontsDir() / name, dir / name, fs::copy_options::overwrite_existing);
-}
+using testsupport::SeedFonts;
 
 std::string Without(std::string report, const char* field) {
   auto a = report.find(std::string("\"") + field + "\"");
