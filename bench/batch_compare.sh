@@ -18,6 +18,7 @@
 # Needs console-setup-linux (the console fonts); bdf2psf and fontforge-nox
 # for the references (tools/deps.sh installs them).
 set -e
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 runs=${2:-5}
 tool=$build/tegn-convert
@@ -50,8 +51,10 @@ for f in "$work"/in/*.bdf; do
 done
 : >"$work/none.equivalents"
 
-python3 - "$tool" "$work" "$runs" <<'PY'
+PYTHONPATH="$here" python3 - "$tool" "$work" "$runs" <<'PY'
 import glob, os, shutil, statistics, subprocess, sys, time
+
+from interleave import interleaved
 
 tool, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 inputs = sorted(glob.glob(os.path.join(work, "in", "*.bdf")))
@@ -144,12 +147,7 @@ else:
     missing.append("FontForge (fontforge-nox)")
 
 try:
-    times = {k: [] for k in runners}
-    for run in runners.values():
-        run()  # warm the caches
-    for _ in range(runs):
-        for k, run in runners.items():
-            times[k].append(run())
+    times = interleaved(runners, runs)
 finally:
     if shm:
         shutil.rmtree(memory, ignore_errors=True)

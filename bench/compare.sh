@@ -72,8 +72,10 @@ f.bitmapSizes = ((36,),)  # one strike of 36 pixels
 f.generate(sys.argv[2] + "/big.", "bdf")
 EOF
 
-python3 - "$tegn" "$here/make36.keys" "$build/fonts" "$work" "$runs" "$durable" <<'PY'
+PYTHONPATH="$here" python3 - "$tegn" "$here/make36.keys" "$build/fonts" "$work" "$runs" "$durable" <<'PY'
 import os, shutil, statistics, subprocess, sys, time
+
+from interleave import interleaved
 
 tegn, keys, fonts, work, runs, durable = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5]), sys.argv[6]
 have_ff = shutil.which("fontforge") is not None
@@ -161,12 +163,7 @@ runners = {"tegn": editor, "floor": floor, "empty": empty, "start": start}
 if have_ff:
     runners["ff"] = lambda: fontforge("ff")
     runners["py"] = lambda: fontforge("py")
-times = {k: [] for k in runners}
-for run in runners.values():
-    run()  # warm the caches
-for _ in range(runs):
-    for k, run in runners.items():
-        times[k].append(run())
+times = interleaved(runners, runs)
 med = {k: statistics.median(v) for k, v in times.items()}
 print(f"36 x 36 font of 256 glyphs created and saved, median of {runs} interleaved runs:")
 print(f"  tegn (headless host)       {med['tegn'] * 1e3:8.2f} ms   (fastest {min(times['tegn']) * 1e3:.2f} ms)")
