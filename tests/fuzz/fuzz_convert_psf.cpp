@@ -8,11 +8,11 @@
 #include "tools/convert/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const convert::Source packed = convertfuzz::SourceOf("fuzz.psf", data, size);
-  convert::Source src = packed;
+  // The input is copied once: unpacked data replaces it in place.
+  convert::Source src = convertfuzz::SourceOf("fuzz.psf", data, size);
   if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
     try {
-      src.bytes = convert::Gunzip(packed);
+      src.bytes = convert::Gunzip(src);
       src.unpacked = true;
     } catch (const convert::Failure& f) {
       if (f.status != convert::ExitData)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "tools/outfile/outfile.h"
@@ -94,21 +95,23 @@ std::string Gunzip(const Source& packed) {
   };
   std::string out;
   out.reserve(SizeHint(packed.bytes, limit));
-  std::vector<char> chunk(1 << 16);
+  // Each step unpacks into a chunk that inflate fills: it is not cleared first.
+  constexpr std::size_t ChunkSize = 1 << 16;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.bytes.data()));
   z.avail_in = static_cast<uInt>(packed.bytes.size());
   for (;;) {
-    z.next_out = reinterpret_cast<Bytef*>(chunk.data());
-    z.avail_out = static_cast<uInt>(chunk.size());
+    z.next_out = reinterpret_cast<Bytef*>(chunk.get());
+    z.avail_out = static_cast<uInt>(ChunkSize);
     const int status = inflate(&z, Z_NO_FLUSH);
-    const std::size_t got = chunk.size() - z.avail_out;
+    const std::size_t got = ChunkSize - z.avail_out;
     if (out.size() + got > limit) {
       fail(packed.bytes.size() - z.avail_in, "the gzip data unpacks to more than " + std::to_string(limit) +
                            (limit == MaxInputBytes ? " bytes, the most an input may have"
                                                    : " bytes, more than its size allows"));
     }
     if (out.size() + got > out.capacity()) out.reserve(std::min(limit, std::max(out.capacity() * 2, out.size() + got)));
-    out.append(chunk.data(), got);
+    out.append(chunk.get(), got);
     if (status == Z_STREAM_END) {
       // Another member may follow (gzip files can be joined end to end);
       // anything else after the data is not gzip and is refused.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
@@ -39,8 +40,8 @@ void ReadGlyphs(const Source& src, Font& font, std::size_t at, std::size_t count
     g.code = static_cast<uint32_t>(i);
     g.bitmap.width = width;
     g.bitmap.height = height;
-    g.bitmap.bits.assign(src.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                         src.bytes.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    const auto* rows = reinterpret_cast<const uint8_t*>(src.bytes.data()) + at;
+    g.bitmap.bits.assign(rows, rows + bytes);
     if (ClearSpareBits(g.bitmap)) ++spare;
   }
   if (spare) {
@@ -61,71 +62,89 @@ void CountCharacter(const Source& src, std::size_t at, std::size_t& characters) 
   }
 }
 
-// Drops a glyph's empty entries. (A character may stand in the entries of
-// two glyphs: each keeps its place, which is its code.)
-void DropEmpty(std::vector<std::u32string>& table) {
-  table.erase(std::remove_if(table.begin(), table.end(), [](const std::u32string& t) { return t.empty(); }),
-              table.end());
+// A glyph's entry as read: its characters in order, each separator as
+// `Mark` (no character has that value). The entry is gathered first so that
+// the glyph's list is made once at its size.
+constexpr char32_t Mark = 0xFFFFFFFFu;
+
+// Sets a glyph's characters from its entry: each character before the first
+// separator on its own, after each separator one sequence; an empty sequence
+// is dropped. (A character may stand in the entries of two glyphs: each
+// keeps its place, which is its code.)
+void SetTable(std::vector<std::u32string>& table, std::u32string_view entry) {
+  // The entries are counted first, the list then made at its size.
+  std::size_t entries = 0;
+  bool inSequence = false, started = false;
+  for (const char32_t c : entry) {
+    if (c == Mark) {
+      inSequence = true;
+      started = false;
+    } else if (!inSequence || !started) {
+      ++entries;
+      started = inSequence;
+    }
+  }
+  if (entries == 0) return;
+  table.reserve(entries);
+  std::size_t at = 0;
+  for (; at < entry.size() && entry[at] != Mark; ++at) table.emplace_back(1, entry[at]);
+  while (at < entry.size()) {
+    const std::size_t from = ++at;  // past the separator
+    while (at < entry.size() && entry[at] != Mark) ++at;
+    if (at > from) table.emplace_back(entry.substr(from, at - from));
+  }
 }
 
 void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
   std::size_t characters = 0;
+  std::u32string entry;
   for (std::size_t i = 0; i < count; ++i) {
-    std::vector<std::u32string>& table = font.glyphs[i].unicode;
-    bool inSequence = false;
+    entry.clear();
     for (;;) {
       if (at + 2 > src.bytes.size()) TableEnds(src, i, count);
       const char32_t v = At(src, at) | static_cast<char32_t>(At(src, at + 1)) << 8;
       if (v == Psf1End) break;
       CountCharacter(src, at, characters);
       if (v == Psf1Separator) {
-        inSequence = true;
-        table.emplace_back();
+        entry += Mark;
       } else if (!IsCharacter(v)) {
         FailAtByte(src, at,
                    UnicodeName(v) + " in the Unicode table of glyph " + Num(i) + " is not a character");
-      } else if (inSequence) {
-        table.back() += v;
       } else {
-        table.emplace_back(1, v);
+        entry += v;
       }
       at += 2;
     }
     at += 2;
-    DropEmpty(table);
+    SetTable(font.glyphs[i].unicode, entry);
   }
 }
 
 void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
   std::size_t characters = 0;
+  std::u32string entry;
   for (std::size_t i = 0; i < count; ++i) {
-    std::vector<std::u32string>& table = font.glyphs[i].unicode;
-    bool inSequence = false;
+    entry.clear();
     for (;;) {
       if (at >= src.bytes.size()) TableEnds(src, i, count);
       const uint8_t b = At(src, at);
       if (b == Psf2End) break;
       CountCharacter(src, at, characters);
       if (b == Psf2Separator) {
-        inSequence = true;
-        table.emplace_back();
+        entry += Mark;
         ++at;
         continue;
       }
       std::size_t next = at;
       const auto u = machine::DecodeUtf8(src.bytes, next);
       if (!u) FailAtByte(src, at, "malformed UTF-8 in the Unicode table of glyph " + Num(i));
-      if (inSequence) {
-        table.back() += *u;
-      } else {
-        table.emplace_back(1, *u);
-      }
+      entry += *u;
       at = next;
     }
     ++at;
-    DropEmpty(table);
+    SetTable(font.glyphs[i].unicode, entry);
   }
 }
 
