@@ -193,7 +193,19 @@ std::string TextRow(int row) {
   return s;
 }
 
+// Spaces over a text row (the snapshot's restore leaves the text memory as
+// the last input left it), so that a message found there is this input's.
+void BlankTextRow(int row) {
+  machine::Machine& m = fuzzsupport::MemoryMachine();
+  const uint8_t* lines = &m.memory[(machine::InfoSegment << 4) + machine::TextLinesOffset];
+  const auto offset = static_cast<uint16_t>(lines[2 * row] | (lines[2 * row + 1] << 8));
+  const uint32_t at = (static_cast<uint32_t>(m.config.textSegment) << 4) + offset;
+  for (int col = 0; col < 80; ++col) m.memory[at + 2 * col] = ' ';
+}
+
 void SystemFont(const uint8_t* data, size_t size) {
+  BlankTextRow(1);
+  if (TextRow(1) != std::string(80, ' ')) Fail("the text row was not blanked");
   auto& files = fuzzsupport::Memory().files;
   const std::string file(reinterpret_cast<const char*>(data), size);
   files["8x8font.SET"] = file;
