@@ -126,6 +126,10 @@ void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
 // in its COMMENT).
 // What the glyphs written so far hold: a character or a code that a reader
 // gives its first glyph only.
+// The largest ENCODING a reader takes (a 32-bit signed number); a glyph of
+// a larger code is written without one.
+constexpr uint32_t MaxEncoding = 0x7FFFFFFF;
+
 struct Taken {
   std::unordered_set<char32_t> characters;
   std::unordered_set<uint32_t> codes;  // written as ENCODING N
@@ -145,13 +149,13 @@ void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, Taken& t
   }
   if (first) {
     AppendNumber(out, static_cast<long long>(*first));
-  } else if (!p.unicode && g.code && taken.codes.insert(*g.code).second) {
+  } else if (!p.unicode && g.code && *g.code <= MaxEncoding && taken.codes.insert(*g.code).second) {
     AppendNumber(out, static_cast<long long>(*g.code));
   } else {
     // No character or code of its own: the code, if any, as ENCODING's
     // second number, which no reader takes as the glyph's place.
     out += "-1";
-    if (g.code) {
+    if (g.code && *g.code <= MaxEncoding) {
       out += ' ';
       AppendNumber(out, static_cast<long long>(*g.code));
     }

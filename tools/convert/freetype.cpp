@@ -185,6 +185,10 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
   // The line from the metrics of the size, rounded outwards to pixels.
   font.ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   font.descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  if (std::abs(font.ascent) > MaxSide || std::abs(font.descent) > MaxSide) {
+    FailFont(src.name, "the line's ascent " + Num(font.ascent) + " and descent " + Num(font.descent) +
+                           " at this size are more than the " + Num(MaxSide) + " pixels a font may have");
+  }
 
   bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
   if (!unicode && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);

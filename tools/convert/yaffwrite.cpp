@@ -59,6 +59,7 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
   if (cell) out += "shift-up: " + std::to_string(-font.descent) + "\n";
   if (font.byteCoded && font.encoding) out += std::string("encoding: ") + EncodingName(*font.encoding) + "\n";
   std::set<std::u32string> written;  // the characters labelled so far
+  std::set<uint32_t> codes;           // the codes labelled so far
   for (const Glyph& g : font.glyphs) {
     out += '\n';
     // A glyph whose characters were all an earlier glyph's is known by its
@@ -67,8 +68,10 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
     for (const std::u32string& chars : g.unicode) own = written.insert(chars).second || own;
     const bool named = !g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos;
     // A font of byte codes labels every glyph with its code; any other font
-    // only the glyphs that have no character of their own to be known by.
-    const bool coded = g.code && (font.byteCoded || !own);
+    // only the glyphs that have no character of their own to be known by. A
+    // code is labelled once (a reader keeps it for its first glyph): a later
+    // glyph of the same code is known by its characters, its name or a tag.
+    const bool coded = g.code && (font.byteCoded || !own) && codes.insert(*g.code).second;
     if (coded) {
       char text[16];
       std::snprintf(text, sizeof text, "0x%02x:\n", static_cast<unsigned>(*g.code));
