@@ -26,13 +26,26 @@ max_len() {
 
 # How many processes a target runs, and at what priority. With enough cores
 # each target gets its share (-fork). Where the cores only just go round,
-# the editor, whose every input is up to 400 keys through the whole editor,
-# runs three independent processes on its one corpus (each takes up what the
-# others add), and the round trips and termkeys, which keep no rate, run at a
-# lower priority: with more processes than cores the readers, loadfont,
-# keyscript and the editor keep whole cores.
+# the cores beyond one a target that keeps a rate go to the slowest of them,
+# as independent processes on the target's one corpus (each takes up what
+# the others add): two more to the editor, whose every input is up to 400
+# keys through the whole editor, then one more to each reader that one core
+# does not carry to ten million executions in ten minutes (yaff, PSF, BDF,
+# PNG, in that order; FreeType's own work keeps read_freetype far from it
+# whatever it gets). The round trips and termkeys, which keep no rate, run
+# at a lower priority, so that the others keep whole cores.
 copies() {
-  if [ "$1" = editor ] && [ "$share" -eq 1 ] && [ "$cores" -ge $((goals + 2)) ]; then echo 3; else echo 1; fi
+  spare=$((cores - goals))
+  if [ "$share" -ne 1 ]; then echo 1; return; fi
+  case $1 in
+    editor) need=2; n=3 ;;
+    read_yaff) need=3; n=2 ;;
+    read_psf) need=4; n=2 ;;
+    read_bdf) need=5; n=2 ;;
+    read_png) need=6; n=2 ;;
+    *) need=0; n=1 ;;
+  esac
+  if [ "$spare" -ge "$need" ]; then echo "$n"; else echo 1; fi
 }
 priority() {
   case $1 in
@@ -64,6 +77,7 @@ for target in $targets; do
   fork=""
   [ "$share" -gt 1 ] && fork="-fork=$share"
   n=$(copies "$name")
+  rm -f "$build/findings/$name"-[0-9].log  # an earlier run's extra processes
   for k in $(seq "$n"); do
     log="$build/findings/$name.log"
     [ "$k" -gt 1 ] && log="$build/findings/$name-$k.log"
