@@ -194,7 +194,7 @@ Font ReadPng(const Source& src, const Settings& s) {
   uint64_t first = 0;
   if (texts.firstCode) {
     const std::optional<long long> v = WholeNumber(texts.firstCode->first);
-    if (!v || *v > 0x7FFFFFFF) {
+    if (!v || *v > static_cast<long long>(MaxSheetCode)) {
       FailAtByte(src, texts.firstCode->second,
                  "the sheet's first-code '" + Shown(texts.firstCode->first) + "' is not a code");
     }

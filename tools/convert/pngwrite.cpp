@@ -53,11 +53,13 @@ std::string WritePng(const Font& font, const Settings& s, std::vector<std::strin
       }
     }
   }
-  // The first code is worth keeping only when the codes run on from it.
+  // The first code is worth keeping only when the codes run on from it, and
+  // only when a reader takes every one of them as a code.
   bool consecutive = !all.empty() && all.front()->code;
   for (std::size_t i = 1; consecutive && i < count; ++i) {
     consecutive = all[i]->code && *all[i]->code == *all.front()->code + i;
   }
+  consecutive = consecutive && *all.front()->code + uint64_t{count} - 1 <= MaxSheetCode;
   pngout::Texts texts;
   if (consecutive) texts.emplace_back(FirstCodeKey, std::to_string(*all.front()->code));
   texts.emplace_back(GlyphCountKey, std::to_string(count));
