@@ -63,31 +63,10 @@ std::vector<std::string> Errors(const std::string& err) {
   return errors;
 }
 
-// An sfnt font (.otb, .ttf) with its time stamps and the checksums over
-// them cleared: the head table records when the font was written.
-std::string Unstamped(std::string bytes) {
-  auto word = [&](std::size_t at, int size) {
-    uint32_t v = 0;
-    for (int i = 0; i < size; ++i) v = v << 8 | static_cast<uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
-    return v;
-  };
-  const uint32_t tables = word(4, 2);
-  for (uint32_t t = 0; t < tables; ++t) {
-    const std::size_t record = 12 + 16 * static_cast<std::size_t>(t);
-    if (bytes.substr(record, 4) != "head") continue;
-    const std::size_t head = word(record + 8, 4);
-    bytes.replace(record + 4, 4, 4, '\0');  // the table's checksum
-    bytes.replace(head + 8, 4, 4, '\0');    // checkSumAdjustment
-    bytes.replace(head + 20, 16, 16, '\0'); // created, modified
-  }
-  return bytes;
-}
-
 struct SameCase {
   const char* to;
   const char* ending;
   std::vector<std::string> options;
-  bool stamped = false;  // the output records the time it was written
 };
 
 class BatchSameBytes : public ::testing::TestWithParam<SameCase> {};
@@ -95,6 +74,8 @@ class BatchSameBytes : public ::testing::TestWithParam<SameCase> {};
 TEST_P(BatchSameBytes, EveryOutputIsTheOneFileConversion) {
   const SameCase& c = GetParam();
   Inputs in;
+  // An sfnt font records when it was made: both conversions give it one date.
+  SourceDate date("1700000000");
   std::vector<std::string> options = c.options;
   options.insert(options.end(), {"--to", c.to, "--out-dir", "out"});
   const Outcome batch = in.Batch(options, in.names);
@@ -109,12 +90,7 @@ TEST_P(BatchSameBytes, EveryOutputIsTheOneFileConversion) {
     args.insert(args.end(), {"--to", c.to, in.names[i], "one/" + name});
     const Outcome one = RunConvert(in.dir.path, args);
     ASSERT_EQ(one.status, 0) << one.err;
-    std::string batchBytes = ReadBytes(in.dir.path / "out" / name), oneBytes = ReadBytes(in.dir.path / "one" / name);
-    if (c.stamped) {
-      batchBytes = Unstamped(batchBytes);
-      oneBytes = Unstamped(oneBytes);
-    }
-    EXPECT_EQ(batchBytes, oneBytes) << name;
+    EXPECT_EQ(ReadBytes(in.dir.path / "out" / name), ReadBytes(in.dir.path / "one" / name)) << name;
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FolderNames(in.dir.path / "out"), expected);
@@ -126,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, BatchSameBytes,
                                            SameCase{"set", "set", {"--range", "40-126"}},
                                            SameCase{"c", "h", {"--encoding", "latin1"}},
                                            SameCase{"png", "png", {"--grid"}},
-                                           SameCase{"otb", "otb", {"--name", "Tegn Test"}, true}),
+                                           SameCase{"otb", "otb", {"--name", "Tegn Test"}}),
                          [](const ::testing::TestParamInfo<SameCase>& p) { return std::string(p.param.to); });
 
 TEST(BatchOutputNames, TheInputsNameWithoutEndingAndGzipThenTheFormats) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,5 +57,14 @@ bool Pattern(int code, int x, int y);
 
 // The fonts the build made: 8x8font.SET and normal.set.
 fs::path ShippedFont(const std::string& name);
+
+// SOURCE_DATE_EPOCH for the converter processes started while it lives (the
+// date a TrueType or OpenType bitmap font records).
+struct SourceDate {
+  explicit SourceDate(const char* value) { setenv("SOURCE_DATE_EPOCH", value, 1); }
+  ~SourceDate() { unsetenv("SOURCE_DATE_EPOCH"); }
+  SourceDate(const SourceDate&) = delete;
+  SourceDate& operator=(const SourceDate&) = delete;
+};
 
 }  // namespace converttest

@@ -550,14 +550,6 @@ std::pair<uint64_t, uint64_t> HeadTimes(const std::string& font) {
   return {};
 }
 
-// SOURCE_DATE_EPOCH for the converter processes the test starts.
-struct SourceDate {
-  explicit SourceDate(const char* value) { setenv("SOURCE_DATE_EPOCH", value, 1); }
-  ~SourceDate() { unsetenv("SOURCE_DATE_EPOCH"); }
-  SourceDate(const SourceDate&) = delete;
-  SourceDate& operator=(const SourceDate&) = delete;
-};
-
 constexpr uint64_t From1904To1970 = 2082844800;
 
 TEST(SfntTimes, SourceDateEpochGivesTheSameBytesTwiceAndIsTheFontsDate) {
