@@ -193,18 +193,21 @@ bool FramePixel(const Machine& m, int x, int y) {
   return (b & (0x80 >> (x % 8))) != 0;
 }
 
+uint32_t TextCellAddress(const Machine& m, int col, int row) {
+  if (m.config.vpcQueue) return (VpcTextSegment << 4) + static_cast<uint32_t>(row * TextLineBytes + col * 2);
+  const uint8_t* lines = &m.memory[(InfoSegment << 4) + TextLinesOffset];
+  auto off = static_cast<uint16_t>(lines[2 * row] | (lines[2 * row + 1] << 8));
+  return (static_cast<uint32_t>(m.config.textSegment) << 4) + off + static_cast<uint32_t>(col * 2);
+}
+
 Cell TextCell(const Machine& m, int col, int row) {
   if (col < 0 || col >= TextColumns || row < 0 || row >= TextRows) return {' ', 0, 0, false};
+  const uint32_t a = TextCellAddress(m, col, row);
+  uint8_t at = m.memory[a + 1];
   if (m.config.vpcQueue) {
-    uint32_t a = (VpcTextSegment << 4) + static_cast<uint32_t>(row * TextLineBytes + col * 2);
-    uint8_t at = m.memory[a + 1];
     return {m.memory[a], static_cast<uint8_t>(at & 0x0F), static_cast<uint8_t>((at >> 4) & 7),
             (at & 0x80) != 0};
   }
-  const uint8_t* lines = &m.memory[(InfoSegment << 4) + TextLinesOffset];
-  auto off = static_cast<uint16_t>(lines[2 * row] | (lines[2 * row + 1] << 8));
-  uint32_t a = (static_cast<uint32_t>(m.config.textSegment) << 4) + off + static_cast<uint32_t>(col * 2);
-  uint8_t at = m.memory[a + 1];
   // Machine form: bits 3..6 the colour-table entry, bit 2 blink. An entry
   // holds the foreground in its high four bits, the background in its low three.
   uint8_t e = m.colourTable[(at >> 3) & 15];

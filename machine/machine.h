@@ -212,6 +212,9 @@ struct Cell {
   bool blink;
 };
 Cell TextCell(const Machine& m, int col, int row);
+// Where the text cell at (col, row), 0 <= col < 80 and 0 <= row < 25, lies in
+// memory: its character byte, its attribute byte after it.
+uint32_t TextCellAddress(const Machine& m, int col, int row);
 // Puts a key event into the keyboard queue.
 void PushKey(Machine& m, uint8_t ch, uint8_t scan);
 // Ctrl-Break: the program's 0x1B handler runs and the event (0, 0) is queued.

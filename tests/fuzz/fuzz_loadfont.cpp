@@ -197,10 +197,7 @@ std::string TextRow(int row) {
 // the last input left it), so that a message found there is this input's.
 void BlankTextRow(int row) {
   machine::Machine& m = fuzzsupport::MemoryMachine();
-  const uint8_t* lines = &m.memory[(machine::InfoSegment << 4) + machine::TextLinesOffset];
-  const auto offset = static_cast<uint16_t>(lines[2 * row] | (lines[2 * row + 1] << 8));
-  const uint32_t at = (static_cast<uint32_t>(m.config.textSegment) << 4) + offset;
-  for (int col = 0; col < 80; ++col) m.memory[at + 2 * col] = ' ';
+  for (int col = 0; col < 80; ++col) m.memory[machine::TextCellAddress(m, col, row)] = ' ';
 }
 
 void SystemFont(const uint8_t* data, size_t size) {
