@@ -19,7 +19,6 @@ namespace convert {
 
 namespace {
 
-constexpr long long MaxCode = 0x7FFFFFFF;
 
 bool IsKeyword(std::string_view word, std::string_view keyword) { return word == keyword; }
 

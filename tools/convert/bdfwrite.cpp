@@ -123,13 +123,9 @@ void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
 // ENCODING: the glyph's first single character in a Unicode font that no
 // earlier glyph took, else its code; "-1 N" for a glyph whose code is not
 // one of the charset's (a second glyph of a character keeps the character
-// in its COMMENT).
+// in its COMMENT), plain "-1" for a code beyond MaxCode, which no reader takes.
 // What the glyphs written so far hold: a character or a code that a reader
 // gives its first glyph only.
-// The largest ENCODING a reader takes (a 32-bit signed number); a glyph of
-// a larger code is written without one.
-constexpr uint32_t MaxEncoding = 0x7FFFFFFF;
-
 struct Taken {
   std::unordered_set<char32_t> characters;
   std::unordered_set<uint32_t> codes;  // written as ENCODING N
@@ -149,13 +145,13 @@ void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, Taken& t
   }
   if (first) {
     AppendNumber(out, static_cast<long long>(*first));
-  } else if (!p.unicode && g.code && *g.code <= MaxEncoding && taken.codes.insert(*g.code).second) {
+  } else if (!p.unicode && g.code && *g.code <= MaxCode && taken.codes.insert(*g.code).second) {
     AppendNumber(out, static_cast<long long>(*g.code));
   } else {
     // No character or code of its own: the code, if any, as ENCODING's
     // second number, which no reader takes as the glyph's place.
     out += "-1";
-    if (g.code && *g.code <= MaxEncoding) {
+    if (g.code && *g.code <= MaxCode) {
       out += ' ';
       AppendNumber(out, static_cast<long long>(*g.code));
     }

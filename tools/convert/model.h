@@ -19,6 +19,10 @@ namespace convert {
 // stay far below it; it keeps every sum of sides and offsets far from overflow.
 constexpr int MaxSide = 4096;
 
+// The largest code a glyph may have: a 32-bit signed number, as BDF's
+// ENCODING and a sheet's first-code hold it.
+constexpr uint32_t MaxCode = 0x7FFFFFFF;
+
 // A glyph's pixels: rows from the top down, each row RowBytes(width) bytes
 // with the leftmost pixel in the most significant bit; the bits beyond the
 // width are always clear.

@@ -194,7 +194,7 @@ Font ReadPng(const Source& src, const Settings& s) {
   uint64_t first = 0;
   if (texts.firstCode) {
     const std::optional<long long> v = WholeNumber(texts.firstCode->first);
-    if (!v || *v > static_cast<long long>(MaxSheetCode)) {
+    if (!v || *v > static_cast<long long>(MaxCode)) {
       FailAtByte(src, texts.firstCode->second,
                  "the sheet's first-code '" + Shown(texts.firstCode->first) + "' is not a code");
     }
@@ -209,7 +209,7 @@ Font ReadPng(const Source& src, const Settings& s) {
     }
     cells = static_cast<uint64_t>(*v);
   }
-  if (first + cells > 0x80000000ull) FailAtByte(src, 0, "the sheet's codes run past 2147483647");
+  if (first + cells > uint64_t{MaxCode} + 1) FailAtByte(src, 0, "the sheet's codes run past 2147483647");
   if (cells > MaxGlyphs) {
     FailAtByte(src, 16,
                "the sheet's " + Num(cells) + " cells of " + Num(cw) + " x " + Num(ch) + " pixels are more than " +

@@ -13,9 +13,6 @@ constexpr uint8_t GridLevel = 160;
 constexpr const char* FirstCodeKey = "first-code";
 constexpr const char* GlyphCountKey = "glyph-count";
 constexpr const char* CellKey = "cell";  // "8x12", or "8x12 grid" for a sheet with the grid
-// The largest code a sheet's first-code may give a glyph (a 32-bit signed
-// number, as the other formats' codes).
-constexpr uint64_t MaxSheetCode = 0x7FFFFFFF;
 // The most pixels a sheet written may have (one byte each while it is
 // made), and the most bytes a sheet read may decode to: 16 columns of
 // 36-pixel cells 100000 rows deep are far fewer.

@@ -59,7 +59,7 @@ std::string WritePng(const Font& font, const Settings& s, std::vector<std::strin
   for (std::size_t i = 1; consecutive && i < count; ++i) {
     consecutive = all[i]->code && *all[i]->code == *all.front()->code + i;
   }
-  consecutive = consecutive && *all.front()->code + uint64_t{count} - 1 <= MaxSheetCode;
+  consecutive = consecutive && *all.front()->code + uint64_t{count} - 1 <= MaxCode;
   pngout::Texts texts;
   if (consecutive) texts.emplace_back(FirstCodeKey, std::to_string(*all.front()->code));
   texts.emplace_back(GlyphCountKey, std::to_string(count));

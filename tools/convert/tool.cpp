@@ -112,7 +112,7 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
     if (!e) Wrong("unknown encoding '" + Shown(value) + "'; the encodings are " + EncodingNames());
     c.settings.encoding = *e;
   } else if (option == "--range") {
-    auto r = Pair(value, '-', 0, 0x7FFFFFFF);
+    auto r = Pair(value, '-', 0, MaxCode);
     if (!r) Wrong("--range '" + Shown(value) + "' is not two codes A-B");
     c.settings.range = r;
   } else if (option == "--cell") {
