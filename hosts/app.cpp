@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "tools/cmdline/version.h"
 #include "tools/outfile/outfile.h"
 
 namespace hosts {
@@ -146,6 +147,10 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
   Options& o = parsed.options;
   if (o.help) {
     io.out(UsageText());
+    return 0;
+  }
+  if (o.version) {
+    io.out(cmdline::VersionLine("tegn") + "\n");
     return 0;
   }
   std::error_code ec;

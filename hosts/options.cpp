@@ -12,6 +12,7 @@ constexpr cmdline::Option Known[] = {
     {"--host", true},  {"--dir", true},    {"--screen", true}, {"--keys", true},
     {"--dump-text", true}, {"--dump-graphics", true}, {"--report", true}, {"--heap", true},
     {"--scale", true}, {"--vpc", false},   {"--help", false},  {"-h", false},
+    {"--version", false},
 };
 
 // Applies one option with its value; returns an error text or "".
@@ -54,6 +55,8 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
     o.vpc = true;
   } else if (name == "--help" || name == "-h") {
     o.help = true;
+  } else if (name == "--version") {
+    o.version = true;
   }
   return "";
 }
@@ -105,6 +108,7 @@ std::string UsageText() {
   return "Usage: tegn [--host window|terminal|headless] [--dir DIR] [--screen large|small]\n"
          "            [--keys FILE] [--dump-text FILE] [--dump-graphics FILE] [--report FILE]\n"
          "            [--heap BYTES] [--vpc] [--scale N]\n"
+         "       tegn --help | --version\n"
          "\n"
          "Runs the font editor on the emulated machine and shows it in a window, in the\n"
          "terminal, or nowhere (headless, driven by a key script).\n"
@@ -124,6 +128,7 @@ std::string UsageText() {
          ", at most " + std::to_string(MaxHeap) + ")\n"
          "  --vpc               the machine offers the queue \"VPC     \" (PC text screen)\n"
          "  --scale N           window scale 1 to " + std::to_string(MaxScale) + " (default: fitted to the display)\n"
+         "  --version           the version, on one line\n"
          "\n"
          "Exit status: the program's exit code (0 after Afslut, 255 after Ctrl-Break, the\n"
          "error number after a run-time error); 64 bad command line, directory or key\n"

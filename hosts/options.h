@@ -25,6 +25,7 @@ struct Options {
   bool vpc = false;               // the machine offers the queue "VPC     "
   int scale = 0;                  // window scale, 0: fitted to the display
   bool help = false;
+  bool version = false;
 };
 
 // The largest heap the machine has room for (below its text memory).

@@ -11,6 +11,8 @@ need="$need console-setup-linux xfonts-base pcf2bdf bdf2psf"
 # readers that judge them: the web-font sanitiser, fontTools, HarfBuzz.
 need="$need libfreetype-dev opentype-sanitizer python3-fonttools libharfbuzz-bin fonts-dejavu-core"
 need="$need fontforge-nox"  # the batch conversion's benchmark: FontForge converting the same files
+# The manual pages' checks, and the desktop entry's.
+need="$need mandoc man-db desktop-file-utils"
 [ -n "$TEGN_EXTRA_PACKAGES" ] && need="$need $TEGN_EXTRA_PACKAGES"
 missing=""
 for p in $need; do

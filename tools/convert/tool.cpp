@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tools/cmdline/cmdline.h"
+#include "tools/cmdline/version.h"
 #include "tools/convert/batch.h"
 #include "tools/convert/files.h"
 #include "tools/convert/words.h"
@@ -32,6 +33,7 @@ const OptionRow Options[] = {
     {"--name", "NAME", "the family name of a .ttf or .otb (default: the file's name)"},
     {"--info", nullptr, "describe IN: format, glyphs, cell, codes, encoding"},
     {"--help", nullptr, "this text"},
+    {"--version", nullptr, "the version, on one line"},
 };
 
 std::string Column(std::string text, std::size_t width) {
@@ -82,6 +84,7 @@ struct CommandLine {
   std::optional<Format> from, to;
   bool info = false;
   bool help = false;
+  bool version = false;
   std::optional<std::string> outDir;
   std::vector<std::string> files;
 };
@@ -140,6 +143,8 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
     c.info = true;
   } else if (option == "-h" || option == "--help") {
     c.help = true;
+  } else if (option == "--version") {
+    c.version = true;
   }
 }
 
@@ -203,6 +208,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CommandLine c = Parse(args);
     if (c.help) {
       out << UsageText();
+      return ExitOk;
+    }
+    if (c.version) {
+      out << cmdline::VersionLine("tegn-convert") << '\n';
       return ExitOk;
     }
     if (c.outDir) {
