@@ -4,7 +4,7 @@ SECONDS ?= 60
 KEYS ?= 100000
 SEED ?= 1
 
-.PHONY: all deps build build-asan test run fuzz coverage soak bench clean web test-web
+.PHONY: all deps build build-asan test run fuzz coverage soak bench clean web test-web install uninstall
 
 all: build
 
@@ -76,6 +76,16 @@ soak: build-asan
 # The benchmarks (optimised build), with the ratios against their references.
 bench: build
 	sh bench/run.sh build
+
+# tegn, tegn-convert, the shipped fonts, the manual pages and the desktop
+# entry under PREFIX (DESTDIR=STAGE for a staging folder); make uninstall
+# removes what the last make install put there (build/installed.txt).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" sh tools/install.sh build "$(PREFIX)" build/installed.txt
+
+uninstall:
+	sh tools/uninstall.sh build/installed.txt
 
 clean:
 	rm -rf build build-*/

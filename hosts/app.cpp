@@ -132,6 +132,18 @@ std::string MissingFilesLine(const std::string& dir, const std::vector<std::stri
          "`build/tegn --dir work` finds them\n";
 }
 
+// The same for an installed tegn, which also looked in its shared folder.
+std::string MissingSharedFilesLine(const std::string& dir, const std::filesystem::path& shared,
+                                   const std::vector<std::string>& missing) {
+  std::string names;
+  for (std::size_t i = 0; i < missing.size(); ++i) names += (i == 0 ? "" : " and ") + missing[i];
+  std::error_code ec;
+  std::filesystem::path where = std::filesystem::canonical(dir, ec);
+  if (ec) where = dir;
+  return "tegn: no " + names + " in " + where.string() + " nor in " + shared.string() +
+         ": put them in the folder tegn runs in, or install tegn again\n";
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -158,6 +170,10 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
 
   Session s;
   s.io = io;
+  if (!hosts.sharedFonts.empty()) {
+    s.sharedNames = hosts.startFiles;
+    s.sharedDir = hosts.sharedFonts;
+  }
   OpenScript script;
   ScriptReader reader;
   if (o.keys) {
@@ -214,13 +230,16 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     }
   }
 
-  const std::vector<std::string> missing = MissingFiles(o.dir, hosts.startFiles);
+  std::vector<std::string> missing = MissingFiles(o.dir, hosts.startFiles);
+  if (!hosts.sharedFonts.empty()) missing = MissingFiles(hosts.sharedFonts.string(), missing);
 
   // The machine's memory is large: keep it off the stack.
   auto m = std::make_unique<machine::Machine>();
   try {
     const int status = RunSession(s, *m, program, device ? &*device : nullptr);
-    if (status == 0 && !missing.empty()) io.err(MissingFilesLine(o.dir, hosts.startFiles, missing));
+    if (status == 0 && !missing.empty())
+      io.err(hosts.sharedFonts.empty() ? MissingFilesLine(o.dir, hosts.startFiles, missing)
+                                       : MissingSharedFilesLine(o.dir, hosts.sharedFonts, missing));
     return status;
   } catch (const std::exception& e) {
     io.err(std::string("tegn: internal error: ") + e.what() + "\n");

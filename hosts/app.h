@@ -1,6 +1,7 @@
 // tegn as a whole: the command line, the choice of host, the run, the exit status.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct Hosts {
   // there and the program ends with exit code 0 (its own message then says
   // why), a line on standard error names them, the folder and the way out.
   std::vector<std::string> startFiles;
+  // An installed tegn's shipped fonts (hosts/installed.h): the start files
+  // are read from there when the folder has none. Empty: only the folder.
+  std::filesystem::path sharedFonts;
 };
 
 // The editor's start-up files.

@@ -114,6 +114,8 @@ void Poll(Session& s, machine::Machine& m, Device* device) {
 
 int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device) {
   machine::Config config = ConfigFrom(s.options);
+  config.sharedNames = s.sharedNames;
+  config.sharedDir = s.sharedDir;
   machine::Reset(m, config);
   s.next = 0;
   s.writeFailed = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ struct Session {
   // Undo and redo: on for interactive hosts and for scripts that use them.
   // A host asks for one by setting rewind.request while the program waits.
   Timeline rewind;
+  // Start files read from this folder when the program's has none (an
+  // installed tegn's shipped fonts); empty: none.
+  std::vector<std::string> sharedNames;
+  std::filesystem::path sharedDir;
 };
 
 machine::Config ConfigFrom(const Options& o);

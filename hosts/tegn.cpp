@@ -4,6 +4,7 @@
 
 #include "editor/main.h"
 #include "hosts/app.h"
+#include "hosts/installed.h"
 #include "hosts/terminal.h"
 #ifdef TEGN_WINDOW_HOST
 #include "hosts/window.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   hosts::Hosts hosts;
   hosts.terminal = hosts::OpenTerminal;
   hosts.startFiles = hosts::EditorStartFiles;
+  hosts.sharedFonts = hosts::InstalledSharedFonts();
 #ifdef TEGN_WINDOW_HOST
   hosts.window = hosts::OpenWindow;
 #endif

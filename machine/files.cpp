@@ -113,7 +113,12 @@ Resolved Resolve(std::string_view name, bool forWriting) {
     if (cp && SameName(*cp, name)) return {entry.path(), 0};
   }
   if (ec) return {{}, PathNotFound};
-  if (!forWriting) return {{}, FileNotFound};
+  if (!forWriting) {
+    for (const std::string& shared : m.config.sharedNames)
+      if (!m.config.sharedDir.empty() && SameName(shared, name) && fs::exists(m.config.sharedDir / shared, ec))
+        return {m.config.sharedDir / shared, 0};
+    return {{}, FileNotFound};
+  }
   return {exact, 0};
 }
 

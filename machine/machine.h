@@ -48,6 +48,11 @@ struct Config {
                                       0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70};
   uint32_t heapSize = DefaultHeapSize;
   std::filesystem::path dir = ".";  // the program's current directory
+  // Files read from another folder when dir has none of their name (letter
+  // case aside): the names, and the folder. Only reads look there; a file
+  // written goes to dir, and is read from dir from then on.
+  std::vector<std::string> sharedNames = {};
+  std::filesystem::path sharedDir = {};
   // When set, the program's files live in this folder in memory instead of
   // in dir: the same record files without the host's disk (for fuzzing).
   struct MemoryFolder* memoryFolder = nullptr;

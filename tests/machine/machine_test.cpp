@@ -205,6 +205,37 @@ TEST(Files, DanishNamesAreUtf8OnTheHost) {
   machine::Close(f);
 }
 
+// The shared folder is read only for its names, only when the program's
+// folder has no file of the name, and never written.
+TEST(Files, SharedNamesAreReadFromTheSharedFolderWhenTheFolderHasNone) {
+  testsupport::TempDir shared;
+  testsupport::WriteFile(shared.path / "normal.set", std::string(128, 's'));
+  testsupport::WriteFile(shared.path / "other.set", std::string(128, 'o'));
+  machine::Config config;
+  config.sharedNames = {"normal.set"};
+  config.sharedDir = shared.path;
+  Rig rig(config, false);
+  machine::RecordFile f;
+  uint8_t buf[128];
+  uint16_t n = 0;
+  ASSERT_EQ(machine::OpenRead(f, "NORMAL.SET"), 0);
+  EXPECT_EQ(machine::ReadRecord(f, buf, &n), 0);
+  EXPECT_EQ(buf[0], 's');
+  machine::Close(f);
+  EXPECT_EQ(machine::OpenRead(f, "other.set"), 2);  // not a shared name
+  // A save goes to the program's folder, and is what is read from then on.
+  ASSERT_EQ(machine::Create(f, "normal.set"), 0);
+  const uint8_t rec[128] = {'w'};
+  EXPECT_EQ(machine::WriteRecord(f, rec), 0);
+  EXPECT_EQ(machine::Close(f), 0);
+  EXPECT_EQ(testsupport::ReadFile(rig.Path("normal.set"))[0], 'w');
+  EXPECT_EQ(testsupport::ReadFile(shared.path / "normal.set"), std::string(128, 's'));
+  ASSERT_EQ(machine::OpenRead(f, "normal.set"), 0);
+  EXPECT_EQ(machine::ReadRecord(f, buf, &n), 0);
+  EXPECT_EQ(buf[0], 'w');
+  machine::Close(f);
+}
+
 struct FaultCase {
   const char* what;
   machine::FaultPlan plan;
