@@ -6,7 +6,10 @@ set -e
 need="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev xvfb xdotool tmux python3"
 # The font converter's tests on real fonts: console fonts, X11 fonts, and the
 # tools that Debian converts them with.
-need="$need console-setup-linux xfonts-base pcf2bdf bdf2psf"
+need="$need console-setup-linux xfonts-base xfonts-75dpi xfonts-100dpi xfonts-terminus pcf2bdf bdf2psf"
+# The references for the X11 fonts' charsets: the X server's encoding files and
+# Perl's Encode (Adobe's Symbol encoding).
+need="$need xfonts-encodings perl"
 # TrueType and OpenType bitmap fonts out, FreeType's fonts in, and the
 # readers that judge them: the web-font sanitiser, fontTools, HarfBuzz.
 need="$need libfreetype-dev opentype-sanitizer python3-fonttools libharfbuzz-bin fonts-dejavu-core"

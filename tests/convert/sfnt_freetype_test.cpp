@@ -66,7 +66,7 @@ TEST(FreetypeFonts, X11FontsFromPcfEqualTheirBdfGlyphForGlyph) {
       const auto it = byCode.find(*g.code);
       ASSERT_NE(it, byCode.end()) << "code " << *g.code << " is not in the BDF";
       convert::Glyph want = *it->second;
-      if (!g.unicode.empty()) {
+      if (!g.unicode.empty() && !pcf.charsetCodes) {
         // Every character of the glyph must be a BDF glyph of that drawing.
         for (const std::u32string& u : g.unicode) {
           const auto other = byCode.find(u[0]);
@@ -77,7 +77,9 @@ TEST(FreetypeFonts, X11FontsFromPcfEqualTheirBdfGlyphForGlyph) {
         }
         codes += g.unicode.size();
       } else {
-        want.unicode.clear();
+        // A font of another charset: both readers give the code the
+        // character the charset gives it.
+        if (!pcf.charsetCodes) want.unicode.clear();
         ASSERT_EQ(Same(g, want), "") << "code " << *g.code;
         ++codes;
       }

@@ -22,6 +22,14 @@ namespace {
 
 bool IsKeyword(std::string_view word, std::string_view keyword) { return word == keyword; }
 
+// The family a FONT line names: an X11 name's second field, else the name.
+std::string FamilyOfName(std::string_view name) {
+  if (name.empty() || name.front() != '-' || std::count(name.begin(), name.end(), '-') != 14) return std::string(name);
+  name.remove_prefix(1);
+  name = name.substr(name.find('-') + 1);
+  return std::string(name.substr(0, name.find('-')));
+}
+
 struct Box {
   int width = 0, height = 0, x = 0, y = 0;
 };
@@ -35,7 +43,7 @@ struct Reader {
   Box bounds;
   bool haveBounds = false;
   std::optional<int> ascent, descent;
-  std::string registry, encoding;
+  std::string registry, encoding, family;
   int defaultAdvance = 0;
   long long chars = -1;
   uint64_t pixels = 0;        // of the glyphs so far
@@ -103,6 +111,7 @@ struct Reader {
       } else {
         if (name == "CHARSET_REGISTRY") registry = value;
         if (name == "CHARSET_ENCODING") encoding = value;
+        if (name == "FAMILY_NAME") family = value;
         font.properties.emplace_back(std::string(name), std::string(Trim(line)));
       }
     }
@@ -307,15 +316,15 @@ struct Reader {
   void AddUnicode(Glyph& g) const {
     if (unicodeCodes) {
       if (IsCharacter(*g.code)) g.unicode.emplace_back(1, static_cast<char32_t>(*g.code));
-    } else if (known && *g.code <= 255) {
-      if (auto u = ToUnicode(*known, static_cast<uint8_t>(*g.code))) g.unicode.emplace_back(1, *u);
+    } else if (known) {
+      if (auto u = CharacterOf(*known, *g.code)) g.unicode.emplace_back(1, *u);
     }
   }
 
   void ReadGlyphs() {
     const std::string reg = Upper(registry);
     unicodeCodes = reg == "ISO10646" || reg == "UNICODE";
-    if (!unicodeCodes) known = EncodingOfCharset(registry, encoding);
+    if (!unicodeCodes) known = EncodingOfCharset(registry, encoding, family.empty() ? FamilyOfName(font.name) : family);
     // A glyph takes at least "STARTCHAR\nENCODING 0\nBBX 0 0 0 0\nBITMAP\nENDCHAR\n".
     font.glyphs.reserve(
         static_cast<std::size_t>(std::min<long long>(chars, static_cast<long long>(src.bytes.size() / 40))));
@@ -351,13 +360,21 @@ Font ReadBdf(const Source& src) {
   Font& font = r.font;
   font.ascent = r.ascent ? *r.ascent : r.bounds.height + r.bounds.y;
   font.descent = r.descent ? *r.descent : -r.bounds.y;
-  font.charset =
-      r.registry.empty() ? "none given" : r.registry + (r.encoding.empty() ? "" : "-" + r.encoding);
-  if (!r.unicodeCodes && !r.known) {
-    // A charset that says nothing tegn-convert knows: the codes are bytes of
-    // the --encoding, when they are bytes at all.
+  if (!r.registry.empty()) font.declaredCharset = r.registry + (r.encoding.empty() ? "" : "-" + r.encoding);
+  font.charset = r.registry.empty() ? "none given" : font.declaredCharset;
+  if (r.registry.empty()) {
+    // A font that names no charset: the codes are bytes of the --encoding,
+    // when they are bytes at all.
     font.byteCoded = std::all_of(font.glyphs.begin(), font.glyphs.end(),
                                  [](const Glyph& g) { return g.code && *g.code <= 255; });
+  } else if (!r.unicodeCodes) {
+    font.charsetCodes = true;
+    font.encoding = r.known;
+    if (r.known) {
+      font.charset += std::string(" (mapped as ") + EncodingName(*r.known) + ")";
+    } else {
+      NoteUnmappedCharset(font, src.name);
+    }
   }
   return std::move(font);  // a reference into the reader: moved, not copied
 }

@@ -67,11 +67,18 @@ struct FontPlan {
 
 FontPlan PlanFont(const Font& font, const Settings& s) {
   FontPlan p;
-  p.unicode = CarriesUnicode(font);
+  // A font whose characters are those its charset gives its codes keeps
+  // the charset and the codes.
+  p.unicode = CarriesUnicode(font) && !font.charsetCodes;
   p.cell = IsCellFont(font);
   p.pixelSize = std::max(1, font.ascent + font.descent);
   p.registry = p.unicode ? "ISO10646" : "FontSpecific";
   p.encoding = p.unicode ? "1" : "0";
+  if (!p.unicode && !font.declaredCharset.empty()) {
+    const std::size_t dash = font.declaredCharset.find_last_of('-');
+    p.registry = font.declaredCharset.substr(0, dash);
+    p.encoding = dash == std::string::npos ? "" : font.declaredCharset.substr(dash + 1);
+  }
   p.properties.emplace_back("FONT_ASCENT", Num(font.ascent));
   p.properties.emplace_back("FONT_DESCENT", Num(font.descent));
   // A font recoded to Unicode from a charset of its own.

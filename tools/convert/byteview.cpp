@@ -96,6 +96,10 @@ ByteGlyphs ByteGlyphsOf(const Font& font, const Settings& s, const char* codes) 
   }
   ByteGlyphs b;
   b.encoding = OutputEncoding(font, s);
+  if (!IsByteEncoding(b.encoding)) {
+    Fail(ExitUsage, std::string("the encoding ") + EncodingName(b.encoding) + " is a charset of two bytes; " + codes +
+                        " are single bytes (--out-encoding NAME names a charset of bytes)");
+  }
   b.view = ViewAsBytes(font, b.encoding, s.range);
   b.placed = Present(b.view.glyphs);
   return b;

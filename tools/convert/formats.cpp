@@ -163,6 +163,21 @@ void Complete(Font& font, const Settings& s) {
     PlaceCells(font, width, height, s.descent ? *s.descent : GuessDescent(font, height));
     font.baselineGuessed = !s.descent;
   }
+  if (font.charsetCodes && s.encoding != Encoding::Auto) {
+    // --encoding names the mapping of the codes instead of the charset the
+    // font declares.
+    for (Glyph& g : font.glyphs) {
+      g.unicode.clear();
+      if (!g.code) continue;
+      if (auto u = CharacterOf(s.encoding, *g.code)) g.unicode.emplace_back(1, *u);
+    }
+    font.charsetCodes = false;
+    font.byteCoded = std::all_of(font.glyphs.begin(), font.glyphs.end(),
+                                 [](const Glyph& g) { return g.code && *g.code <= 255; });
+    font.encoding = s.encoding == Encoding::None ? std::nullopt : std::optional<Encoding>(s.encoding);
+    font.charset = EncodingTitle(s.encoding) + " (by --encoding; the font says " + font.declaredCharset + ")";
+    return;
+  }
   if (font.byteCoded && s.encoding != Encoding::None && !CarriesUnicode(font)) {
     Encoding e = s.encoding;
     if (e == Encoding::Auto) {
@@ -188,8 +203,20 @@ void Complete(Font& font, const Settings& s) {
   }
 }
 
+void NoteUnmappedCharset(Font& font, const std::string& file) {
+  font.charset = font.declaredCharset + " (a charset tegn-convert does not map: codes without characters)";
+  font.notes.push_back(file + ": the charset " + font.declaredCharset +
+                       " is not one tegn-convert maps to Unicode; the glyphs keep their codes without "
+                       "characters (--encoding NAME gives them a mapping)");
+}
+
 Encoding OutputEncoding(const Font& font, const Settings& s) {
-  if (s.encoding != Encoding::Auto) return s.encoding;
+  const Encoding given = s.outputEncoding.value_or(s.encoding);
+  if (given != Encoding::Auto) return given;
+  // A font of a charset of bytes keeps its codes, unless auto is asked for.
+  if (!s.outputEncoding && font.charsetCodes && font.encoding && IsByteEncoding(*font.encoding)) {
+    return *font.encoding;
+  }
   // The system font's shape is the machine's code page; any other .set
   // font is a loadable one.
   const ByteView view = ViewAsBytes(font, Encoding::Cp865, s.range);

@@ -17,7 +17,8 @@ namespace convert {
 
 // The choices of the command line that readers and writers follow.
 struct Settings {
-  Encoding encoding = Encoding::Auto;
+  Encoding encoding = Encoding::Auto;             // the input's, where it declares none (or instead of its own)
+  std::optional<Encoding> outputEncoding;          // a byte-coded output's; else as --encoding, or auto
   std::optional<std::pair<int, int>> range;  // the codes of a .set or C output
   std::optional<std::pair<int, int>> cell;   // a sheet's cell, width and height
   bool grid = false;                         // a sheet's one-pixel separators
@@ -93,8 +94,13 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
 // guess), and a font of byte codes gets its characters from the encoding.
 void Complete(Font& font, const Settings& s);
 
-// The encoding of the byte codes of a .set or C output: the one given, or
-// for auto the one the output's shape calls for.
+// For a reader whose font declares a charset that no encoding here maps
+// (declaredCharset): the glyphs keep their codes without characters, and
+// one note and --info say so.
+void NoteUnmappedCharset(Font& font, const std::string& file);
+
+// The encoding of the byte codes of a .set or C output: --out-encoding,
+// else --encoding, or for auto the one the output's shape calls for.
 Encoding OutputEncoding(const Font& font, const Settings& s);
 
 // The cell that a cell format's writer puts every glyph in, refused when

@@ -7,6 +7,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
+#include FT_BDF_H
+#include FT_WINFONTS_H
 
 #include <algorithm>
 #include <array>
@@ -162,6 +164,72 @@ Bitmap BitmapOf(const FT_Bitmap& b) {
   return out;
 }
 
+// The charset a font without a Unicode character map declares: a PCF or
+// BDF font's CHARSET_REGISTRY and CHARSET_ENCODING, a Windows font's
+// charset byte, a Macintosh character map. The name is empty when it
+// declares none; the encoding is empty when none here maps it.
+struct Declared {
+  std::string name;
+  std::optional<Encoding> encoding;
+};
+
+// The Windows code page of a .fnt font's charset byte.
+const char* WindowsCodePage(FT_Byte charset) {
+  switch (charset) {
+    case FT_WinFNT_ID_CP1252:
+      return "cp1252";
+    case FT_WinFNT_ID_CP1250:
+      return "cp1250";
+    case FT_WinFNT_ID_CP1251:
+      return "cp1251";
+    case FT_WinFNT_ID_CP1253:
+      return "cp1253";
+    case FT_WinFNT_ID_CP1254:
+      return "cp1254";
+    case FT_WinFNT_ID_CP1255:
+      return "cp1255";
+    case FT_WinFNT_ID_CP1256:
+      return "cp1256";
+    case FT_WinFNT_ID_CP1257:
+      return "cp1257";
+    case FT_WinFNT_ID_CP874:
+      return "cp874";
+    case FT_WinFNT_ID_OEM:
+      return "cp437";
+    default:
+      return nullptr;
+  }
+}
+
+Declared DeclaredCharset(FT_Face face) {
+  Declared d;
+  const char* encoding = nullptr;
+  const char* registry = nullptr;
+  if (FT_Get_BDF_Charset_ID(face, &encoding, &registry) == 0 && registry && *registry) {
+    const std::string r = registry, e = encoding ? encoding : "";
+    const std::string upper = Upper(r);
+    if (upper == "ISO10646" || upper == "UNICODE") return d;
+    d.name = r + (e.empty() ? "" : "-" + e);
+    d.encoding = EncodingOfCharset(r, e, face->family_name ? face->family_name : "");
+    return d;
+  }
+  FT_WinFNT_HeaderRec header;
+  if (FT_Get_WinFNT_Header(face, &header) == 0) {
+    if (const char* page = WindowsCodePage(header.charset)) {
+      d.name = std::string("Windows charset ") + Num(header.charset);
+      d.encoding = EncodingByName(page);
+    } else {
+      d.name = std::string("Windows charset ") + Num(header.charset);
+    }
+    return d;
+  }
+  if (face->charmap && face->charmap->encoding == FT_ENCODING_APPLE_ROMAN) {
+    d.name = "Mac Roman";
+    d.encoding = EncodingByName("macintosh");
+  }
+  return d;
+}
+
 }  // namespace
 
 Font ReadFreetype(const Source& src, std::optional<int> size) {
@@ -192,6 +260,11 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
 
   bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
   if (!unicode && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
+  // A charset the font declares, even where FreeType reads its codes as
+  // Unicode (ISO 8859-1, ASCII): the codes stay the charset's.
+  Declared declared = DeclaredCharset(face);
+  if (unicode && !declared.encoding) declared = Declared{};
+  if (!declared.name.empty()) unicode = false;
   std::map<FT_UInt, std::vector<FT_ULong>> codes;
   FT_UInt index = 0;
   for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
@@ -207,9 +280,22 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
     FailFont(src.name, Num(characters) + " characters, more than " + CharacterLimitText());
   }
   font.charset = unicode ? "Unicode (FreeType's character map)" : "the font's own codes";
-  font.byteCoded = !unicode && codes.rbegin()->second.back() <= 255 &&
-                   std::all_of(codes.begin(), codes.end(), [](const auto& c) { return c.second.back() <= 255; });
-  if (font.byteCoded) font.charset.clear();
+  if (!declared.name.empty()) {
+    // The codes are the declared charset's: its characters, or none.
+    font.declaredCharset = declared.name;
+    font.charsetCodes = true;
+    font.encoding = declared.encoding;
+    font.charset = declared.name;
+    if (declared.encoding) {
+      font.charset += std::string(" (mapped as ") + EncodingName(*declared.encoding) + ")";
+    } else {
+      NoteUnmappedCharset(font, src.name);
+    }
+  } else {
+    font.byteCoded = !unicode && codes.rbegin()->second.back() <= 255 &&
+                     std::all_of(codes.begin(), codes.end(), [](const auto& c) { return c.second.back() <= 255; });
+    if (font.byteCoded) font.charset.clear();
+  }
 
   font.glyphs.reserve(codes.size());
   std::size_t bytes = 0;
@@ -236,6 +322,13 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
     g.code = static_cast<uint32_t>(chars.front());
     if (unicode) {
       for (FT_ULong c : chars) g.unicode.emplace_back(1, static_cast<char32_t>(c));
+    } else if (declared.encoding) {
+      for (FT_ULong c : chars) {
+        const auto u = c <= MaxCode ? CharacterOf(*declared.encoding, static_cast<uint32_t>(c)) : std::nullopt;
+        if (u && std::find(g.unicode.begin(), g.unicode.end(), std::u32string(1, *u)) == g.unicode.end()) {
+          g.unicode.emplace_back(1, *u);
+        }
+      }
     }
     char name[64];
     if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyphIndex, name, sizeof name) == 0) g.name = name;

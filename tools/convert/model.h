@@ -62,6 +62,14 @@ struct Font {
   std::string charset;  // what its codes are, for --info: "ISO10646-1", "Unicode table" ...
   // The encoding that gave its byte codes their characters, when one did.
   std::optional<Encoding> encoding;
+  // What the file says its codes are, as it says it ("KOI8-R", "SunOLglyph-1");
+  // empty when it says nothing.
+  std::string declaredCharset;
+  // The glyphs' characters are what the declared charset gives their codes,
+  // or none where it maps nothing (a BDF or PCF font of a charset other than
+  // Unicode): --encoding may name another mapping, and a writer may keep
+  // the charset's codes.
+  bool charsetCodes = false;
   std::vector<Glyph> glyphs;
   int ascent = 0;   // rows above the baseline
   int descent = 0;  // rows below it

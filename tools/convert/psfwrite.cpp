@@ -26,10 +26,10 @@ void Put16(std::string& out, uint32_t v) {
 }
 
 // The glyph at each position of the output: by code for a font of byte
-// codes (a console font of 256 or 512 places, the unused ones blank), else
-// in the font's order.
+// codes or of a charset's codes (a console font of 256 or 512 places, the
+// unused ones blank), else in the font's order.
 std::vector<const Glyph*> Positions(const Font& font, int version) {
-  if (font.byteCoded) {
+  if (font.byteCoded || font.charsetCodes) {
     std::vector<const Glyph*> at(512, nullptr);
     uint32_t highest = 0;
     bool fits = true;

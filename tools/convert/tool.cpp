@@ -24,7 +24,8 @@ const OptionRow Options[] = {
     {"--from", "FORMAT", "the input's format, whatever its name"},
     {"--to", "FORMAT", "the output's format, whatever its name"},
     {"--out-dir", "DIR", "convert every IN to --to's format, into DIR/NAME.ENDING"},
-    {"--encoding", "NAME", "how byte codes map to Unicode (the default: auto, below)"},
+    {"--encoding", "NAME", "how IN's codes map to Unicode where it names no charset, or instead of its own"},
+    {"--out-encoding", "NAME", "the byte codes of a .set, PSF 1 or C output (default: as --encoding)"},
     {"--range", "A-B", "the codes of a .set or C output (default: all the font has)"},
     {"--cell", "WxH", "the cell size of a PNG sheet being read"},
     {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
@@ -69,6 +70,10 @@ std::string UsageText() {
       "are written; the outputs are synced together, each one replaced whole.\n";
   out += "\nThe encodings: " + std::string(EncodingNames()) +
          ".\n"
+         "A font that names its charset (a BDF or PCF CHARSET_REGISTRY, a PSF Unicode table,\n"
+         "yaff's labels, a FreeType font's character map) has the characters it names; a\n"
+         "charset nothing here maps leaves the codes without characters, with a note.\n"
+         "--encoding names the mapping of a font that names none, or one instead of its own.\n"
          "auto: a font of the system font's shape (8 x 8, codes 0 to 255) is cp865; any other\n"
          "font of byte codes is loadable: the loadable fonts' Danish letters at [ \\ ] { | },\n"
          "ASCII for the rest below 128, cp865 from 128 (Danish letters at both places).\n"
@@ -114,6 +119,10 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
     auto e = EncodingByName(value);
     if (!e) Wrong("unknown encoding '" + Shown(value) + "'; the encodings are " + EncodingNames());
     c.settings.encoding = *e;
+  } else if (option == "--out-encoding") {
+    auto e = EncodingByName(value);
+    if (!e) Wrong("unknown encoding '" + Shown(value) + "'; the encodings are " + EncodingNames());
+    c.settings.outputEncoding = *e;
   } else if (option == "--range") {
     auto r = Pair(value, '-', 0, MaxCode);
     if (!r) Wrong("--range '" + Shown(value) + "' is not two codes A-B");
@@ -234,6 +243,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (c.info) {
       flushNotes();
       out << InfoOf(font);
+      if (c.settings.outputEncoding) {
+        out << "output encoding: " << EncodingTitle(OutputEncoding(font, c.settings)) << "\n";
+      }
       return ExitOk;
     }
     const std::string& output = c.files[1];
