@@ -19,12 +19,11 @@ build-asan: deps
 	cmake --preset asan >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-# Every test, once in the normal build and once under ASan + UBSan.
-test: build build-asan
-	ctest --test-dir build --output-on-failure -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) sh tests/web/run.sh
+# Every test, in three stages: the normal build, the same tests under
+# ASan + UBSan, and the browser test (tools/test.sh). A stage that fails does
+# not stop the next; at the end make names each stage that failed and fails.
+test: deps
+	sh tools/test.sh $(JOBS)
 
 # The editor in work/, seeded with the shipped fonts on the first run (never
 # overwritten later); tegn opens a window when there is a display, else it

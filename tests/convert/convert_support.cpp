@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "tools/convert/tool.h"
@@ -94,6 +96,45 @@ bool ProgramExists(const std::string& name) {
     start = end + 1;
   }
   return false;
+}
+
+namespace {
+
+// Every path dpkg lists for the package, once a run.
+const std::vector<fs::path>& PackageList(const std::string& package) {
+  static std::map<std::string, std::vector<fs::path>> lists;
+  const auto known = lists.find(package);
+  if (known != lists.end()) return known->second;
+  std::vector<fs::path>& list = lists[package];
+  testsupport::TempDir dir;
+  const Outcome o = RunProgram(dir.path, "dpkg-query", {"-L", package});
+  if (o.status != 0) return list;
+  std::istringstream lines(o.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] == '/') list.emplace_back(line);
+  return list;
+}
+
+}  // namespace
+
+std::vector<fs::path> PackageFiles(const std::string& package, const fs::path& in, const std::string& ending) {
+  std::vector<fs::path> files;
+  for (const fs::path& p : PackageList(package)) {
+    const std::string name = p.filename().string();
+    std::error_code ec;
+    if (p.parent_path() == in && name.size() > ending.size() && name.ends_with(ending) &&
+        fs::is_regular_file(p, ec))
+      files.push_back(p);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+fs::path PackageFile(const std::string& package, const fs::path& file) {
+  const std::vector<fs::path>& list = PackageList(package);
+  std::error_code ec;
+  if (std::find(list.begin(), list.end(), file) != list.end() && fs::is_regular_file(file, ec)) return file;
+  return {};
 }
 
 std::vector<std::string> FolderNames(const fs::path& dir) {

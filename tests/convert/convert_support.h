@@ -42,6 +42,14 @@ Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& a
 Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args);
 bool ProgramExists(const std::string& name);
 
+// The files of a Debian package as the package manager lists them (dpkg -L)
+// that lie in the folder `in` (not below it) and whose names end with
+// `ending`, sorted; empty when the package is not installed. Tests over the
+// system's fonts read only these, never whatever else a folder holds.
+std::vector<fs::path> PackageFiles(const std::string& package, const fs::path& in, const std::string& ending);
+// The one file of a package, or empty when the package does not list it.
+fs::path PackageFile(const std::string& package, const fs::path& file);
+
 // The test support's reader and writer, under the names these tests use.
 inline std::string ReadBytes(const fs::path& p) { return testsupport::ReadFile(p); }
 inline void WriteBytes(const fs::path& p, const std::string& bytes) { testsupport::WriteFile(p, bytes); }

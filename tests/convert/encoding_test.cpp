@@ -116,7 +116,8 @@ std::string SampleScreen(const fs::path& dir, const std::vector<std::string>& op
 }
 
 TEST(DefaultEncoding, AConsoleFontsDanishLettersGoWhereTheSampleDrawsThem) {
-  if (!fs::exists(Lat15)) GTEST_SKIP() << "console-setup-linux is not installed (no " << Lat15 << ")";
+  if (PackageFile("console-setup-linux", Lat15).empty())
+    GTEST_SKIP() << "console-setup-linux is not installed (no " << Lat15 << ")";
   testsupport::TempDir dir;
   const convert::Font console = ReadBack(Lat15);
   const convert::Glyph* ae = WithCharacter(console, U'\u00C6');

@@ -1,11 +1,11 @@
-// Real fonts from Debian's packages, where they are installed: every console
-// font of console-setup-linux through BDF and back, the X11 fonts of
-// xfonts-base (as pcf2bdf writes them out) against what bdf2psf makes of
-// them, and console fonts loaded by the editor itself.
+// Real fonts from Debian's packages, where they are installed, each test
+// reading only the files its package lists: every console font of
+// console-setup-linux through BDF and back, the X11 fonts of xfonts-base (as
+// pcf2bdf writes them out) against what bdf2psf makes of them, and console
+// fonts loaded by the editor itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,6 +13,7 @@
 
 #include "editor/main.h"
 #include "tests/convert/convert_support.h"
+#include "tools/convert/files.h"
 #include "tests/support/rig.h"
 
 namespace converttest {
@@ -21,20 +22,6 @@ namespace {
 const fs::path ConsoleFonts = "/usr/share/consolefonts";
 const fs::path X11Fonts = "/usr/share/fonts/X11/misc";
 const fs::path Bdf2psfData = "/usr/share/bdf2psf";
-
-std::vector<fs::path> Files(const fs::path& dir, const std::string& ending) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() > ending.size() &&
-        name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
-      files.push_back(e.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // The differences between two fonts' glyphs and Unicode tables, position by
 // position; empty when they are the same.
@@ -55,7 +42,7 @@ std::string Differences(const convert::Font& a, const convert::Font& b) {
 }
 
 TEST(ConsoleFonts, EveryOneGoesToBdfAndBackWithItsBitmapsAndUnicodeTable) {
-  const std::vector<fs::path> fonts = Files(ConsoleFonts, ".psf.gz");
+  const std::vector<fs::path> fonts = PackageFiles("console-setup-linux", ConsoleFonts, ".psf.gz");
   if (fonts.empty()) {
     GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
   }
@@ -77,18 +64,26 @@ TEST(ConsoleFonts, EveryOneGoesToBdfAndBackWithItsBitmapsAndUnicodeTable) {
   EXPECT_GT(withTables, fonts.size() / 2);
 }
 
-// The X11 fonts of fixed cells whose codes are Unicode, from fonts.dir.
-std::vector<std::string> UnicodeCellFonts() {
-  std::ifstream in(X11Fonts / "fonts.dir");
-  std::vector<std::string> files;
-  std::string line;
-  std::getline(in, line);  // the count
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string file, xlfd;
-    words >> file >> xlfd;
+// The font's name (XLFD) from its FONT property: the first string of the
+// file that has the 14 dashes of one.
+std::string Xlfd(const std::string& bytes) {
+  for (std::size_t at = bytes.find('-'); at != std::string::npos; at = bytes.find('-', at + 1)) {
+    const std::size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) break;
+    const std::string text = bytes.substr(at, end - at);
+    if (std::count(text.begin(), text.end(), '-') == 14) return text;
+    at = end;
+  }
+  return "";
+}
+
+// xfonts-base's X11 fonts of fixed cells whose codes are Unicode, by the
+// names they give themselves.
+std::vector<fs::path> UnicodeCellFonts() {
+  std::vector<fs::path> files;
+  for (const fs::path& file : PackageFiles("xfonts-base", X11Fonts, ".pcf.gz")) {
     std::vector<std::string> fields;
-    std::stringstream parts(xlfd);
+    std::stringstream parts(Xlfd(convert::ReadInput(file.string()).bytes));
     for (std::string f; std::getline(parts, f, '-');) fields.push_back(f);
     if (fields.size() != 15) continue;
     std::string spacing = fields[11], registry = fields[13];
@@ -97,8 +92,6 @@ std::vector<std::string> UnicodeCellFonts() {
       files.push_back(file);
     }
   }
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
   return files;
 }
 
@@ -107,9 +100,8 @@ TEST(X11Fonts, BdfConvertsToPsfAsBdf2psfMakesItGlyphForGlyph) {
   if (!ProgramExists("bdf2psf") || !fs::exists(Bdf2psfData / "fontsets")) {
     GTEST_SKIP() << "bdf2psf is not installed";
   }
-  const std::vector<std::string> fonts =
-      fs::exists(X11Fonts / "fonts.dir") ? UnicodeCellFonts() : std::vector<std::string>{};
-  if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no Unicode fonts in " << X11Fonts << ")";
+  const std::vector<fs::path> fonts = UnicodeCellFonts();
+  if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no Unicode fonts of it in " << X11Fonts << ")";
   testsupport::TempDir dir;
   // No equivalents: every character of bdf2psf's font is the BDF's own glyph.
   WriteBytes(dir.path / "none.equivalents", "");
@@ -117,9 +109,9 @@ TEST(X11Fonts, BdfConvertsToPsfAsBdf2psfMakesItGlyphForGlyph) {
                            "+" + (Bdf2psfData / "fontsets" / "Uni2.512").string() +
                            "+:" + (Bdf2psfData / "useful.set").string();
   std::size_t glyphs = 0;
-  for (const std::string& file : fonts) {
-    SCOPED_TRACE(file);
-    ASSERT_EQ(RunProgram(dir.path, "pcf2bdf", {"-o", "x.bdf", (X11Fonts / file).string()}).status, 0);
+  for (const fs::path& file : fonts) {
+    SCOPED_TRACE(file.string());
+    ASSERT_EQ(RunProgram(dir.path, "pcf2bdf", {"-o", "x.bdf", file.string()}).status, 0);
     const Outcome ours = RunConvert(dir.path, {"x.bdf", "ours.psf"});
     ASSERT_EQ(ours.status, 0) << ours.err;
     const Outcome ref =
@@ -162,8 +154,8 @@ class ConsoleFontInEditor : public ::testing::TestWithParam<EditorCase> {};
 
 TEST_P(ConsoleFontInEditor, TheGridShowsItsFirstGlyph) {
   const EditorCase& c = GetParam();
-  const fs::path font = ConsoleFonts / c.font;
-  if (!fs::exists(font)) GTEST_SKIP() << "console-setup-linux is not installed (no " << font << ")";
+  const fs::path font = PackageFile("console-setup-linux", ConsoleFonts / c.font);
+  if (font.empty()) GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts / c.font << ")";
   testsupport::Rig rig;
   // The editor starts with normal.set: the converted font replaces the shipped one.
   const Outcome o = RunConvert(rig.dir.path, {"--range", "65-90", font.string(), "normal.set"});

@@ -32,13 +32,8 @@ std::string Same(const convert::Glyph& a, const convert::Glyph& b) {
 
 TEST(FreetypeFonts, X11FontsFromPcfEqualTheirBdfGlyphForGlyph) {
   if (!ProgramExists("pcf2bdf")) GTEST_SKIP() << "pcf2bdf is not installed";
-  std::vector<fs::path> fonts;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(X11Fonts, ec)) {
-    if (e.path().string().ends_with(".pcf.gz")) fonts.push_back(e.path());
-  }
-  std::sort(fonts.begin(), fonts.end());
-  if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no " << X11Fonts << "/*.pcf.gz)";
+  const std::vector<fs::path> fonts = PackageFiles("xfonts-base", X11Fonts, ".pcf.gz");
+  if (fonts.empty()) GTEST_SKIP() << "xfonts-base is not installed (no " << X11Fonts << "/*.pcf.gz of it)";
   testsupport::TempDir dir;
   // One shell writes every BDF, which keeps the test's own process from
   // forking once per font.
@@ -122,7 +117,8 @@ Drawn FreetypeA(const fs::path& font, int size) {
 }
 
 TEST(FreetypeFonts, DejaVuSansMonoAt16PixelsLoadsInTheEditorWithFreetypesA) {
-  if (!fs::exists(DejaVuMono)) GTEST_SKIP() << "fonts-dejavu-core is not installed (no " << DejaVuMono << ")";
+  if (PackageFile("fonts-dejavu-core", DejaVuMono).empty())
+    GTEST_SKIP() << "fonts-dejavu-core is not installed (no " << DejaVuMono << ")";
   testsupport::Rig rig;
   // The editor starts with normal.set: the converted font replaces the shipped one.
   const Outcome o =
@@ -186,7 +182,8 @@ TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
   std::vector<std::string> notes;
   const convert::Font normal = ReadBack(ShippedFont("normal.set"));
   WriteBytes(dir.path / "normal.otb", convert::WriteOtb(normal, convert::SfntOptions{"", "normal.otb"}, notes));
-  if (std::find(r.args.begin(), r.args.end(), DejaVuMono.string()) != r.args.end() && !fs::exists(DejaVuMono)) {
+  if (std::find(r.args.begin(), r.args.end(), DejaVuMono.string()) != r.args.end() &&
+      PackageFile("fonts-dejavu-core", DejaVuMono).empty()) {
     GTEST_SKIP() << "fonts-dejavu-core is not installed";
   }
   const Outcome o = RunConvert(dir.path, r.args);

@@ -374,7 +374,8 @@ TEST(SfntFonts, HbViewDrawsALineAsTheSourceBitmapsDo) {
   testsupport::TempDir dir;
   std::vector<Source> fonts = EditorFonts(dir.path);
   for (const char* name : {"Lat15-VGA16.psf.gz", "Uni2-Terminus32x16.psf.gz"}) {
-    if (fs::exists(ConsoleFonts / name)) fonts.push_back({name, ReadBack(ConsoleFonts / name)});
+    const fs::path font = PackageFile("console-setup-linux", ConsoleFonts / name);
+    if (!font.empty()) fonts.push_back({name, ReadBack(font)});
   }
   const std::u32string wanted = U"Hello, World! 0123456789 {|} [\\] \u00C6\u00D8\u00C5 \u00E6\u00F8\u00E5";
   for (const Source& s : fonts) {
@@ -461,15 +462,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SfntNaming,
                                            Naming{"OtbByFile", {}, "tegn-8.otb", "tegn-8"}),
                          [](const ::testing::TestParamInfo<Naming>& p) { return std::string(p.param.label); });
 
-std::vector<fs::path> ConsoleFontFiles() {
-  std::vector<fs::path> fonts;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(ConsoleFonts, ec)) {
-    if (e.path().string().ends_with(".psf.gz")) fonts.push_back(e.path());
-  }
-  std::sort(fonts.begin(), fonts.end());
-  return fonts;
-}
+// console-setup-linux's console fonts.
+std::vector<fs::path> ConsoleFontFiles() { return PackageFiles("console-setup-linux", ConsoleFonts, ".psf.gz"); }
 
 // Every console font written both ways into the folder; visit sees each
 // source and its two files.
