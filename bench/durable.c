@@ -1,31 +1,33 @@
 /* The durable floor of saving a font: a program that does nothing but write
-   the same 46 208 bytes as a saved 36 x 36 font of 256 codes to a new file
-   beside the target, sync it, rename it over the target and sync the folder,
-   as the editor's save does. Usage: durable DIR (writes DIR/big.set). */
+   the bytes of a saved font (read from SOURCE, the file tegn saved) to a new
+   file beside the target, sync it, rename it over the target and sync the
+   folder, as the editor's save does. It is linked statically, so that its
+   start costs no dynamic loading. Usage: durable DIR SOURCE (writes DIR/big.set). */
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
-enum { Bytes = 46208 };
+enum { MaxBytes = 1 << 20 };
 
 int main(int argc, char** argv) {
-  static unsigned char data[Bytes];
+  static unsigned char data[MaxBytes];
   char temp[4096], target[4096];
-  int fd, dir;
+  ssize_t size = 0;
   size_t done = 0;
-  if (argc != 2) {
-    fprintf(stderr, "usage: durable DIR\n");
+  int fd, dir;
+  if (argc != 3) {
+    fprintf(stderr, "usage: durable DIR SOURCE\n");
     return 64;
   }
-  for (size_t i = 0; i < Bytes; ++i) data[i] = (unsigned char)(i * 37);
+  fd = open(argv[2], O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || (size = read(fd, data, sizeof data)) <= 0) return perror(argv[2]), 1;
+  close(fd);
   snprintf(temp, sizeof temp, "%s/.big.set.tmp", argv[1]);
   snprintf(target, sizeof target, "%s/big.set", argv[1]);
   fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return perror(temp), 1;
-  while (done < Bytes) {
-    ssize_t w = write(fd, data + done, Bytes - done);
+  while (done < (size_t)size) {
+    ssize_t w = write(fd, data + done, (size_t)size - done);
     if (w <= 0) return perror(temp), 1;
     done += (size_t)w;
   }

@@ -313,9 +313,8 @@ void StartAndAfslutProcess(benchmark::State& state) {
     }
 }
 
-// An empty C++ program linked with tegn's libraries, started and waited for:
-// linked as tegn is (EMPTY_PROGRAM), or with the shared C++ run-time, as tegn
-// was before it took the run-time in (EMPTY_SHARED_PROGRAM).
+// An empty C++ program linked as tegn is, with libc alone (EMPTY_PROGRAM),
+// started and waited for.
 void EmptyLinkedProcess(benchmark::State& state, const char* program) {
   for (auto _ : state)
     if (Spawn({program}) != 0) {
@@ -324,7 +323,7 @@ void EmptyLinkedProcess(benchmark::State& state, const char* program) {
     }
 }
 
-// What bench/compare.sh times with the headless host (bench/make36.keys),
+// What bench/create_save.py times with the headless host (bench/make36.keys),
 // run in this process: start-up, a new 36 x 36 font of codes 0 to 255 made in
 // the dialog, a few pixels set, "Gem font" and "Afslut". Without the process
 // start, this is the editor's own share of that figure.
@@ -390,10 +389,6 @@ BENCHMARK(EmptyProcess)->Name("StartUpToMenuProcess_ref")->Unit(benchmark::kMicr
 BENCHMARK(StartAndAfslutProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(EmptyLinkedProcess, same, EMPTY_PROGRAM)
     ->Name("StartAndAfslutProcess_ref")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(StartAndAfslutProcess)->Name("StartAndAfslutBesideSharedRuntime")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(EmptyLinkedProcess, shared, EMPTY_SHARED_PROGRAM)
-    ->Name("StartAndAfslutBesideSharedRuntime_ref")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(MakeAndSave36x36)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -28,7 +28,17 @@ kib=$(tail -1 "$dir/kib")
 saved=0
 [ -f "$dir/big.set" ] && saved=$(wc -c <"$dir/big.set")
 mib=$(awk -v k="$kib" 'BEGIN { printf "%.2f", k / 1024 }')
+/usr/bin/time -f '%M' -o "$dir/empty.kib" "$build/bench/bench-empty" >/dev/null
+empty=$(tail -1 "$dir/empty.kib")
 echo "peak resident memory of a headless run: $mib MiB (goal 8 MiB or less)"
+row() {  # measure, KiB: a row of the results, beside the empty program's peak
+  python3 "$here/paired.py" row "Peak resident memory" "$1" \
+    "$(awk -v k="$2" 'BEGIN { printf "%.2f MiB", k / 1024 }')" \
+    "$(awk -v k="$empty" 'BEGIN { printf "empty C++ program %.2f MiB", k / 1024 }')" \
+    "$(awk -v k="$2" -v e="$empty" 'BEGIN { printf "%.3f", k / e }')" "" \
+    "$(awk -v k="$2" 'BEGIN { print (k <= 8192 ? "goal 8 MiB or less: met" : "goal 8 MiB or less: missed") }'); $3" >/dev/null
+}
+row "headless, bench/make36.keys" "$kib" "the machine's memory, the fonts, the frame buffer and the code's touched pages"
 # 256 glyphs of 180 bytes and the header: 46087 bytes in 361 records.
 if [ "$status" != 0 ] || [ "$saved" != 46208 ]; then
   echo "peakmem: the run FAILED (exit $status, big.set $saved bytes): the figure is not a full run" >&2
@@ -46,6 +56,7 @@ run() {
     exit 1
   fi
   tail -1 "$dir/kib" | awk -v w="$what" '{ printf "peak resident memory, %s: %.2f MiB (%s s)\n", w, $1 / 1024, $2 }'
+  row "headless, $what" "$(tail -1 "$dir/kib" | awk '{ print $1 }')" "key scripts are read as the program asks for keys"
 }
 printf '"fa"\n' >"$dir/afslut.keys"
 run 'start and "Afslut"' "$tegn" --keys "$dir/afslut.keys" --dir "$dir"

@@ -165,12 +165,25 @@ Rig& TheRig() {
   return rig;
 }
 
+// The CPU time a process has spent, user and system, in nanoseconds (the
+// scheduler's own count), or -1.
+long long CpuNanoseconds(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return -1;
+  long long ns = -1;
+  if (std::fscanf(f, "%lld", &ns) != 1) ns = -1;
+  std::fclose(f);
+  return ns;
+}
+
 void Run(benchmark::State& state, bool keyTimed) {
   Rig& rig = TheRig();
   if (!rig.ok) {
     state.SkipWithError(("the ptys could not be set up: " + rig.why).c_str());
     return;
   }
+  const long long cpu0 = keyTimed ? CpuNanoseconds(rig.host.child) : -1;
   bool tripFirst = false;
   for (auto _ : state) {
     tripFirst = !tripFirst;  // neither always runs right after the other
@@ -182,6 +195,13 @@ void Run(benchmark::State& state, bool keyTimed) {
       return;
     }
     state.SetIterationTime(keyTimed ? key : trip);
+  }
+  // The host's own CPU a key: what it spent reading the key, running the
+  // program and writing the frame (goal: 20 µs or less).
+  const long long cpu1 = keyTimed ? CpuNanoseconds(rig.host.child) : -1;
+  if (cpu0 >= 0 && cpu1 >= cpu0 && state.iterations() > 0) {
+    state.counters["cpu_us"] = static_cast<double>(cpu1 - cpu0) / 1e3 / static_cast<double>(state.iterations());
+    state.counters["cpu_goal_us"] = 20;
   }
 }
 

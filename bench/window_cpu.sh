@@ -70,6 +70,14 @@ if [ "$read" != $((keys + 5)) ]; then
   exit 1
 fi
 tpid=""
+here=$(cd "$(dirname "$0")" && pwd)
+python3 "$here/paired.py" row "The window host under Xvfb" "CPU a key typed (cursor, toggle)" \
+  "$(awk -v c=$((after - before)) -v k="$keys" 'BEGIN { printf "%.3f ms", c / k / 1e6 }')" "goal 1 ms" \
+  "$(awk -v c=$((after - before)) -v k="$keys" 'BEGIN { printf "%.4f", c / k / 1e6 }')" "≤ 1" \
+  "keys from xdotool through the X server; each key's frame drawn and presented by SDL" >/dev/null
+python3 "$here/paired.py" row "The window host under Xvfb" "peak resident memory" \
+  "$(awk -v h="$hwm" 'BEGIN { printf "%.1f MiB", h / 1024 }')" "goal 32 MiB" \
+  "$(awk -v h="$hwm" 'BEGIN { printf "%.4f", h / 1024 / 32 }')" "≤ 1" "SDL and the X client libraries, loaded when the window opens" >/dev/null
 awk -v c=$((after - before)) -v k="$keys" -v h="$hwm" -v t="$threads" 'BEGIN {
   printf "window host under Xvfb: %.3f ms CPU a key over %d keys (goal 1 ms or less)\n", c / k / 1e6, k
   printf "window host under Xvfb: peak resident %.1f MiB (goal 32 MiB or less), %d threads\n", h / 1024, t

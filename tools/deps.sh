@@ -13,7 +13,7 @@ need="$need xfonts-encodings perl"
 # TrueType and OpenType bitmap fonts out, FreeType's fonts in, and the
 # readers that judge them: the web-font sanitiser, fontTools, HarfBuzz.
 need="$need libfreetype-dev opentype-sanitizer python3-fonttools libharfbuzz-bin fonts-dejavu-core"
-need="$need fontforge-nox"  # the batch conversion's benchmark: FontForge converting the same files
+need="$need fontforge-nox python3-fontforge"  # the benchmarks: FontForge making and converting the same fonts
 # The manual pages' checks, and the desktop entry's.
 need="$need mandoc man-db desktop-file-utils"
 [ -n "$TEGN_EXTRA_PACKAGES" ] && need="$need $TEGN_EXTRA_PACKAGES"
