@@ -53,14 +53,66 @@ def ratio(a, b):
     return (statistics.median(pairs), min(pairs), max(pairs)) if pairs else (float("nan"),) * 3
 
 
+# What each family's reference is, and where the rest of its cost goes:
+# (name prefix, reference, note), the first prefix that matches.
+NOTES = [
+    ("DrawGlyph", "stores of the same bytes",
+     "the reference stores exactly the bytes the drawer writes; the drawer turns the glyph's rows into "
+     "the frame buffer's strips, and an unaligned glyph's rows into two bytes each"),
+    ("PutSystemText", "stores of the same bytes", "each character's 8 rows looked up and put into its strips"),
+    ("FillBlock", "a plain strided fill", ""),
+    ("OpenCloseWindow", "a plain strided copy", "the window's record, its saved background and its frame"),
+    ("SaveGraphicsArea", "a plain strided copy", ""),
+    ("RestoreGraphicsArea", "a plain strided copy", ""),
+    ("Key", "memcpy of a screen (31 680 bytes)",
+     "the key read, handled and its frame complete in the frame buffer; a full-grid redraw draws every "
+     "set cell of the 36 × 36 grid"),
+    ("StartUpToMenuProcess", "an empty process", "fork, exec and the process's start and end"),
+    ("StartUpToMenu", "the same memory mapped, the fonts read",
+     "the units' start-ups, the menu's windows drawn, the fonts loaded"),
+    ("StartAndAfslutProcess", "empty C++ program, libc alone", "as the start + \"Afslut\" row below"),
+    ("MakeAndSave36x36", "", "in the process, without its start"),
+    ("FramePathWholeScreen", "a memset of the window's pixels", "every pixel of the picture converted"),
+    ("FramePathCursorMove", "a memcpy of the frame buffer", "the changed rows found and converted"),
+    ("TerminalFrame", "a copy of the frame buffer", "the changed braille cells composed"),
+    ("TerminalKeyToPty", "a pty round trip", "the key's bytes to the host, the program's work, the frame's "
+     "bytes back through the pty"),
+    ("Undo", "the same keys given live", "an undo replays the run"),
+    ("ConsoleFontsToTtf", "FontForge converting the same fonts",
+     "FontForge writes the strike alone (no outlines), read back with the same pixels"),
+]
+
+
+def note(name):
+    for prefix, ref, text in NOTES:
+        if name.startswith(prefix):
+            return ref, text
+    return "", ""
+
+
+def label(name):
+    """The benchmark's name without Google Benchmark's decorations."""
+    parts = [p for p in name.split("/") if not p.startswith(("repeats:", "iterations:", "manual_time",
+                                                            "real_time", "min_time:"))]
+    return "/".join(parts)
+
+
 status = 0
 print(f"{'benchmark':38} {'time':>10} {'reference':>10} {'ratio':>6} {'min–max':>12}")
 for name in sorted(set(runs) | set(errors)):
     if name.partition("/")[0].endswith(("_ref", "_memcpy")):
+        if name in errors and not errors[name].startswith("left out:"):
+            print(f"{name:38} ERROR: {errors[name]}")
+            status = 1
         continue
     if name in errors:
         print(f"{name:38} ERROR: {errors[name]}")
         status = 1
+        continue
+    b_, s_, a_ = name.partition("/")
+    ref_error = next((errors[n] for n in (name + "_ref", b_ + "_ref" + s_ + a_) if n in errors), None)
+    if ref_error and ref_error.startswith("left out:"):
+        print(f"{name:38} {paired.fmt_time(statistics.median(runs[name])):>10}  reference {ref_error}")
         continue
     t = statistics.median(runs[name])
     cpu = counters.get(name, {}).pop("cpu_us", None)
@@ -75,7 +127,7 @@ for name in sorted(set(runs) | set(errors)):
             import io
             import contextlib
             with contextlib.redirect_stdout(io.StringIO()):
-                paired.record(name + ", CPU a key", f"{c:.1f} µs", f"goal {cpu_goal[0]:g} µs",
+                paired.record(label(name) + ", CPU a key", f"{c:.1f} µs", f"goal {cpu_goal[0]:g} µs",
                               (statistics.median(ratios), min(ratios), max(ratios)), goal="≤ 1", group=group,
                               note="the host process's CPU (schedstat) a key: reading the key, the program's "
                                    "work, the frame's comparison and the bytes written")
@@ -95,5 +147,7 @@ for name in sorted(set(runs) | set(errors)):
         import io
         import contextlib
         with contextlib.redirect_stdout(io.StringIO()):
-            paired.record(name, paired.fmt_time(t), paired.fmt_time(r), (m, lo, hi), group=group)
+            what, text = note(name)
+            paired.record(label(name), paired.fmt_time(t), (what + " " if what else "") + paired.fmt_time(r),
+                          (m, lo, hi), group=group, note=text)
 sys.exit(status)

@@ -107,8 +107,13 @@ std::vector<std::string> MissingFiles(const std::string& dir, const std::vector<
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return t;
   };
-  std::vector<std::string> present;
   std::error_code ec;
+  // The usual case, every file under its own name, without reading the folder.
+  if (std::all_of(names.begin(), names.end(), [&](const std::string& n) {
+        return std::filesystem::is_regular_file(std::filesystem::path(dir) / n, ec);
+      }))
+    return {};
+  std::vector<std::string> present;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) present.push_back(folded(it->path().filename().string()));
   std::vector<std::string> missing;

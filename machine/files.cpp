@@ -36,7 +36,8 @@ struct OpenFile {
   gid_t gid = 0;
   mode_t mode = 0644;
   // A file of the folder in memory: its name there, and for reading its
-  // bytes and the place of the next record.
+  // bytes and the place of the next record; for a file on the disk, the
+  // chunk read ahead and the place in it.
   bool inMemory = false;
   std::string memoryName;
   std::string data;
@@ -54,6 +55,7 @@ constexpr uint16_t TooManyFiles = 4;
 constexpr uint16_t DiskRead = 100;
 constexpr uint16_t DiskWrite = 101;
 constexpr uint16_t NotOpen = 103;
+constexpr std::size_t ReadAhead = 32768;
 
 // The part of a file name kept in its temporary file's name, within the
 // host's 255 bytes a name.
@@ -353,14 +355,25 @@ uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* byte
     if (got) std::memcpy(buf, of->data.data() + of->at, got);
     of->at += got;
   }
+  // A file on the disk is read a chunk at a time and its records served from
+  // the chunk: a font is a read or two instead of one a record.
   while (!of->inMemory && got < RecordSize) {
-    ssize_t n = ::read(of->fd, buf + got, RecordSize - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DiskRead;
+    if (of->at == of->data.size()) {
+      of->data.resize(ReadAhead);
+      of->at = 0;
+      ssize_t n = ::read(of->fd, of->data.data(), of->data.size());
+      if (n < 0) {
+        of->data.clear();
+        if (errno == EINTR) continue;
+        return DiskRead;
+      }
+      of->data.resize(static_cast<std::size_t>(n));
+      if (n == 0) break;
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    const std::size_t take = std::min(RecordSize - got, of->data.size() - of->at);
+    std::memcpy(buf + got, of->data.data() + of->at, take);
+    of->at += take;
+    got += take;
   }
   if (bytes) *bytes = static_cast<uint16_t>(got);
   if (got == 0) return 0;
