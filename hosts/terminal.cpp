@@ -254,8 +254,24 @@ void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom
     if (t.text.cursorShown) focus = Box{t.text.cursorCol, t.text.cursorRow, t.text.cursorCol + 1, t.text.cursorRow + 1};
     origin = (changed.Empty() && !t.follow) ? Clamp(origin, l, sc, sr) : Follow(origin, focus, l, sc, sr);
   } else {
-    Box focus{t.graphicsFocus.x0 / 2, t.graphicsFocus.y0 / 4, (t.graphicsFocus.x1 + 1) / 2, (t.graphicsFocus.y1 + 3) / 4};
-    origin = (changed.Empty() && !t.follow) ? Clamp(origin, l, sc, sr) : Follow(origin, focus, l, sc, sr);
+    auto cells = [](const Box& px) { return Box{px.x0 / 2, px.y0 / 4, (px.x1 + 1) / 2, (px.y1 + 3) / 4}; };
+    const Box focus = cells(t.graphicsFocus);
+    if (changed.Empty() && !t.follow) {
+      origin = Clamp(origin, l, sc, sr);
+    } else if (focus.x1 - focus.x0 > l.viewCols || focus.y1 - focus.y0 > l.viewRows) {
+      // A change larger than the view (a whole screen drawn anew, a dialog
+      // closed): the old place means nothing now. The view goes to what the
+      // change drew first as a page is read, centred on it; a change that
+      // only wiped stays in view as far as it can.
+      const Box drawn = cells(FirstDrawn(t.frame, t.graphicsFocus, 2 * l.viewCols, 4 * l.viewRows));
+      if (drawn.Empty())
+        origin = Follow(origin, focus, l, sc, sr);
+      else
+        origin = Clamp(Origin{(drawn.x0 + drawn.x1 - l.viewCols) / 2, (drawn.y0 + drawn.y1 - l.viewRows) / 2}, l, sc,
+                       sr);
+    } else {
+      origin = Follow(origin, focus, l, sc, sr);
+    }
   }
   const bool overview = !text && t.overview && !l.fits;
   if (origin.col != before.col || origin.row != before.row || t.replan || overview || text) full = true;

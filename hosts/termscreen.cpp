@@ -115,6 +115,9 @@ Box ReadFrame(const machine::Machine& m, FrameCopy& f) {
     f.height = h;
     f.stripBytes = strip;
     f.bytes.assign(fb, fb + static_cast<std::size_t>(strips) * strip);
+    f.fresh = f.bytes;  // everything set is new
+    f.freshAny = true;
+    f.freshSpans.assign(1, {0u, static_cast<uint32_t>(f.fresh.size())});
     f.dots.assign(static_cast<std::size_t>(BrailleCols(w) * BrailleRows(h)), 0);
     Convert(f, 0, BrailleRows(h), 0, static_cast<int>(strips));
     return Box{0, 0, w, h};
@@ -150,6 +153,15 @@ Box ReadFrame(const machine::Machine& m, FrameCopy& f) {
       v |= v >> 16;
       return static_cast<unsigned>(v & 0xFFFF);
     };
+    if (changed.Empty()) {
+      // A new change: only its own pixels.
+      for (const auto& [at, n] : f.freshSpans) std::memset(&f.fresh[at], 0, n);
+      f.freshSpans.clear();
+    }
+    uint8_t* fresh = &f.fresh[s * strip];
+    for (std::size_t j = first; j <= last; ++j) fresh[j] = static_cast<uint8_t>(now[j] & ~had[j]);
+    f.freshSpans.emplace_back(static_cast<uint32_t>(s * strip + first), static_cast<uint32_t>(last - first + 1));
+    f.freshAny = true;
     const unsigned left = fold(odd) >> 8, right = fold(even) & 0xFF;
     const auto bits = static_cast<uint16_t>((left << 8) | right);
     std::memcpy(had + first, now + first, last - first + 1);
@@ -167,6 +179,30 @@ Box ReadFrame(const machine::Machine& m, FrameCopy& f) {
 bool CopyPixel(const FrameCopy& f, int x, int y) {
   if (x < 0 || y < 0 || x >= f.width || y >= f.height) return false;
   return (f.bytes[ByteAt(f.stripBytes, x / 8, y)] & (0x80 >> (x % 8))) != 0;
+}
+
+Box FirstDrawn(const FrameCopy& f, const Box& within, int width, int height) {
+  const int x0 = std::max(within.x0, 0), x1 = std::min(within.x1, f.width);
+  const int y0 = std::max(within.y0, 0), y1 = std::min(within.y1, f.height);
+  if (!f.freshAny || x0 >= x1 || y0 >= y1 || f.fresh.size() != f.bytes.size()) return {};
+  auto drawn = [&](int x, int y) { return (f.fresh[ByteAt(f.stripBytes, x / 8, y)] & (0x80 >> (x % 8))) != 0; };
+  // The first pixel drawn, as a page is read.
+  int px = -1, py = y0;
+  for (; py < y1 && px < 0; ++py)
+    for (int x = x0; x < x1; ++x)
+      if (drawn(x, py)) {
+        px = x;
+        break;
+      }
+  if (px < 0) return {};
+  --py;
+  const int w = std::max(width, 1), h = std::max(height, 1);
+  const int left = std::max(x0, px - w / 2), right = std::min(x1, left + w), bottom = std::min(y1, py + h);
+  Box box;
+  for (int y = py; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (drawn(x, y)) box = Union(box, Box{x, y, x + 1, y + 1});
+  return box;
 }
 
 Layout PlanLayout(int screenCols, int screenRows, int termCols, int termRows) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/screenimage.h"
@@ -47,6 +48,11 @@ struct FrameCopy {
   uint32_t stripBytes = 0;
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> dots;  // BrailleRows * BrailleCols dot bits, top row first
+  // The pixels that the last change set (were clear before), in the layout
+  // of `bytes`: what was drawn, as against what was wiped.
+  std::vector<uint8_t> fresh;
+  bool freshAny = false;
+  std::vector<std::pair<uint32_t, uint32_t>> freshSpans;  // where fresh may be nonzero: offset, length
 };
 
 // Reads the machine's frame buffer into the copy and returns the pixels that
@@ -55,6 +61,11 @@ struct FrameCopy {
 Box ReadFrame(const machine::Machine& m, FrameCopy& f);
 // Pixel (x, y) of the copy, y counting from the top row.
 bool CopyPixel(const FrameCopy& f, int x, int y);
+// Where the last change drew first, as a page is read: of the pixels it set
+// inside `within` (pixels), the first one in reading order; the box of the
+// set pixels in the part `width` x `height` that has it at the middle of its
+// top row. Empty when the change set no pixel there.
+Box FirstDrawn(const FrameCopy& f, const Box& within, int width, int height);
 
 // Where the terminal shows a screen of screenCols x screenRows cells (braille
 // cells of the graphics screen, or the 80 x 25 text cells): all of it when it

@@ -525,14 +525,28 @@ TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
     Pixels before = ReadPbm(dir.path / ("b" + std::to_string(i + 1) + ".pbm"));
     Pixels now = ReadPbm(dir.path / ("s" + std::to_string(i + 1) + ".pbm"));
     ExpectView(screen, f, now, step.name);
-    // What the last key changed is in the view, all of it when it fits.
+    // What the last key changed is in the view, all of it when it fits;
+    // of a change larger than the view, the first pixel it drew (set where
+    // it was clear) as a page is read.
     PixelBox box = Changed(before, now);
     ASSERT_FALSE(box.Empty()) << step.name;
     int c0 = box.x0 / 2, c1 = box.x1 / 2 + 1, r0 = box.y0 / 4, r1 = box.y1 / 4 + 1;
-    if (c1 - c0 <= f.viewCols) EXPECT_TRUE(f.col <= c0 && c1 <= f.col + f.viewCols) << step.name;
-    else EXPECT_TRUE(c0 <= f.col && f.col + f.viewCols <= c1) << step.name;
-    if (r1 - r0 <= f.viewRows) EXPECT_TRUE(f.row <= r0 && r1 <= f.row + f.viewRows) << step.name;
-    else EXPECT_TRUE(r0 <= f.row && f.row + f.viewRows <= r1) << step.name;
+    if (c1 - c0 <= f.viewCols && r1 - r0 <= f.viewRows) {
+      EXPECT_TRUE(f.col <= c0 && c1 <= f.col + f.viewCols) << step.name;
+      EXPECT_TRUE(f.row <= r0 && r1 <= f.row + f.viewRows) << step.name;
+    } else {
+      int px = -1, py = -1;
+      for (int y = 0; y < now.height && px < 0; ++y)
+        for (int x = 0; x < now.width; ++x)
+          if (now.At(x, y) && !before.At(x, y)) {
+            px = x;
+            py = y;
+            break;
+          }
+      ASSERT_GE(px, 0) << step.name;
+      EXPECT_TRUE(f.col <= px / 2 && px / 2 < f.col + f.viewCols) << step.name;
+      EXPECT_TRUE(f.row <= py / 4 && py / 4 < f.row + f.viewRows) << step.name;
+    }
 
     if (i == 0 && !f.fits) {
       // The view moved by hand; nothing reaches the program.
@@ -576,6 +590,87 @@ TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
     EXPECT_EQ(ReadFile(dir.path / "run" / name), ReadFile(e.path())) << name;
   }
   EXPECT_EQ(saved, 1);
+}
+
+// The white region around (x, y), 4-connected, and its box grown by one
+// pixel: for a point inside a framed window, the window with its frame.
+PixelBox EnclosingFrame(const Pixels& px, int x, int y) {
+  PixelBox box;
+  std::vector<uint8_t> seen(static_cast<std::size_t>(px.width * px.height), 0);
+  std::vector<std::pair<int, int>> todo = {{x, y}};
+  while (!todo.empty()) {
+    auto [cx, cy] = todo.back();
+    todo.pop_back();
+    if (cx < 0 || cy < 0 || cx >= px.width || cy >= px.height) continue;
+    uint8_t& s = seen[static_cast<std::size_t>(cy * px.width + cx)];
+    if (s || px.At(cx, cy)) continue;
+    s = 1;
+    box.x0 = std::min(box.x0, cx - 1);
+    box.y0 = std::min(box.y0, cy - 1);
+    box.x1 = std::max(box.x1, cx + 1);
+    box.y1 = std::max(box.y1, cy + 1);
+    todo.insert(todo.end(), {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}});
+  }
+  return box;
+}
+
+// Entering the glyph editor draws a whole new screen: the view goes to the
+// grid and its cursor at once, with no further key; and when the new-font
+// dialog closes with OK the view is planned again, at the menu bar.
+TEST_P(EditorInTmux, TheGlyphEditorsGridIsInViewAtOnce) {
+  const TermSize size = GetParam();
+  std::filesystem::create_directories(dir.path / "headless");
+  for (const char* f : {"8x8font.SET", "normal.set"})
+    std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "headless" / f);
+  const std::string menu = (dir.path / "menu.pbm").string(), grid = (dir.path / "grid.pbm").string(),
+                    closed = (dir.path / "closed.pbm").string();
+  testsupport::WriteFile(dir.path / "keys", "\"r\" !graphics " + menu + "\n\"t\" !graphics " + grid +
+                                                "\nEsc \"f\" \"f\" Enter Enter Enter Enter Enter Enter !graphics " + closed +
+                                                "\n\"f\" \"a\"\n");
+  ASSERT_EQ(std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
+                         Quote((dir.path / "headless").string()))
+                            .c_str()),
+            0);
+  const Pixels before = ReadPbm(menu), now = ReadPbm(grid);
+  // The cursor: what "t" set that was clear; the grid: the window around it.
+  PixelBox cursor;
+  for (int y = 0; y < now.height; ++y)
+    for (int x = 0; x < now.width; ++x)
+      if (now.At(x, y) && !before.At(x, y)) {
+        cursor.x0 = std::min(cursor.x0, x);
+        cursor.y0 = std::min(cursor.y0, y);
+        cursor.x1 = std::max(cursor.x1, x);
+        cursor.y1 = std::max(cursor.y1, y);
+      }
+  ASSERT_FALSE(cursor.Empty());
+  ASSERT_LT(cursor.x1 - cursor.x0, 16);
+  const PixelBox frame = EnclosingFrame(now, cursor.x0 - 1, cursor.y0);
+  ASSERT_FALSE(frame.Empty());
+  ASSERT_LT(frame.x1 - frame.x0, 160) << "the grid of an 8 x 12 font fits an 80 x 24 terminal";
+  ASSERT_LT(frame.y1 - frame.y0, 92);
+
+  StartEditor(size.cols, size.rows);
+  Settle(0);
+  Keys("r t");
+  std::string screen = Settle(2);
+  Frame f = LastFrame();
+  ExpectView(screen, f, now, "the glyph editor");
+  for (const PixelBox& b : {cursor, frame}) {
+    EXPECT_TRUE(f.col * 2 <= b.x0 && b.x1 < (f.col + f.viewCols) * 2) << screen;
+    EXPECT_TRUE(f.row * 4 <= b.y0 && b.y1 < (f.row + f.viewRows) * 4) << screen;
+  }
+  int dots = 0;
+  for (const std::u32string& line : Lines(screen))
+    for (char32_t c : line) dots += c > 0x2800 && c <= 0x28FF;
+  EXPECT_GT(dots, 20) << screen;
+
+  Keys("Escape f f Enter Enter Enter Enter Enter Enter");
+  screen = Settle(11);
+  f = LastFrame();
+  ExpectView(screen, f, ReadPbm(closed), "the new-font dialog closed");
+  EXPECT_EQ(f.row, 0) << screen;
+  Keys("f a");
+  ASSERT_TRUE(WaitFor("status=0")) << Screen();
 }
 
 // Alt+Backspace undoes the last key: after F2 in the glyph editor the row
