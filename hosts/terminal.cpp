@@ -14,6 +14,7 @@
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "hosts/screenimage.h"
 #include "hosts/termkeys.h"
@@ -157,6 +158,10 @@ struct TerminalState {
   bool follow = true;      // the view goes to the most recent change again
   std::string lastBell;    // the time of the last bell
   std::string note;        // what the last undo or redo did, until the next key
+  // The status line last put into `want`, and for which terminal width: it
+  // is made again only when what it tells changes.
+  std::optional<StatusInfo> status;
+  int statusCols = 0;
   std::deque<TermKey> keys;  // decoded, not yet given to the machine
   std::string input;  // bytes not yet decoded
   uint32_t bells = 0;
@@ -317,7 +322,10 @@ void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom
   info.fitRows = sr;
   info.bell = t.lastBell;
   info.note = t.note;
+  if (!full && t.status == info && t.statusCols == t.cols) return;
   PutStatus(t.want, t.rows - 1, StatusText(info, t.cols));
+  t.status = info;
+  t.statusCols = t.cols;
   dirtyFrom = std::min(dirtyFrom, t.rows - 1);
   dirtyTo = t.rows;
 }

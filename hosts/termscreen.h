@@ -117,6 +117,7 @@ struct StatusInfo {
   int fitCols = 0, fitRows = 0;  // the terminal that shows all of it one to one
   std::string bell;          // when the last bell rang, empty before the first
   std::string note;          // what the last undo or redo did, until the next key
+  bool operator==(const StatusInfo&) const = default;
 };
 std::string StatusText(const StatusInfo& s, int width);
 // Writes the text (UTF-8) dimmed into a row of the picture, the rest of it blank.
