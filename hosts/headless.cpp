@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hosts/dumps.h"
+#include "hosts/editwatch.h"
 #include "hosts/report.h"
 #include "machine/codepage.h"
 
@@ -69,12 +70,6 @@ Fed FeedScript(Session& s, machine::Machine& m) {
   return s.reader && s.reader->errorLine != 0 ? Fed::Fault : Fed::End;
 }
 
-bool UsesRewind(const std::vector<ScriptItem>& script) {
-  for (const auto& item : script)
-    if (item.kind == ScriptItemKind::Undo || item.kind == ScriptItemKind::Redo) return true;
-  return false;
-}
-
 }  // namespace
 
 HostIo StandardIo() {
@@ -121,8 +116,11 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   s.writeFailed = false;
   s.holdOutput = device && device->holdOutput;
   s.rewind = Timeline{};
-  s.rewind.on = device != nullptr || UsesRewind(s.script) || (s.reader && s.readerRewinds);
+  // Every run is recorded (a key costs a fraction of a microsecond), so that
+  // an Undo anywhere in a script read as it goes can be carried out.
+  s.rewind.on = true;
   s.rewind.config = config;
+  s.rewind.watch = s.watch ? s.watch : &EditorWatch;
 
   RewindHost host;
   host.give = [&s, device](machine::Machine& mm) { Poll(s, mm, device); };

@@ -59,13 +59,14 @@ struct Session {
   std::string held;         // program output held for the end
   bool holdOutput = false;
   bool writeFailed = false; // a dump or the report could not be written
-  // Undo and redo: on for interactive hosts and for scripts that use them.
-  // A host asks for one by setting rewind.request while the program waits.
+  // Undo and redo, for every run. A host asks for one by setting
+  // rewind.request while the program waits.
   Timeline rewind;
   // Start files read from this folder when the program's has none (an
   // installed tegn's shipped fonts); empty: none.
   std::vector<std::string> sharedNames;
   std::filesystem::path sharedDir;
+  EditWatch watch = nullptr;  // what makes a step an edit (RunSession: the editor's when none)
 };
 
 machine::Config ConfigFrom(const Options& o);

@@ -1,17 +1,63 @@
 #include "hosts/rewind.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace hosts {
 namespace {
 
-uint32_t Signature(const machine::Machine& m) {
-  uint64_t h = machine::ScreenSignature(m);
-  return static_cast<uint32_t>(h ^ (h >> 32));
+uint32_t Fnv(const uint8_t* p, std::size_t n, uint32_t h = 2166136261u) {
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
 }
 
-bool Changed(const Timeline& t, std::size_t step) {
-  return (t.keys[t.stepStart[step]].flags & StepChanged) != 0;
+uint32_t ShadowHash(const Timeline& t) { return Fnv(t.shadow.data(), t.shadow.size()); }
+
+// Compares the watched state with the copy of it and takes it anew when it
+// differs; true when it did.
+bool Observe(Timeline& t, const machine::Machine& m) {
+  if (!t.watch) return false;
+  WatchedSpan spans[MaxWatched];
+  const std::size_t n = std::min(t.watch(m, spans), MaxWatched);
+  bool same = n == t.shadowSizes.size();
+  std::size_t at = 0;
+  for (std::size_t i = 0; same && i < n; ++i) {
+    same = spans[i].size == t.shadowSizes[i] &&
+           (spans[i].size == 0 || std::memcmp(spans[i].bytes, t.shadow.data() + at, spans[i].size) == 0);
+    at += spans[i].size;
+  }
+  if (same) return false;
+  t.shadow.clear();
+  t.shadowSizes.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    t.shadowSizes[i] = spans[i].size;
+    if (spans[i].size) t.shadow.insert(t.shadow.end(), spans[i].bytes, spans[i].bytes + spans[i].size);
+  }
+  return true;
+}
+
+// The steps from p on are gone, with what the program read and wrote in them.
+void Cut(Timeline& t, std::size_t p) {
+  if (p >= Steps(t)) return;
+  t.keys.resize(t.stepStart[p]);
+  t.stepStart.resize(p);
+  t.completed = std::min(t.completed, p);
+  while (!t.edits.empty() && t.edits.back() >= p) {
+    t.edits.pop_back();
+    t.editHashes.pop_back();
+  }
+  while (!t.journalMoves.empty() && t.journalMoves.back().first > p) t.journalMoves.pop_back();
+  std::size_t journal = JournalBefore(t, p);
+  t.journal.entries.resize(journal);
+  t.journal.cursor = journal;
+}
+
+void NoteJournal(Timeline& t, std::size_t step, std::size_t size) {
+  if (size != JournalBefore(t, step)) {
+    while (!t.journalMoves.empty() && t.journalMoves.back().first >= step) t.journalMoves.pop_back();
+    if (size != JournalBefore(t, step))
+      t.journalMoves.emplace_back(static_cast<uint32_t>(step), static_cast<uint32_t>(size));
+  }
 }
 
 }  // namespace
@@ -26,37 +72,69 @@ std::size_t JournalBefore(const Timeline& t, std::size_t step) {
   return std::prev(it)->second;
 }
 
+bool IsEdit(const Timeline& t, std::size_t step) {
+  return std::binary_search(t.edits.begin(), t.edits.end(), static_cast<uint32_t>(step));
+}
+
+uint32_t HashBefore(const Timeline& t, std::size_t step) {
+  auto it = std::lower_bound(t.edits.begin(), t.edits.end(), static_cast<uint32_t>(step));
+  if (it == t.edits.begin()) return t.startHash;
+  return t.editHashes[static_cast<std::size_t>(std::prev(it) - t.edits.begin())];
+}
+
+bool EverythingSaved(const Timeline& t) {
+  auto it = std::lower_bound(t.edits.begin(), t.edits.end(), static_cast<uint32_t>(t.position));
+  if (it == t.edits.begin()) return true;
+  std::size_t last = *std::prev(it);
+  return machine::SavedBetween(t.journal, JournalBefore(t, last), JournalBefore(t, last + 1));
+}
+
+void AppendStep(Timeline& t, std::size_t step, const RecordedKey* keys, std::size_t n) {
+  if (step > Steps(t) || n == 0) return;
+  Cut(t, step);
+  t.stepStart.push_back(static_cast<uint32_t>(t.keys.size()));
+  t.keys.insert(t.keys.end(), keys, keys + n);
+  t.position = Steps(t);
+}
+
+void CompleteStep(Timeline& t, std::size_t step, std::size_t journalBefore, bool edit, uint32_t hash) {
+  if (step >= Steps(t) || step < t.completed) return;
+  NoteJournal(t, step, journalBefore);
+  NoteJournal(t, step + 1, t.journal.entries.size());
+  if (edit) {
+    t.edits.push_back(static_cast<uint32_t>(step));
+    t.editHashes.push_back(hash);
+  }
+  t.completed = step + 1;
+}
+
 void OnWait(Timeline& t, const machine::Machine& m) {
   if (!t.on || t.replaying) return;
-  std::size_t steps = Steps(t);
-  if (t.position != steps || t.signatures.size() == steps + 1) return;  // recorded already
-  uint32_t sig = Signature(m);
-  std::size_t journal = t.journal.entries.size();
-  if (journal != JournalBefore(t, steps))
-    t.journalMoves.emplace_back(static_cast<uint32_t>(steps), static_cast<uint32_t>(journal));
-  if (steps > 0) {
-    bool changed = sig != t.signatures[steps - 1] || t.journal.creates != t.createsBefore;
-    if (changed) t.keys[t.stepStart[steps - 1]].flags |= StepChanged;
+  const std::size_t steps = Steps(t);
+  if (t.position != steps || (t.waited && t.completed == steps)) return;  // recorded already
+  NoteJournal(t, steps, t.journal.entries.size());
+  const bool changed = Observe(t, m);
+  if (!t.waited) {
+    t.waited = true;
+    t.startHash = ShadowHash(t);
+  } else if (steps > 0) {
+    if (changed || t.journal.creates != t.createsBefore) {
+      t.edits.push_back(static_cast<uint32_t>(steps - 1));
+      t.editHashes.push_back(ShadowHash(t));
+    }
+    t.completed = steps;
+    if (t.events && t.events->done) t.events->done(t, steps - 1);
   }
   t.createsBefore = t.journal.creates;
-  t.signatures.push_back(sig);
 }
 
 void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks) {
   if (!t.on || t.replaying || m.keys.empty()) return;
-  if (t.signatures.size() == Steps(t)) OnWait(t, m);  // a host that gave keys before it waited
-  // A new key after an undo: the steps that could have been redone are gone,
-  // with what the program read and wrote in them.
-  std::size_t p = t.position;
-  if (p < Steps(t)) {
-    t.keys.resize(t.stepStart[p]);
-    t.stepStart.resize(p);
-    t.signatures.resize(p + 1);
-    while (!t.journalMoves.empty() && t.journalMoves.back().first > p) t.journalMoves.pop_back();
-  }
-  std::size_t journal = JournalBefore(t, p);
-  t.journal.entries.resize(journal);
-  t.journal.cursor = journal;
+  if (t.position == Steps(t) && (!t.waited || t.completed != Steps(t))) OnWait(t, m);  // keys before a wait
+  // A new key after an undo: the steps that could have been redone are gone.
+  const std::size_t p = t.position;
+  Cut(t, p);
+  t.createsBefore = t.journal.creates;
   t.stepStart.push_back(static_cast<uint32_t>(t.keys.size()));
   // Ctrl-Break puts (0, 0) into the keyboard after its handler has run: the
   // last `breaks` such events of the step are breaks. Within one wait the
@@ -74,24 +152,22 @@ void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks) {
     t.keys.push_back(k);
   }
   ++t.position;
+  if (t.events && t.events->given) t.events->given(t, p);
 }
 
 std::size_t UndoTarget(const Timeline& t) {
-  for (std::size_t j = t.position; j-- > 0;)
-    if (Changed(t, j)) return j;
-  return t.position;
+  auto it = std::lower_bound(t.edits.begin(), t.edits.end(), static_cast<uint32_t>(t.position));
+  return it == t.edits.begin() ? t.position : *std::prev(it);
 }
 
 std::size_t RedoTarget(const Timeline& t) {
-  std::size_t steps = Steps(t);
-  // A step is complete (its change known) once the program has waited after it.
-  std::size_t known = t.signatures.size() > 0 ? t.signatures.size() - 1 : 0;
-  std::size_t j = t.position;
-  while (j < steps && j < known && !Changed(t, j)) ++j;
-  if (j >= steps) return steps;
-  for (std::size_t k = j + 1; k < steps && k < known; ++k)
-    if (Changed(t, k)) return k;
-  return steps;
+  const std::size_t steps = Steps(t);
+  if (t.position >= steps) return t.position;
+  // Past the next edit (the one an undo stopped before), to just before the one after it.
+  auto next = std::lower_bound(t.edits.begin(), t.edits.end(), static_cast<uint32_t>(t.position));
+  if (next == t.edits.end()) return steps;
+  auto after = std::next(next);
+  return after == t.edits.end() ? steps : *after;
 }
 
 void BeginReplay(Timeline& t, machine::Machine& m, std::size_t target) {
@@ -114,18 +190,19 @@ bool ReplayStep(Timeline& t, machine::Machine& m, bool& failed, std::string& why
     ++t.replayed;
     return true;
   }
-  // At the target: the machine must show what it showed then, having made
-  // the same file calls.
+  // At the target: the program must have made the same file calls and hold
+  // the same work as it did then.
   t.replaying = false;
+  Observe(t, m);
   if (t.journal.diverged) {
     failed = true;
     why = t.journal.why;
   } else if (t.journal.cursor != JournalBefore(t, t.target)) {
     failed = true;
     why = "the program made other record-file calls";
-  } else if (t.target < t.signatures.size() && Signature(m) != t.signatures[t.target]) {
+  } else if (t.watch && ShadowHash(t) != HashBefore(t, t.target)) {
     failed = true;
-    why = "the screen differs";
+    why = "the program's work differs";
   }
   machine::BeginRecording(t.journal);
   return false;
@@ -135,6 +212,15 @@ namespace {
 
 // The replay has come to its target: the run goes on live from here.
 void GoLive(Timeline& t, machine::Machine& m, const RewindHost& host, bool failed, const std::string& why) {
+  if (t.heldTranscript) m.onTranscript = std::move(t.heldTranscript);
+  if (t.heldSaved) m.onSaved = std::move(t.heldSaved);
+  t.heldTranscript = nullptr;
+  t.heldSaved = nullptr;
+  if (failed && t.resuming) {
+    t.failedResume = true;
+    t.why = why;
+    machine::Stop(RewindStatus);
+  }
   if (failed) {
     if (host.report)
       host.report("the replay did not come to the same state (" + why + "); " +
@@ -149,13 +235,23 @@ void GoLive(Timeline& t, machine::Machine& m, const RewindHost& host, bool faile
   }
   t.recovering = false;
   t.position = t.target;
+  t.completed = std::max(t.completed, std::min(t.position, Steps(t)));
+  t.createsBefore = t.journal.creates;
+  if (!t.waited) {
+    t.waited = true;
+    t.startHash = t.watch ? ShadowHash(t) : 0;
+  }
+  const bool resumed = t.resuming;
+  t.resuming = false;
+  if (!resumed && t.events && t.events->moved) t.events->moved(t);
   if (host.live) host.live(m);
-  if (host.rewound) host.rewound(m, t.note);
+  if (host.rewound && !resumed) host.rewound(m, t.note);
 }
 
-// A host has asked for an undo or a redo: abandons the run to replay it up to
-// the new position, or notes that there is nothing to undo or redo.
-void Rewind(Timeline& t) {
+// A host has asked for an undo or a redo: abandons the run to replay it up
+// to an earlier position, or carries it forward to a later one, or notes
+// that there is nothing to undo or redo.
+void Rewind(Timeline& t, machine::Machine& m) {
   int request = t.request;
   t.request = 0;
   if (!t.on) return;
@@ -166,11 +262,20 @@ void Rewind(Timeline& t) {
   }
   std::size_t n = target < t.position ? t.position - target : target - t.position;
   t.note = std::to_string(n) + (n == 1 ? " key " : " keys ") + (request < 0 ? "undone" : "redone");
-  if (target < t.position)
-    t.undoneSaves += machine::CreatesBetween(t.journal, JournalBefore(t, target), JournalBefore(t, t.position));
   t.from = t.position;
   t.target = target;
-  machine::Stop(RewindStatus);
+  if (target < t.position) {
+    t.undoneSaves += machine::CreatesBetween(t.journal, JournalBefore(t, target), JournalBefore(t, t.position));
+    machine::Stop(RewindStatus);
+  }
+  // Forward: the live machine is given the recorded steps, quietly.
+  t.replaying = true;
+  t.replayed = t.position;
+  machine::BeginReplayAt(t.journal, JournalBefore(t, t.position));
+  t.heldTranscript = std::move(m.onTranscript);
+  t.heldSaved = std::move(m.onSaved);
+  m.onTranscript = nullptr;
+  m.onSaved = nullptr;
 }
 
 // The machine's keyboard hook: the replay's next step, or the host's keys
@@ -184,12 +289,20 @@ void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
   }
   OnWait(t, m);
   uint32_t breaks = m.breaks;
-  host.give(m);
+  if (!t.pendingLive.empty()) {
+    for (const RecordedKey& k : t.pendingLive) {
+      if (k.flags & KeyCtrlBreak) machine::PressCtrlBreak(m);
+      else machine::PushKey(m, k.ch, k.scan);
+    }
+    t.pendingLive.clear();
+  } else {
+    host.give(m);
+  }
   if (!m.keys.empty()) {
     OnGiven(t, m, m.breaks - breaks);
     return;  // a rewind asked for with these keys waits for the next wait
   }
-  if (t.request != 0) Rewind(t);
+  if (t.request != 0) Rewind(t, m);
 }
 
 }  // namespace
@@ -197,9 +310,9 @@ void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
 machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
                                  const RewindHost& host) {
   machine::RunResult r;
-  for (bool replay = false;; replay = true) {
+  for (bool replay = t.resuming;; replay = true) {
     if (replay) {
-      // Abandoned for a rewind: a fresh machine replays the run, quietly.
+      // Abandoned for a rewind (or resumed): a fresh machine replays the run, quietly.
       machine::Reset(m, t.config);
       BeginReplay(t, m, t.target);
     } else if (t.on) {
@@ -207,6 +320,13 @@ machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::fu
     }
     m.poll = [&t, &host](machine::Machine& mm) { Poll(t, mm, host); };
     r = machine::Run(m, program);
+    if (t.failedResume) break;
+    if (r.ended && t.replaying && t.replayed > 0) {
+      // The replay's last step ended the program: go live before it.
+      t.target = t.replayed - 1;
+      Cut(t, t.target);
+      continue;
+    }
     if (r.ended || r.status != RewindStatus) break;
   }
   m.journal = nullptr;
@@ -215,7 +335,7 @@ machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::fu
 
 std::size_t RecordBytes(const Timeline& t) {
   return t.keys.capacity() * sizeof(RecordedKey) + t.stepStart.capacity() * sizeof(uint32_t) +
-         t.signatures.capacity() * sizeof(uint32_t) +
+         (t.edits.capacity() + t.editHashes.capacity()) * sizeof(uint32_t) + t.shadow.capacity() +
          t.journalMoves.capacity() * sizeof(std::pair<uint32_t, uint32_t>) + t.journal.entries.capacity();
 }
 

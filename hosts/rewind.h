@@ -1,17 +1,23 @@
-// Rewind: undo and redo of the keys of a run, by replaying the machine.
+// Rewind: undo and redo by edit, by replaying the machine.
 //
 // The machine is deterministic: its only inputs are the keys it is given,
 // each time the program waits for one, and what its record files give it.
-// So a session records both, and the state before the last key is the state
-// after a fresh machine has run the program with every key but the last,
-// its files answered from the journal (nothing is read from or written to
-// the disk, nothing is shown, no output is copied, no bell sounds). Once the
+// So a session records both, and any earlier state of the run is the state
+// after a fresh machine has run the program with the keys up to it, its
+// files answered from the record (nothing is read from or written to the
+// disk, nothing is shown, no output is copied, no bell sounds). Once the
 // replay has given the program its last key, the run goes on live.
 //
-// Undo steps back over the last key that changed the screen or a file, and
-// over every key after it that changed nothing; redo steps forward again the
-// same way, until a new key is given. Files saved by the undone keys stay on
-// the disk as they were saved.
+// An edit is a step that changed what the program keeps of the user's work
+// (for the editor: the edited font in the machine's memory, the font's name,
+// the sample text; see editwatch.h) or created a file. Each time the program
+// waits, that state is compared with a copy of it taken at the wait before:
+// a few kilobytes, compared and not hashed, so that recording costs a
+// fraction of a microsecond a key. Undo goes back to just before the last
+// edit (the moves after it go too); redo forward again to just before the
+// next edit, and after the last one to where the undoing began. A redo
+// carries the live machine forward without starting it again. Files saved
+// by the undone keys stay on the disk as they were saved.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +45,27 @@ struct RecordedKey {
 };
 constexpr uint8_t KeyCtrlBreak = 1;   // given with machine::PressCtrlBreak
 constexpr uint8_t KeySameStep = 2;    // given in the same wait as the key before
-constexpr uint8_t StepChanged = 4;    // on a step's first key: the step changed the screen or a file
+
+// The parts of the program's state whose change makes a step an edit: up to
+// MaxWatched spans of bytes, read each time the program waits.
+struct WatchedSpan {
+  const uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+};
+constexpr std::size_t MaxWatched = 6;
+using EditWatch = std::size_t (*)(const machine::Machine& m, WatchedSpan* out);
+
+struct Timeline;
+
+// What a record on disk follows (all optional; see journal.h).
+struct TimelineEvents {
+  // A new step's keys were given; the steps from `step` on were cut first.
+  std::function<void(const Timeline&, std::size_t step)> given;
+  // The program waited after `step`: the step is complete.
+  std::function<void(const Timeline&, std::size_t step)> done;
+  // A rewind has brought the live run to another position.
+  std::function<void(const Timeline&)> moved;
+};
 
 struct Timeline {
   bool on = false;
@@ -47,10 +73,18 @@ struct Timeline {
   machine::FileJournal journal;  // every record-file call of the run
   std::vector<RecordedKey> keys;      // every key given, step after step
   std::vector<uint32_t> stepStart;    // index in keys of each step's first key
-  std::vector<uint32_t> signatures;   // the screen when the program waited before step i (i <= steps)
+  std::vector<uint32_t> edits;        // the complete steps that were edits, in order
+  std::vector<uint32_t> editHashes;   // the watched state after each of those edits
+  uint32_t startHash = 0;             // the watched state when the program first waited
   // Where the journal stood before step i, for the steps where it moved.
   std::vector<std::pair<uint32_t, uint32_t>> journalMoves;
-  uint32_t createsBefore = 0;         // files created before the last step recorded
+  std::size_t completed = 0;          // steps after which the program has waited
+  bool waited = false;                // the program has waited at least once
+  uint32_t createsBefore = 0;         // files created before the step in progress
+
+  EditWatch watch = nullptr;          // none: only created files make edits
+  std::vector<uint8_t> shadow;        // the watched state at the last wait
+  std::vector<std::size_t> shadowSizes;
 
   std::size_t position = 0;  // steps the live program has taken
 
@@ -60,22 +94,44 @@ struct Timeline {
   std::size_t replayed = 0;  // steps given so far in the replay
   std::size_t from = 0;      // where the rewind started (to go back to if the replay fails)
   bool recovering = false;   // replaying back to `from` after a failed replay
+  bool resuming = false;     // the replay resumes a run from its journal
+  bool failedResume = false; // ... and it did not come to the recorded state
+  std::string why;           // what differed
+  // Keys to give live before the host's own (the last step of a resumed run,
+  // which its journal does not show complete).
+  std::vector<RecordedKey> pendingLive;
+  // A redo carries the live machine forward: its output hooks wait here.
+  std::function<void(uint8_t)> heldTranscript;
+  std::function<void(const std::filesystem::path&)> heldSaved;
 
   uint32_t undoneSaves = 0;  // files created by keys that an undo stepped back over
   int request = 0;  // set by a host: -1 undo, +1 redo (0: none)
   std::string note; // what the last rewind did, for the host to show
+  TimelineEvents* events = nullptr;
 };
 
 std::size_t Steps(const Timeline& t);
 // The journal's size when the program waited before step i.
 std::size_t JournalBefore(const Timeline& t, std::size_t step);
+bool IsEdit(const Timeline& t, std::size_t step);
+// The watched state's hash just before step i (after the last edit before it).
+uint32_t HashBefore(const Timeline& t, std::size_t step);
+// True when the run at its live position keeps no edit that a save has not
+// written: the last edit before it (if any) was a save that succeeded.
+bool EverythingSaved(const Timeline& t);
 
 // Called each time the program waits for a key with the keyboard empty,
-// before any key is given: records the screen (and completes the last step).
+// before any key is given: completes the last step (an edit or not).
 void OnWait(Timeline& t, const machine::Machine& m);
 // The keys the host has just put into the keyboard for one step (the
 // keyboard held none before); `breaks` of them came from Ctrl-Break.
 void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks);
+
+// For a timeline rebuilt from a journal: a step appended at `step` (the
+// steps from it on cut first), and the completion of a step with the
+// journal's size before it and whether it was an edit (and the hash after).
+void AppendStep(Timeline& t, std::size_t step, const RecordedKey* keys, std::size_t n);
+void CompleteStep(Timeline& t, std::size_t step, std::size_t journalBefore, bool edit, uint32_t hash);
 
 // Where an undo or a redo from the live position goes; the position itself
 // when there is nothing to undo or redo.
@@ -106,9 +162,11 @@ struct RewindHost {
 };
 
 // Runs the program on a machine reset for t.config, rewinding it whenever a
-// host asks: the run is abandoned and a fresh machine replays it quietly up
-// to the new position, where the run goes on live. Returns the last run's
-// result (never RewindStatus).
+// host asks: an undo abandons the run and a fresh machine replays it quietly
+// up to the new position, a redo replays the steps forward on the live
+// machine; then the run goes on live. A timeline that is `resuming` is first
+// replayed up to `target` (a replay that ends the program stops before the
+// step that ended it). Returns the last run's result (never RewindStatus).
 machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
                                  const RewindHost& host);
 

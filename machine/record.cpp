@@ -99,6 +99,14 @@ void BeginReplay(FileJournal& j, std::size_t end) {
 
 void BeginRecording(FileJournal& j) { j.mode = JournalMode::Record; }
 
+void BeginReplayAt(FileJournal& j, std::size_t cursor) {
+  j.mode = JournalMode::Replay;
+  j.end = j.entries.size();
+  j.cursor = cursor < j.end ? cursor : j.end;
+  j.diverged = false;
+  j.why.clear();
+}
+
 namespace {
 
 // An opening call: answered from the journal, or made on the disk and noted.
@@ -175,21 +183,55 @@ uint16_t Close(RecordFile& f) {
   return e;
 }
 
+namespace {
+
+// The size of the entry at i, 0 when there is none of a known kind.
+std::size_t EntrySize(const std::vector<uint8_t>& e, std::size_t i) {
+  if (i + 7 > e.size()) return 0;
+  switch (static_cast<Op>(e[i])) {
+    case OpCreate:
+    case OpOpenRead:
+    case OpWrite: return 11;
+    case OpRead: return 11 + RecordSize;
+    case OpClose: return 7;
+    default: return 0;
+  }
+}
+
+uint16_t EntryResult(const std::vector<uint8_t>& e, std::size_t i) {
+  return static_cast<uint16_t>(e[i + 1] | (e[i + 2] << 8));
+}
+
+}  // namespace
+
 uint32_t CreatesBetween(const FileJournal& j, std::size_t from, std::size_t to) {
   uint32_t n = 0;
   to = to < j.entries.size() ? to : j.entries.size();
-  for (std::size_t i = from; i + 7 <= to;) {
-    auto op = static_cast<Op>(j.entries[i]);
-    i += 7;
-    switch (op) {
-      case OpCreate: ++n; i += 4; break;
-      case OpOpenRead:
-      case OpWrite: i += 4; break;
-      case OpRead: i += 4 + RecordSize; break;
-      default: break;
-    }
-  }
+  for (std::size_t i = from, size = 0; i < to && (size = EntrySize(j.entries, i)) != 0; i += size)
+    if (j.entries[i] == OpCreate) ++n;
   return n;
+}
+
+bool SavedBetween(const FileJournal& j, std::size_t from, std::size_t to) {
+  bool created = false;
+  to = to < j.entries.size() ? to : j.entries.size();
+  for (std::size_t i = from, size = 0; i < to && (size = EntrySize(j.entries, i)) != 0; i += size) {
+    const auto op = static_cast<Op>(j.entries[i]);
+    if (op == OpCreate) created = true;
+    if ((op == OpCreate || op == OpWrite || op == OpClose) && EntryResult(j.entries, i) != 0) return false;
+  }
+  return created;
+}
+
+bool WholeEntries(const std::vector<uint8_t>& entries, std::size_t from, std::size_t to) {
+  if (to > entries.size() || from > to) return false;
+  std::size_t i = from;
+  while (i < to) {
+    const std::size_t size = EntrySize(entries, i);
+    if (size == 0 || i + size > to) return false;
+    i += size;
+  }
+  return true;
 }
 
 uint64_t ScreenSignature(const Machine& m) {

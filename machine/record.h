@@ -35,9 +35,18 @@ void BeginReplay(FileJournal& j, std::size_t end);
 // Goes back to recording. The entries after the replay's position stay (for
 // a later replay further on) until the recorder cuts them.
 void BeginRecording(FileJournal& j);
+// Starts replaying the entries from `cursor` to the end: the machine goes on
+// from where it stands, each call answered as it was recorded.
+void BeginReplayAt(FileJournal& j, std::size_t cursor);
 
 // The files created for writing by the entries between two journal sizes.
 uint32_t CreatesBetween(const FileJournal& j, std::size_t from, std::size_t to);
+// True when the entries between two journal sizes created a file and every
+// one of their calls succeeded (a save that wrote its file whole).
+bool SavedBetween(const FileJournal& j, std::size_t from, std::size_t to);
+// True when the entries from `from` up to `to` are whole entries, the last
+// ending exactly at `to` (a journal read back from disk is checked so).
+bool WholeEntries(const std::vector<uint8_t>& entries, std::size_t from, std::size_t to);
 
 // A digest of everything the machine shows: the frame buffer, the text
 // memory, which of them is shown, the cursor, the colour table. Equal

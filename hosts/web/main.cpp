@@ -16,6 +16,7 @@
 
 #include "editor/main.h"
 #include "hosts/picture.h"
+#include "hosts/editwatch.h"
 #include "hosts/rewind.h"
 #include "hosts/web/page.h"
 #include "hosts/web/webkeys.h"
@@ -130,6 +131,7 @@ int Run() {
   Hook(w, m);
   w.rewind.on = true;
   w.rewind.config = config;
+  w.rewind.watch = &EditorWatch;
   RewindHost host;
   host.give = [](machine::Machine& mm) { Give(w, mm); };
   host.live = [](machine::Machine& mm) { Hook(w, mm); };

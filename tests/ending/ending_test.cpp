@@ -60,7 +60,7 @@ TEST_F(Ending, AfslutThrowsNothing) {
     std::string script;
     int throws;
   };
-  for (const Case& c : {Case{"\"fa\"", 0}, Case{"\"fg\" \"fa\"", 0}, Case{"\"+\" Undo \"fa\"", 1}}) {
+  for (const Case& c : {Case{"\"fa\"", 0}, Case{"\"fg\" \"fa\"", 0}, Case{"\"fg\" Undo \"a\"", 1}}) {
     const std::string& script = c.script;
     int thrown = -1;
     EXPECT_EQ(Run(script, thrown), 0) << script;

@@ -101,6 +101,44 @@ void ExpectSameEnd(const Outcome& a, const Outcome& b, bool files, const std::st
   }
 }
 
+// Undo and redo by edit: each script ends as the script without the keys it
+// undid (frame buffer, text screen, report and files), with the note said.
+struct ByEdit {
+  const char* name;
+  const char* script;   // with Undo and Redo
+  const char* without;  // the same keys with the undone ones taken out
+  const char* note;
+};
+const ByEdit ByEditCases[] = {
+    {"the moves after an edit go with it", "\"rt\" Enter Right Right Up Undo", "\"rt\"", "4 keys undone"},
+    {"moves alone are nothing to undo", "\"rt\" Right Up Left Undo", "\"rt\" Right Up Left", "nothing to undo"},
+    {"nothing to redo after the last key", "\"rt\" Enter Redo", "\"rt\" Enter", "nothing to redo"},
+    {"undo then redo changes nothing", "\"rt\" Enter Right Right Undo Redo", "\"rt\" Enter Right Right",
+     "3 keys redone"},
+    {"redo stops before the next edit", "\"rt\" Enter Right Enter Up Undo Undo Redo", "\"rt\" Enter Right",
+     "2 keys redone"},
+    {"two undos, two edits", "\"rt\" Enter Up Enter Down Down Undo Undo", "\"rt\"", "2 keys undone"},
+    {"a row deleted", "\"rt\" Enter F2 Down Undo Esc", "\"rt\" Enter Esc", "2 keys undone"},
+    {"a column inserted", "\"rt\" Enter F5 Undo Right", "\"rt\" Enter Right", "1 key undone"},
+    {"the sample text", "\"pn\" \"xyz\" Enter Undo Esc", "\"pn\" \"xyz\" Esc", "1 key undone"},
+    {"the font's name", "\"fn\" \"abc\" Enter Undo Esc", "\"fn\" \"abc\" Esc", "1 key undone"},
+    {"a paste", "\"rk\" \"+\" \"rp\" Undo Esc", "\"rk\" \"+\" \"r\" Esc", "1 key undone"},
+    {"a new font", "\"ff\" Enter Enter Enter Enter Enter Enter Undo Esc", "\"ff\" Enter Enter Enter Enter Enter Esc",
+     "1 key undone"},
+    {"a redo after a new key", "\"rt\" Enter Undo Right Redo", "\"rt\" Right", "nothing to redo"},
+    {"undo at the start", "Undo \"rt\"", "\"rt\"", "nothing to undo"},
+};
+
+TEST(Rewind, ByEditEndsAsTheScriptWithoutTheUndoneKeys) {
+  for (const ByEdit& c : ByEditCases) {
+    Outcome undone = RunScript(c.script);
+    Outcome plain = RunScript(c.without);
+    ExpectSameEnd(undone, plain, true, c.name);
+    EXPECT_EQ(undone.timeline.note, c.note) << c.name;
+    EXPECT_EQ(undone.err, plain.err) << c.name;
+  }
+}
+
 TEST(Rewind, UndoOfF2BringsTheRowBack) {
   // In the glyph editor of "A": a pixel set on the top row, then F2 deletes
   // that row; the undo gives the screen of the run without the F2.
@@ -188,7 +226,8 @@ TEST(Rewind, AReplayThatComesElsewhereIsReportedAndTheRunGoesOnUnrewound) {
       screenBefore = machine::ScreenSignature(m);
       std::size_t target = hosts::UndoTarget(s.rewind);
       ASSERT_LT(target, s.rewind.position);
-      s.rewind.signatures[target] ^= 1;
+      s.rewind.startHash ^= 1;
+      for (uint32_t& h : s.rewind.editHashes) h ^= 1;
       s.rewind.request = -1;
       return;
     }
@@ -198,7 +237,7 @@ TEST(Rewind, AReplayThatComesElsewhereIsReportedAndTheRunGoesOnUnrewound) {
   };
   machine::Machine m;
   hosts::RunSession(s, m, &editor::Program, &d);
-  EXPECT_NE(err.find("tegn: the replay did not come to the same state (the screen differs); going on without "
+  EXPECT_NE(err.find("tegn: the replay did not come to the same state (the program's work differs); going on without "
                      "the rewind"),
             std::string::npos)
       << err;
