@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
 
 #include "tools/cmdline/version.h"
+#include "hosts/journal.h"
 #include "tools/outfile/outfile.h"
 
 namespace hosts {
@@ -149,6 +151,74 @@ std::string MissingSharedFilesLine(const std::string& dir, const std::filesystem
          ": put them in the folder tegn runs in, or install tegn again\n";
 }
 
+std::string When(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  ::localtime_r(&tt, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
+  return b;
+}
+
+// The runs that can be resumed, the newest first (those no run is writing).
+std::vector<JournalEntry> Resumable(const std::string& dir) {
+  std::vector<JournalEntry> all = ListJournals(dir), out;
+  for (const JournalEntry& e : all)
+    if (!e.live) out.push_back(e);
+  return out;
+}
+
+std::string ResumeList(const std::string& dir) {
+  std::string out;
+  const std::vector<JournalEntry> runs = Resumable(dir);
+  if (runs.empty()) return "no run to resume in " + outfile::ShownPath(dir) + "\n";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    JournalRead r;
+    std::string why;
+    out += std::to_string(i + 1) + "  ";
+    if (!ReadJournal(runs[i].path, r, why)) {
+      out += why + "\n";
+      continue;
+    }
+    out += When(r.header.started) + "  " + std::to_string(r.timeline.keys.size() + r.lastKeys.size()) + " keys, " +
+           std::to_string(r.timeline.edits.size()) + " edits, " +
+           (r.endRecorded ? (r.ended ? "ended by the program" : "ended by the host") : "cut off") +
+           (r.torn ? " (torn tail dropped)" : "") + "  " + runs[i].path.filename().string() + "\n";
+  }
+  return out;
+}
+
+std::string ResumeNotice(const std::string& dir) {
+  const std::size_t n = Resumable(dir).size();
+  if (n == 0) return "";
+  return (n == 1 ? std::string("an unsaved run") : std::to_string(n) + " unsaved runs") +
+         " can be resumed here: tegn --resume" + (n > 1 ? " [N] (tegn --resume list)" : "");
+}
+
+// Reads the journal of the run to resume; the reason when it cannot be.
+std::string PickResumed(Options& o, JournalRead& r, std::filesystem::path& path) {
+  const std::vector<JournalEntry> runs = Resumable(o.dir);
+  if (runs.empty()) return "no run to resume in " + outfile::ShownPath(o.dir);
+  if (static_cast<std::size_t>(o.resume) > runs.size())
+    return "--resume " + std::to_string(o.resume) + ": only " + std::to_string(runs.size()) +
+           (runs.size() == 1 ? " run" : " runs") + " to resume (tegn --resume list)";
+  path = runs[static_cast<std::size_t>(o.resume - 1)].path;
+  std::string why;
+  const std::string kept = "; it is kept";
+  if (!ReadJournal(path, r, why)) return why + kept;
+  if (r.header.program != ReplayVersion)
+    return "the journal " + path.string() + " was written by another version of tegn (" + r.header.program +
+           ")" + kept;
+  std::string options;
+  if (r.header.largeScreen != o.largeScreen) options += r.header.largeScreen ? " --screen large" : " --screen small";
+  if (r.header.vpc != o.vpc) options += r.header.vpc ? " --vpc" : " without --vpc";
+  if (r.header.heap != o.heap) options += " --heap " + std::to_string(r.header.heap);
+  if (!options.empty())
+    return "the journal " + path.string() + " was made on another machine (" + options.substr(1) +
+           "): give the same options to resume it" + kept;
+  return "";
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -173,11 +243,24 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
   std::error_code ec;
   if (!std::filesystem::is_directory(o.dir, ec)) return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
 
+  if (o.resumeList) {
+    io.out(ResumeList(o.dir));
+    return 0;
+  }
   Session s;
   s.io = io;
   if (!hosts.sharedFonts.empty()) {
     s.sharedNames = hosts.startFiles;
     s.sharedDir = hosts.sharedFonts;
+  JournalRead resumed;
+  if (o.resume > 0) {
+    if (std::string why = PickResumed(o, resumed, s.resumePath); !why.empty()) {
+      io.err("tegn: " + why + "\n");
+      return ExitBadJournal;
+    }
+    s.resume = &resumed;
+  } else {
+    s.notice = ResumeNotice(o.dir);
   }
   OpenScript script;
   ScriptReader reader;

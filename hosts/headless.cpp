@@ -1,6 +1,7 @@
 #include "hosts/headless.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "hosts/dumps.h"
@@ -116,6 +117,12 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   s.writeFailed = false;
   s.holdOutput = device && device->holdOutput;
   s.rewind = Timeline{};
+  if (s.resume) {
+    s.rewind = std::move(s.resume->timeline);
+    s.rewind.resuming = true;
+    s.rewind.target = s.rewind.position;
+    s.rewind.pendingLive = s.resume->lastKeys;
+  }
   // Every run is recorded (a key costs a fraction of a microsecond), so that
   // an Undo anywhere in a script read as it goes can be carried out.
   s.rewind.on = true;
@@ -132,18 +139,52 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
     if (s.io.err) s.io.err("tegn: " + message + "\n");
   };
   host.live(m);
+
+  JournalWriter journal;
+  if (s.resume || device || s.options.journal) {
+    std::string why;
+    bool ok = false;
+    if (s.resume) {
+      ok = ContinueJournal(journal, s.resumePath, s.resume->valid, s.rewind, why);
+    } else {
+      JournalHeader h;
+      h.program = ReplayVersion;
+      h.largeScreen = config.largeScreen;
+      h.vpc = config.vpcQueue;
+      h.heap = config.heapSize;
+      h.started = static_cast<int64_t>(std::time(nullptr));
+      ok = StartJournal(journal, config.dir, h, s.rewind, why);
+    }
+    if (!ok && s.io.err) s.io.err("tegn: " + why + " (the run goes on without one)\n");
+  }
+  if (!s.notice.empty()) {
+    if (device && device->notice) device->notice(s.notice);
+    else if (s.io.err) s.io.err("tegn: " + s.notice + "\n");
+  }
   machine::RunResult r;
   try {
     r = RunRewindable(s.rewind, m, program, host);
   } catch (...) {
     if (device && device->close) device->close();
     FlushOutput(s);
+    EndJournal(journal, s.rewind, false, 70);
     throw;
   }
   if (device && device->close) device->close();
   m.poll = nullptr;
   m.onTranscript = nullptr;
   m.journal = nullptr;
+  if (s.rewind.failedResume) {
+    AbandonJournal(journal);
+    s.rewind.events = nullptr;
+    FlushOutput(s);
+    if (s.io.err)
+      s.io.err("tegn: the journal " + s.resumePath.string() + " does not replay (" + s.rewind.why +
+               "); it is kept\n");
+    return ExitBadJournal;
+  }
+  if (std::string e = EndJournal(journal, s.rewind, r.ended, r.status); !e.empty() && s.io.err)
+    s.io.err("tegn: " + e + "\n");
 
   FlushOutput(s);
   if (!m.runError.empty() && s.io.err) s.io.err(m.runError + "\n");

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/journal.h"
 #include "hosts/keyscript.h"
 #include "hosts/options.h"
 #include "hosts/rewind.h"
@@ -43,6 +44,8 @@ struct Device {
   // A rewind has replaced the machine's state (optional): show it whole
   // again, take the bell count as it now is, and tell the user the note.
   std::function<void(machine::Machine&, const std::string& note)> rewound;
+  // A line for the user at the start (optional; else it goes to standard error).
+  std::function<void(const std::string& line)> notice;
 };
 
 struct Session {
@@ -67,6 +70,11 @@ struct Session {
   std::vector<std::string> sharedNames;
   std::filesystem::path sharedDir;
   EditWatch watch = nullptr;  // what makes a step an edit (RunSession: the editor's when none)
+  // The run's journal on disk: kept by the interactive hosts, and headless
+  // with --journal. A resumed run replays `resume` and goes on writing it.
+  JournalRead* resume = nullptr;
+  std::filesystem::path resumePath;
+  std::string notice;       // said at the start (runs that can be resumed)
 };
 
 machine::Config ConfigFrom(const Options& o);
@@ -75,7 +83,8 @@ machine::Config ConfigFrom(const Options& o);
 // device when there is one (nullptr: headless). Returns the host's exit
 // status: the program's exit code, the status the host stopped the machine
 // with (124: keys exhausted), 64 when the script read as it is used turned
-// out bad, or 74 when a dump or the report failed.
+// out bad, 65 when a resumed journal did not replay, or 74 when a dump or
+// the report failed.
 int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device);
 
 // The machine's keyboard hook of a session (what RunSession installs as m.poll).

@@ -13,7 +13,22 @@ constexpr cmdline::Option Known[] = {
     {"--dump-text", true}, {"--dump-graphics", true}, {"--report", true}, {"--heap", true},
     {"--scale", true}, {"--vpc", false},   {"--help", false},  {"-h", false},
     {"--version", false},
+    {"--journal", false}, {"--resume", false},
 };
+
+constexpr int MaxResume = 1000;
+
+// The operand of --resume: a number of a run (1 the newest) or "list".
+bool ResumeOperand(Options& o, const std::string& value) {
+  if (value == "list") {
+    o.resumeList = true;
+    return true;
+  }
+  auto n = cmdline::Integer(value, 1, MaxResume);
+  if (!n) return false;
+  o.resume = static_cast<int>(*n);
+  return true;
+}
 
 // Applies one option with its value; returns an error text or "".
 std::string Apply(Options& o, const std::string& name, const std::string& value) {
@@ -53,6 +68,10 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
     o.scale = static_cast<int>(*n);
   } else if (name == "--vpc") {
     o.vpc = true;
+  } else if (name == "--journal") {
+    o.journal = true;
+  } else if (name == "--resume") {
+    o.resume = 1;
   } else if (name == "--help" || name == "-h") {
     o.help = true;
   } else if (name == "--version") {
@@ -78,7 +97,11 @@ std::optional<bool> GraphicsDumpIsPng(const std::string& file) {
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions r;
   const cmdline::Parsed parsed = cmdline::Parse(args, Known);
-  for (const cmdline::Argument& a : parsed.arguments) {
+  for (std::size_t i = 0; i < parsed.arguments.size(); ++i) {
+    const cmdline::Argument& a = parsed.arguments[i];
+    if (a.name.empty() && i > 0 && parsed.arguments[i - 1].name == "--resume" &&
+        ResumeOperand(r.options, a.value))
+      continue;
     if (a.name.empty()) {
       r.error = "unexpected argument '" + a.value + "' (the editor takes no arguments)";
       return r;
@@ -107,7 +130,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "Usage: tegn [--host window|terminal|headless] [--dir DIR] [--screen large|small]\n"
          "            [--keys FILE] [--dump-text FILE] [--dump-graphics FILE] [--report FILE]\n"
-         "            [--heap BYTES] [--vpc] [--scale N]\n"
+         "            [--heap BYTES] [--vpc] [--scale N] [--journal] [--resume [N|list]]\n"
          "       tegn --help | --version\n"
          "\n"
          "Runs the font editor on the emulated machine and shows it in a window, in the\n"
@@ -129,11 +152,16 @@ std::string UsageText() {
          "  --vpc               the machine offers the queue \"VPC     \" (PC text screen)\n"
          "  --scale N           window scale 1 to " + std::to_string(MaxScale) + " (default: fitted to the display)\n"
          "  --version           the version, on one line\n"
+         "  --journal           headless: keep a journal of the run in DIR/.tegn-journal (the\n"
+         "                      window and the terminal always do)\n"
+         "  --resume [N]        replay the newest unsaved run (or the N-th newest) from its\n"
+         "                      journal and go on from where it ended; --resume list lists them\n"
          "\n"
          "Exit status: the program's exit code (0 after Afslut, 255 after Ctrl-Break, the\n"
          "error number after a run-time error); 64 bad command line, directory or key\n"
-         "script; 69 the host cannot run here; 74 a dump or the report could not be\n"
-         "written; 124 the key script ran out while the program waited for a key.\n";
+         "script; 65 no run to resume, or a journal that does not replay; 69 the host\n"
+         "cannot run here; 74 a dump or the report could not be written; 124 the key\n"
+         "script ran out while the program waited for a key.\n";
 }
 
 }  // namespace hosts

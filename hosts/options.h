@@ -24,6 +24,9 @@ struct Options {
   uint32_t heap = machine::DefaultHeapSize;  // bytes; large enough for the editor
   bool vpc = false;               // the machine offers the queue "VPC     "
   int scale = 0;                  // window scale, 0: fitted to the display
+  bool journal = false;           // headless: keep a journal (the interactive hosts always do)
+  int resume = 0;                 // resume the N-th newest unsaved run (0: none)
+  bool resumeList = false;        // list the runs that can be resumed
   bool help = false;
   bool version = false;
 };
@@ -34,6 +37,7 @@ constexpr int MaxScale = 16;
 
 // Exit statuses of the host itself (the program's own exit code otherwise).
 constexpr int ExitUsage = 64;        // bad options, missing directory, unreadable or bad key script
+constexpr int ExitBadJournal = 65;   // the run asked to be resumed has no journal that replays
 constexpr int ExitUnavailable = 69;  // the chosen host cannot run here (no display, no terminal)
 constexpr int ExitIoError = 74;      // a dump or the report could not be written
 constexpr int ExitKeysExhausted = 124;

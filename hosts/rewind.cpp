@@ -36,7 +36,6 @@ bool Observe(Timeline& t, const machine::Machine& m) {
   return true;
 }
 
-// The steps from p on are gone, with what the program read and wrote in them.
 void Cut(Timeline& t, std::size_t p) {
   if (p >= Steps(t)) return;
   t.keys.resize(t.stepStart[p]);
@@ -89,6 +88,11 @@ bool EverythingSaved(const Timeline& t) {
   return machine::SavedBetween(t.journal, JournalBefore(t, last), JournalBefore(t, last + 1));
 }
 
+void CutSteps(Timeline& t, std::size_t p) {
+  Cut(t, p);
+  t.position = std::min(t.position, Steps(t));
+}
+
 void AppendStep(Timeline& t, std::size_t step, const RecordedKey* keys, std::size_t n) {
   if (step > Steps(t) || n == 0) return;
   Cut(t, step);
@@ -117,6 +121,7 @@ void OnWait(Timeline& t, const machine::Machine& m) {
   if (!t.waited) {
     t.waited = true;
     t.startHash = ShadowHash(t);
+    if (t.events && t.events->started) t.events->started(t);
   } else if (steps > 0) {
     if (changed || t.journal.creates != t.createsBefore) {
       t.edits.push_back(static_cast<uint32_t>(steps - 1));

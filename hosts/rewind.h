@@ -59,6 +59,8 @@ struct Timeline;
 
 // What a record on disk follows (all optional; see journal.h).
 struct TimelineEvents {
+  // The program waited for the first time: the watched state's hash is known.
+  std::function<void(const Timeline&)> started;
   // A new step's keys were given; the steps from `step` on were cut first.
   std::function<void(const Timeline&, std::size_t step)> given;
   // The program waited after `step`: the step is complete.
@@ -132,6 +134,8 @@ void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks);
 // journal's size before it and whether it was an edit (and the hash after).
 void AppendStep(Timeline& t, std::size_t step, const RecordedKey* keys, std::size_t n);
 void CompleteStep(Timeline& t, std::size_t step, std::size_t journalBefore, bool edit, uint32_t hash);
+// The steps from p on are gone, with what the program read and wrote in them.
+void CutSteps(Timeline& t, std::size_t p);
 
 // Where an undo or a redo from the live position goes; the position itself
 // when there is nothing to undo or redo.

@@ -583,6 +583,10 @@ std::optional<Device> OpenTerminal(Session& s, std::string& why) {
     t->note = note;
     t->replan = true;
   };
+  d.notice = [t](const std::string& line) {
+    t->note = line;
+    t->replan = true;
+  };
   d.close = [t] { Close(*t); };
   // The program's output would land on the screen the terminal host draws:
   // hold it until the terminal is given back.

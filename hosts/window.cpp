@@ -438,6 +438,10 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
   d.peek = [w](machine::Machine& m) { Peek(*w, m); };
   d.wait = [w](machine::Machine& m) { Wait(*w, m); };
   d.rewound = [w](machine::Machine& m, const std::string& note) { Rewound(*w, m, note); };
+  d.notice = [w](const std::string& line) {
+    w->sdl->SetWindowTitle(w->window, ("tegn \u00B7 " + line).c_str());
+    w->noted = true;
+  };
   d.close = [w] { Close(*w); };
   return d;
 }

@@ -1,0 +1,443 @@
+#include "hosts/journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace hosts {
+namespace fs = std::filesystem;
+
+const char* const ReplayVersion = "tegn replay 1";
+
+namespace {
+
+constexpr uint8_t Format = 1;
+constexpr char Magic[] = "tegn journal";
+constexpr uint32_t MaxRecord = 1u << 24;
+constexpr std::size_t WriteAtOnce = 1u << 16;  // pending bytes written without waiting for the syncer
+constexpr auto SyncEvery = std::chrono::milliseconds(200);
+
+enum Kind : uint8_t {
+  KindHeader = 'H',
+  KindStart = 'A',
+  KindStep = 'S',
+  KindDone = 'W',
+  KindPosition = 'P',
+  KindEnd = 'E',
+};
+
+void Put(std::vector<uint8_t>& v, uint64_t x, int bytes) {
+  for (int i = 0; i < bytes; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+struct Cursor {
+  const uint8_t* p;
+  std::size_t n;
+  std::size_t at = 0;
+  bool bad = false;
+  uint64_t Get(int bytes) {
+    if (at + static_cast<std::size_t>(bytes) > n) {
+      bad = true;
+      return 0;
+    }
+    uint64_t x = 0;
+    for (int i = 0; i < bytes; ++i) x |= static_cast<uint64_t>(p[at++]) << (8 * i);
+    return x;
+  }
+  std::size_t Left() const { return n - at; }
+};
+
+uint32_t Crc(uint8_t kind, const uint8_t* p, std::size_t n) {
+  uLong c = crc32(0L, Z_NULL, 0);
+  c = crc32(c, &kind, 1);
+  if (n) c = crc32(c, p, static_cast<uInt>(n));
+  return static_cast<uint32_t>(c);
+}
+
+std::vector<uint8_t> Record(uint8_t kind, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> r;
+  r.reserve(payload.size() + 9);
+  Put(r, payload.size() + 1, 4);
+  r.push_back(kind);
+  r.insert(r.end(), payload.begin(), payload.end());
+  Put(r, Crc(kind, payload.data(), payload.size()), 4);
+  return r;
+}
+
+// Writes what is pending (the lock held); the first failure is kept.
+void WriteOut(JournalWriter& w) {
+  std::size_t done = 0;
+  while (!w.failed && done < w.pending.size()) {
+    ssize_t n = ::write(w.fd, w.pending.data() + done, w.pending.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      w.failed = true;
+      w.error = std::string("cannot write the journal ") + w.path.string() + ": " + std::strerror(errno);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+    w.unsynced = true;
+  }
+  w.pending.clear();
+}
+
+void Append(JournalWriter& w, uint8_t kind, const std::vector<uint8_t>& payload, bool now) {
+  std::vector<uint8_t> r = Record(kind, payload);
+  std::lock_guard<std::mutex> l(w.lock);
+  if (w.failed || w.fd < 0) return;
+  w.pending.insert(w.pending.end(), r.begin(), r.end());
+  if (now || w.pending.size() >= WriteAtOnce) WriteOut(w);
+  w.wake.notify_one();
+}
+
+void Syncer(JournalWriter& w) {
+  std::unique_lock<std::mutex> l(w.lock);
+  while (!w.stop) {
+    w.wake.wait(l, [&w] { return w.stop || !w.pending.empty() || w.unsynced; });
+    if (w.stop) break;
+    WriteOut(w);
+    const bool sync = w.unsynced;
+    w.unsynced = false;
+    const int fd = w.fd;
+    l.unlock();
+    if (sync) ::fdatasync(fd);
+    l.lock();
+    // Keys that come meanwhile wait for the next sync: one a burst.
+    w.wake.wait_for(l, SyncEvery, [&w] { return w.stop; });
+  }
+}
+
+void Hook(JournalWriter& w, Timeline& t) {
+  w.events.started = [&w](const Timeline& tl) {
+    // With what the files gave the program before it first waited.
+    std::vector<uint8_t> p;
+    Put(p, tl.startHash, 4);
+    p.insert(p.end(), tl.journal.entries.begin(), tl.journal.entries.end());
+    Append(w, KindStart, p, false);
+  };
+  w.events.given = [&w](const Timeline& tl, std::size_t step) {
+    std::vector<uint8_t> p;
+    Put(p, step, 4);
+    const std::size_t end = step + 1 < Steps(tl) ? tl.stepStart[step + 1] : tl.keys.size();
+    for (std::size_t i = tl.stepStart[step]; i < end; ++i) {
+      p.push_back(tl.keys[i].ch);
+      p.push_back(tl.keys[i].scan);
+      p.push_back(tl.keys[i].flags);
+    }
+    Append(w, KindStep, p, false);
+  };
+  w.events.done = [&w](const Timeline& tl, std::size_t step) {
+    const bool edit = !tl.edits.empty() && tl.edits.back() == step;
+    const std::size_t before = JournalBefore(tl, step);
+    std::vector<uint8_t> p;
+    Put(p, step, 4);
+    Put(p, before, 4);
+    p.push_back(edit ? 1 : 0);
+    Put(p, edit ? tl.editHashes.back() : 0, 4);
+    p.insert(p.end(), tl.journal.entries.begin() + static_cast<std::ptrdiff_t>(before), tl.journal.entries.end());
+    Append(w, KindDone, p, edit);
+  };
+  w.events.moved = [&w](const Timeline& tl) {
+    std::vector<uint8_t> p;
+    Put(p, tl.position, 4);
+    Append(w, KindPosition, p, true);
+  };
+  t.events = &w.events;
+}
+
+bool Open(JournalWriter& w, const fs::path& path, int flags, std::string& why) {
+  w.path = path;
+  w.fd = ::open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
+  if (w.fd < 0) {
+    why = "cannot write the journal " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  // Held while the run writes it: another run neither resumes nor removes it.
+  ::flock(w.fd, LOCK_EX | LOCK_NB);
+  w.syncer = std::thread(Syncer, std::ref(w));
+  return true;
+}
+
+std::string Stamp(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  ::gmtime_r(&tt, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
+  return b;
+}
+
+}  // namespace
+
+fs::path JournalFolder(const fs::path& dir) { return dir / ".tegn-journal"; }
+
+bool StartJournal(JournalWriter& w, const fs::path& dir, const JournalHeader& h, Timeline& t, std::string& why) {
+  std::error_code ec;
+  const fs::path folder = JournalFolder(dir);
+  fs::create_directories(folder, ec);
+  if (ec) {
+    why = "cannot make the journal folder " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  const fs::path path = folder / (Stamp(h.started) + "-" + std::to_string(::getpid()) + ".journal");
+  if (!Open(w, path, O_CREAT | O_EXCL, why)) return false;
+  std::vector<uint8_t> p;
+  p.reserve(sizeof Magic + 2 + h.program.size() + 14);
+  for (char c : Magic) p.push_back(static_cast<uint8_t>(c));
+  p.push_back(Format);
+  p.push_back(static_cast<uint8_t>(h.program.size()));
+  p.insert(p.end(), h.program.begin(), h.program.end());
+  p.push_back(h.largeScreen ? 1 : 0);
+  p.push_back(h.vpc ? 1 : 0);
+  Put(p, h.heap, 4);
+  Put(p, static_cast<uint64_t>(h.started), 8);
+  Append(w, KindHeader, p, true);
+  Hook(w, t);
+  return true;
+}
+
+bool ContinueJournal(JournalWriter& w, const fs::path& path, uint64_t valid, Timeline& t, std::string& why) {
+  if (!Open(w, path, 0, why)) return false;
+  if (::ftruncate(w.fd, static_cast<off_t>(valid)) != 0 || ::lseek(w.fd, 0, SEEK_END) < 0) {
+    why = "cannot write the journal " + path.string() + ": " + std::strerror(errno);
+    AbandonJournal(w);
+    return false;
+  }
+  Hook(w, t);
+  return true;
+}
+
+namespace {
+
+void StopSyncer(JournalWriter& w) {
+  {
+    std::lock_guard<std::mutex> l(w.lock);
+    w.stop = true;
+    w.wake.notify_one();
+  }
+  if (w.syncer.joinable()) w.syncer.join();
+}
+
+}  // namespace
+
+JournalWriter::~JournalWriter() { AbandonJournal(*this); }
+
+void AbandonJournal(JournalWriter& w) {
+  if (w.fd < 0) return;
+  StopSyncer(w);
+  w.pending.clear();
+  ::close(w.fd);
+  w.fd = -1;
+}
+
+std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status) {
+  if (w.fd < 0) return "";
+  t.events = nullptr;
+  const bool saved = EverythingSaved(t);
+  if (!w.path.empty() && t.on) {
+    std::vector<uint8_t> p;
+    p.push_back(ended ? 1 : 0);
+    Put(p, static_cast<uint32_t>(status), 4);
+    p.push_back(saved ? 1 : 0);
+    Append(w, KindEnd, p, true);
+  }
+  StopSyncer(w);
+  WriteOut(w);
+  if (!w.failed && ::fdatasync(w.fd) != 0 && errno != EINVAL) {
+    w.failed = true;
+    w.error = "cannot write the journal " + w.path.string() + ": " + std::strerror(errno);
+  }
+  ::close(w.fd);
+  w.fd = -1;
+  std::error_code ec;
+  // A run that leaves nothing unsaved keeps no journal.
+  if (saved && t.on && !w.failed) fs::remove(w.path, ec);
+  PruneJournals(w.path.parent_path().parent_path(), KeptJournals);
+  return w.error;
+}
+
+bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
+  const std::string shown = path.string();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot read the journal " + shown + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = "cannot read the journal " + shown + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+
+  Timeline& t = r.timeline;
+  std::size_t at = 0;
+  bool first = true;
+  while (at < bytes.size()) {
+    Cursor head{bytes.data() + at, bytes.size() - at};
+    const auto size = static_cast<uint32_t>(head.Get(4));
+    if (head.bad || size == 0 || size > MaxRecord || head.Left() < size + 4u) {
+      r.torn = true;
+      break;
+    }
+    const uint8_t kind = bytes[at + 4];
+    const uint8_t* payload = bytes.data() + at + 5;
+    const std::size_t n = size - 1;
+    Cursor crc{payload + n, 4};
+    if (static_cast<uint32_t>(crc.Get(4)) != Crc(kind, payload, n)) {
+      r.torn = true;
+      break;
+    }
+    Cursor c{payload, n};
+    bool fits = true;
+    if (first) {
+      if (kind != KindHeader || n < sizeof Magic + 2 || std::memcmp(payload, Magic, sizeof Magic) != 0) {
+        why = "the file " + shown + " is not a tegn journal";
+        return false;
+      }
+      c.at = sizeof Magic;
+      if (c.Get(1) != Format) {
+        why = "the journal " + shown + " is of another format";
+        return false;
+      }
+      const auto len = static_cast<std::size_t>(c.Get(1));
+      if (c.Left() < len + 14) {
+        why = "the journal " + shown + " is damaged";
+        return false;
+      }
+      r.header.program.assign(reinterpret_cast<const char*>(payload + c.at), len);
+      c.at += len;
+      r.header.largeScreen = c.Get(1) != 0;
+      r.header.vpc = c.Get(1) != 0;
+      r.header.heap = static_cast<uint32_t>(c.Get(4));
+      r.header.started = static_cast<int64_t>(c.Get(8));
+      first = false;
+    } else {
+      r.endRecorded = false;
+      r.ended = false;
+      switch (kind) {
+        case KindStart:
+          t.startHash = static_cast<uint32_t>(c.Get(4));
+          fits = !c.bad && !t.waited && Steps(t) == 0;
+          if (!fits) break;
+          t.waited = true;
+          t.journal.entries.assign(payload + c.at, payload + n);
+          fits = machine::WholeEntries(t.journal.entries, 0, t.journal.entries.size());
+          if (!t.journal.entries.empty())
+            t.journalMoves.assign(1, {0u, static_cast<uint32_t>(t.journal.entries.size())});
+          break;
+        case KindStep: {
+          const std::size_t step = c.Get(4);
+          std::vector<RecordedKey> keys;
+          while (c.Left() >= 3) {
+            RecordedKey k;
+            k.ch = static_cast<uint8_t>(c.Get(1));
+            k.scan = static_cast<uint8_t>(c.Get(1));
+            k.flags = static_cast<uint8_t>(c.Get(1)) & (KeyCtrlBreak | KeySameStep);
+            keys.push_back(k);
+          }
+          fits = !c.bad && c.Left() == 0 && !keys.empty() && step <= Steps(t) && step <= t.completed;
+          if (fits) AppendStep(t, step, keys.data(), keys.size());
+          break;
+        }
+        case KindDone: {
+          const std::size_t step = c.Get(4);
+          const std::size_t before = c.Get(4);
+          const bool edit = c.Get(1) != 0;
+          const auto hash = static_cast<uint32_t>(c.Get(4));
+          fits = !c.bad && step + 1 == Steps(t) && step == t.completed && before <= t.journal.entries.size() &&
+                 before == JournalBefore(t, step);
+          if (!fits) break;
+          t.journal.entries.resize(before);
+          t.journal.entries.insert(t.journal.entries.end(), payload + c.at, payload + n);
+          fits = machine::WholeEntries(t.journal.entries, before, t.journal.entries.size());
+          if (fits) CompleteStep(t, step, before, edit, hash);
+          break;
+        }
+        case KindPosition: {
+          const std::size_t p = c.Get(4);
+          fits = !c.bad && p <= t.completed;
+          if (fits) t.position = p;
+          break;
+        }
+        case KindEnd:
+          r.ended = c.Get(1) != 0;
+          c.Get(4);
+          r.saved = c.Get(1) != 0;
+          r.endRecorded = !c.bad;
+          break;
+        default:
+          fits = false;
+      }
+    }
+    if (!fits) {
+      why = "the journal " + shown + " is damaged (a record that does not follow the run)";
+      return false;
+    }
+    at += 5 + n + 4;
+  }
+  if (first) {
+    why = "the file " + shown + " is not a tegn journal";
+    return false;
+  }
+  r.valid = at;
+  // A step given but not done: the run was cut off while the program took
+  // it, and its keys are given again, live, when the run is resumed; or the
+  // program ended with it (Afslut, Ctrl-Break, an error), and the resumed
+  // run goes on from just before it.
+  if (Steps(t) > t.completed) {
+    const std::size_t last = Steps(t) - 1;
+    if (!r.ended)
+      for (std::size_t i = t.stepStart[last]; i < t.keys.size(); ++i) r.lastKeys.push_back(t.keys[i]);
+    CutSteps(t, last);
+  }
+  t.position = std::min(t.position, Steps(t));
+  return true;
+}
+
+std::vector<JournalEntry> ListJournals(const fs::path& dir) {
+  std::vector<JournalEntry> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(JournalFolder(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path p = it->path();
+    if (p.extension() != ".journal" || !it->is_regular_file(ec)) continue;
+    JournalEntry e;
+    e.path = p;
+    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      e.live = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+      ::close(fd);
+    }
+    out.push_back(e);
+  }
+  // The names begin with the time the run started.
+  std::sort(out.begin(), out.end(), [](const JournalEntry& a, const JournalEntry& b) { return a.path > b.path; });
+  return out;
+}
+
+void PruneJournals(const fs::path& dir, std::size_t keep) {
+  std::size_t kept = 0;
+  for (const JournalEntry& e : ListJournals(dir)) {
+    if (e.live) continue;
+    if (kept++ < keep) continue;
+    std::error_code ec;
+    fs::remove(e.path, ec);
+  }
+}
+
+}  // namespace hosts
