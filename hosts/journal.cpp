@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -165,12 +166,16 @@ bool Open(JournalWriter& w, const fs::path& path, int flags, std::string& why) {
   return true;
 }
 
-std::string Stamp(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
+// The journal's name: the time it was made, to the nanosecond, and the
+// process; the names sort as the runs started.
+std::string Stamp() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   std::tm tm{};
-  ::gmtime_r(&tt, &tm);
-  char b[32];
-  std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
+  ::gmtime_r(&now.tv_sec, &tm);
+  char b[48];
+  std::size_t n = std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
+  std::snprintf(b + n, sizeof b - n, ".%09ld", static_cast<long>(now.tv_nsec));
   return b;
 }
 
@@ -186,7 +191,7 @@ bool StartJournal(JournalWriter& w, const fs::path& dir, const JournalHeader& h,
     why = "cannot make the journal folder " + folder.string() + ": " + ec.message();
     return false;
   }
-  const fs::path path = folder / (Stamp(h.started) + "-" + std::to_string(::getpid()) + ".journal");
+  const fs::path path = folder / (Stamp() + "-" + std::to_string(::getpid()) + ".journal");
   if (!Open(w, path, O_CREAT | O_EXCL, why)) return false;
   std::vector<uint8_t> p;
   p.reserve(sizeof Magic + 2 + h.program.size() + 14);
