@@ -125,7 +125,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   }
   // Every run is recorded (a key costs a fraction of a microsecond), so that
   // an Undo anywhere in a script read as it goes can be carried out.
-  s.rewind.on = true;
+  s.rewind.on = s.record;
   s.rewind.config = config;
   s.rewind.watch = s.watch ? s.watch : &EditorWatch;
 
@@ -141,7 +141,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   host.live(m);
 
   JournalWriter journal;
-  if (s.resume || device || s.options.journal) {
+  if (s.resume || (device && device->keepsJournal) || s.options.journal) {
     std::string why;
     bool ok = false;
     if (s.resume) {

@@ -44,6 +44,8 @@ struct Device {
   // A rewind has replaced the machine's state (optional): show it whole
   // again, take the bell count as it now is, and tell the user the note.
   std::function<void(machine::Machine&, const std::string& note)> rewound;
+  // The run keeps a journal on disk (off only to measure without it).
+  bool keepsJournal = true;
   // A line for the user at the start (optional; else it goes to standard error).
   std::function<void(const std::string& line)> notice;
 };
@@ -69,6 +71,7 @@ struct Session {
   // installed tegn's shipped fonts); empty: none.
   std::vector<std::string> sharedNames;
   std::filesystem::path sharedDir;
+  bool record = true;         // the record for undo (off only to measure what it costs)
   EditWatch watch = nullptr;  // what makes a step an edit (RunSession: the editor's when none)
   // The run's journal on disk: kept by the interactive hosts, and headless
   // with --journal. A resumed run replays `resume` and goes on writing it.

@@ -62,16 +62,6 @@ uint32_t Crc(uint8_t kind, const uint8_t* p, std::size_t n) {
   return static_cast<uint32_t>(c);
 }
 
-std::vector<uint8_t> Record(uint8_t kind, const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> r;
-  r.reserve(payload.size() + 9);
-  Put(r, payload.size() + 1, 4);
-  r.push_back(kind);
-  r.insert(r.end(), payload.begin(), payload.end());
-  Put(r, Crc(kind, payload.data(), payload.size()), 4);
-  return r;
-}
-
 // Writes what is pending (the lock held); the first failure is kept.
 void WriteOut(JournalWriter& w) {
   std::size_t done = 0;
@@ -90,18 +80,26 @@ void WriteOut(JournalWriter& w) {
 }
 
 void Append(JournalWriter& w, uint8_t kind, const std::vector<uint8_t>& payload, bool now) {
-  std::vector<uint8_t> r = Record(kind, payload);
   std::lock_guard<std::mutex> l(w.lock);
   if (w.failed || w.fd < 0) return;
-  w.pending.insert(w.pending.end(), r.begin(), r.end());
+  Put(w.pending, payload.size() + 1, 4);
+  w.pending.push_back(kind);
+  w.pending.insert(w.pending.end(), payload.begin(), payload.end());
+  Put(w.pending, Crc(kind, payload.data(), payload.size()), 4);
   if (now || w.pending.size() >= WriteAtOnce) WriteOut(w);
-  w.wake.notify_one();
+  // The syncer is woken only when it waits for work, not while it rests.
+  if (w.idle) {
+    w.idle = false;
+    w.wake.notify_one();
+  }
 }
 
 void Syncer(JournalWriter& w) {
   std::unique_lock<std::mutex> l(w.lock);
   while (!w.stop) {
+    w.idle = true;
     w.wake.wait(l, [&w] { return w.stop || !w.pending.empty() || w.unsynced; });
+    w.idle = false;
     if (w.stop) break;
     WriteOut(w);
     const bool sync = w.unsynced;
@@ -124,7 +122,8 @@ void Hook(JournalWriter& w, Timeline& t) {
     Append(w, KindStart, p, false);
   };
   w.events.given = [&w](const Timeline& tl, std::size_t step) {
-    std::vector<uint8_t> p;
+    std::vector<uint8_t>& p = w.scratch;
+    p.clear();
     Put(p, step, 4);
     const std::size_t end = step + 1 < Steps(tl) ? tl.stepStart[step + 1] : tl.keys.size();
     for (std::size_t i = tl.stepStart[step]; i < end; ++i) {
@@ -137,13 +136,14 @@ void Hook(JournalWriter& w, Timeline& t) {
   w.events.done = [&w](const Timeline& tl, std::size_t step) {
     const bool edit = !tl.edits.empty() && tl.edits.back() == step;
     const std::size_t before = JournalBefore(tl, step);
-    std::vector<uint8_t> p;
+    std::vector<uint8_t>& p = w.scratch;
+    p.clear();
     Put(p, step, 4);
     Put(p, before, 4);
     p.push_back(edit ? 1 : 0);
     Put(p, edit ? tl.editHashes.back() : 0, 4);
     p.insert(p.end(), tl.journal.entries.begin() + static_cast<std::ptrdiff_t>(before), tl.journal.entries.end());
-    Append(w, KindDone, p, edit);
+    Append(w, KindDone, p, false);
   };
   w.events.moved = [&w](const Timeline& tl) {
     std::vector<uint8_t> p;
@@ -225,7 +225,7 @@ void StopSyncer(JournalWriter& w) {
   {
     std::lock_guard<std::mutex> l(w.lock);
     w.stop = true;
-    w.wake.notify_one();
+    w.wake.notify_all();
   }
   if (w.syncer.joinable()) w.syncer.join();
 }

@@ -8,9 +8,9 @@
 // when the journal is read. The records follow the run's timeline: a step's
 // keys when they are given, the step done (whether it was an edit and what
 // its file calls returned) when the program waits again, the position after
-// an undo or a redo, and how the run ended. A writer thread makes what was
-// written durable at most every 0.2 s, so that a burst of keys costs one
-// sync; an edit is written to the file at once.
+// an undo or a redo, and how the run ended. The records gather in memory; a
+// writer thread writes them and makes them durable at most every 0.2 s, so
+// that a burst of keys costs one write and one sync.
 #pragma once
 
 #include <condition_variable>
@@ -48,10 +48,12 @@ struct JournalWriter {
   std::vector<uint8_t> pending;  // records not yet written
   bool unsynced = false;         // written since the last sync
   bool stop = false;
+  bool idle = false;             // the syncer waits for records
   bool failed = false;
   std::string error;             // why writing failed (said once)
   std::thread syncer;
   TimelineEvents events;         // what the timeline tells the writer
+  std::vector<uint8_t> scratch;  // a record's bytes as they are made
   JournalWriter() = default;
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;

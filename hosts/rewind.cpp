@@ -6,12 +6,23 @@
 namespace hosts {
 namespace {
 
-uint32_t Fnv(const uint8_t* p, std::size_t n, uint32_t h = 2166136261u) {
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-  return h;
+// A hash of the watched state, eight bytes at a time (taken at each edit).
+uint32_t ShadowHash(const Timeline& t) {
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  const uint8_t* p = t.shadow.data();
+  const std::size_t n = t.shadow.size();
+  uint64_t h = 0x84222325CBF29CE4ull ^ n;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * K;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  h = (h ^ (h >> 32)) * K;
+  return static_cast<uint32_t>(h >> 32);
 }
-
-uint32_t ShadowHash(const Timeline& t) { return Fnv(t.shadow.data(), t.shadow.size()); }
 
 // Compares the watched state with the copy of it and takes it anew when it
 // differs; true when it did.
