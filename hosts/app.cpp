@@ -252,6 +252,7 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
   if (!hosts.sharedFonts.empty()) {
     s.sharedNames = hosts.startFiles;
     s.sharedDir = hosts.sharedFonts;
+  }
   JournalRead resumed;
   if (o.resume > 0) {
     if (std::string why = PickResumed(o, resumed, s.resumePath); !why.empty()) {

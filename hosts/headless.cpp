@@ -177,6 +177,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   if (s.rewind.failedResume) {
     AbandonJournal(journal);
     s.rewind.events = nullptr;
+    s.rewind.journal.beforeCreate = nullptr;
     FlushOutput(s);
     if (s.io.err)
       s.io.err("tegn: the journal " + s.resumePath.string() + " does not replay (" + s.rewind.why +

@@ -151,6 +151,12 @@ void Hook(JournalWriter& w, Timeline& t) {
     Append(w, KindPosition, p, true);
   };
   t.events = &w.events;
+  // A save changes the disk: the keys that led to it are written first, so
+  // that a resumed run never has a file saved by keys its journal lacks.
+  t.journal.beforeCreate = [&w] {
+    std::lock_guard<std::mutex> l(w.lock);
+    if (!w.failed && w.fd >= 0) WriteOut(w);
+  };
 }
 
 bool Open(JournalWriter& w, const fs::path& path, int flags, std::string& why) {
@@ -245,6 +251,7 @@ void AbandonJournal(JournalWriter& w) {
 std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status) {
   if (w.fd < 0) return "";
   t.events = nullptr;
+  t.journal.beforeCreate = nullptr;
   const bool saved = EverythingSaved(t);
   if (!w.path.empty() && t.on) {
     std::vector<uint8_t> p;

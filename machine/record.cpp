@@ -113,6 +113,7 @@ namespace {
 uint16_t Open(Op op, RecordFile& f, std::string_view name,
               uint16_t (*onDisk)(RecordFile&, std::string_view)) {
   if (FileJournal* j = Replaying()) return ReplayOpen(*j, op, f, name);
+  if (FileJournal* j = Recording(); j && op == OpCreate && j->beforeCreate) j->beforeCreate();
   uint16_t e = onDisk(f, name);
   if (FileJournal* j = Recording()) {
     Head(j->entries, op, e, f);

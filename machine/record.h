@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct FileJournal {
   bool diverged = false;         // replay: a call differed from the recorded one
   std::string why;               // what differed first
   uint32_t creates = 0;          // files created for writing while recording
+  // Called while recording before a file is created on the disk, so that a
+  // journal kept of the run can hold the keys that led to it first.
+  std::function<void()> beforeCreate;
 };
 
 // Starts replaying the first `end` bytes of the journal's entries.
