@@ -16,7 +16,6 @@ namespace graf {
 namespace {
 
 constexpr uint16_t BufferSize = machine::RecordSize;
-constexpr uint16_t SystemGlyphBytes = 2048;
 constexpr const char* SystemFontFile = "8x8font.SET";
 
 machine::RecordFile Handle() { return machine::RecordFile{G.FontFile.file}; }
@@ -44,13 +43,6 @@ void GetRecord() {
   }
   G.FontFile.valid = bytes;
   G.FontFile.position = 0;
-}
-
-// The system font must be the 8 x 8 font of all 256 codes: exactly the
-// header that fills SystemGlyphs, no more and no less.
-bool IsSystemFontHeader(const FontHeader& h) {
-  return h.size == FontHeaderSize + SystemGlyphBytes && h.last == 255 && h.first == 0 &&
-         h.width == 8 && h.height == 8 && h.bytesPerGlyph == 8;
 }
 
 }  // namespace

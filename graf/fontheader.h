@@ -129,7 +129,18 @@ constexpr const char* FontProblemText(FontProblem p) {
   return "unknown";
 }
 
+// The glyph bytes of the system font: 256 glyphs of 8 rows.
+constexpr uint16_t SystemGlyphBytes = 2048;
+
+// The system font must be the 8 x 8 font of all 256 codes: exactly the
+// header that fills the system font's glyphs, no more and no less.
+constexpr bool IsSystemFontHeader(const FontHeader& h) {
+  return h.size == FontHeaderSize + SystemGlyphBytes && h.last == 255 && h.first == 0 && h.width == 8 &&
+         h.height == 8 && h.bytesPerGlyph == 8;
+}
+
 static_assert(CheckFont(MakeFontHeader(8, 8, 0, 255)) == FontProblem::None);
+static_assert(IsSystemFontHeader(MakeFontHeader(8, 8, 0, 255)));
 static_assert(DecodeFontHeader(EncodeFontHeader(MakeFontHeader(36, 36, 32, 127)).data()).last == 127);
 
 }  // namespace graf

@@ -439,6 +439,8 @@ uint16_t Close(RecordFile& f) {
 
 }  // namespace disk
 
+bool SameFileName(std::string_view a, std::string_view b) { return SameName(a, b); }
+
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base) {
   std::error_code ec;
   const long self = ::getpid();

@@ -39,6 +39,10 @@ uint16_t ReadRecord(RecordFile& f, uint8_t* buf, uint16_t* count, uint16_t* byte
 uint16_t WriteRecord(RecordFile& f, const uint8_t* buf);
 uint16_t Close(RecordFile& f);
 
+// Whether two file names (code page 865) name the same file, as the file
+// system compares them: equal but for the case of their letters.
+bool SameFileName(std::string_view a, std::string_view b);
+
 // Removes, from folder, the temporary files of saves of base (of any file
 // when base is empty) whose process is gone: what a killed save left.
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base);

@@ -2,9 +2,12 @@
 // program waits for a key and the user has typed none, the run sleeps
 // (Asyncify) until the page has one, so the page stays responsive and idle.
 // The program's folder is /tegn, which the page keeps in the browser's
-// IndexedDB; the shipped fonts are put there on the first visit.
+// IndexedDB (page.js): a sync of a file or the folder there stores the files
+// this page changed. The shipped fonts are put there when missing.
 #include <emscripten.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include "hosts/web/page.h"
 #include "hosts/web/webkeys.h"
 #include "machine/codepage.h"
+#include "machine/files.h"
 #include "machine/machine.h"
 
 namespace hosts::web {
@@ -42,16 +46,35 @@ struct WebHost {
   std::string console;  // every console line so far (UTF-8)
 };
 
+// Whether the folder has a file of this name, but for the case of its letters.
+bool InFolder(const std::filesystem::path& name) {
+  std::error_code ec;
+  auto cp = machine::Utf8ToCp865(name.string());
+  for (const auto& entry : std::filesystem::directory_iterator(ProgramDir, ec)) {
+    auto have = machine::Utf8ToCp865(entry.path().filename().string());
+    if (entry.path().filename() == name || (cp && have && machine::SameFileName(*have, *cp))) return true;
+  }
+  return false;
+}
+
 // The shipped fonts go into the folder unless a font of that name is there:
-// what the user saved over them is kept.
+// what the user saved over them is kept. The page keeps what came in when
+// the folder is synced.
 void Seed() {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(ProgramDir, ec);
+  bool added = false;
   for (const auto& entry : fs::directory_iterator(SeedDir, ec)) {
-    fs::path to = fs::path(ProgramDir) / entry.path().filename();
-    if (!fs::exists(to, ec)) fs::copy_file(entry.path(), to, ec);
+    if (InFolder(entry.path().filename())) continue;
+    fs::copy_file(entry.path(), fs::path(ProgramDir) / entry.path().filename(), ec);
+    added = true;
   }
+  if (!added) return;
+  int fd = ::open(ProgramDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the page tells when it could not keep them
+  ::close(fd);
 }
 
 void Emit(WebHost& w, uint8_t c) {

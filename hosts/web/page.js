@@ -5,16 +5,18 @@
 var tegnPage = (function () {
   'use strict';
   var Folder = '/tegn';
-  var MaxQueued = 1024;      // keys typed ahead beyond this are dropped
+  var MaxQueued = 1024;       // keys typed ahead beyond this are dropped, with the bell
   var MaxFontBytes = 1 << 20; // no font the editor reads is near this size
+  var StartFonts = ['8x8font.SET', 'normal.set'];  // what the program reads at its start
+  var Pad = 12, Gap = 16, PanelWidth = 220;        // the page's margins, as index.html lays it out
 
   var keys = [];             // tokens (hosts/web/webkeys.h) not yet taken
   var wake = null;           // resolves the program's wait for a key
   var wakeTimer = 0;
   var altCode = null;        // digits typed on the keypad with Alt held
+  var dropping = false;      // keys are being dropped: the queue is full
   var audio = null;
   var ended = false;
-  var syncing = Promise.resolve();
   var links = [];            // object URLs of the download list
   var keyAt = null;          // the key the program works on, until the canvas changes
   var takenAt = null;        // the key the program works on, until it waits again
@@ -25,14 +27,20 @@ var tegnPage = (function () {
     ended: false,
     exitStatus: null,
     console: '',
-    bells: 0,
+    bells: 0,                // the machine's bells
+    pageBells: 0,            // the page's own (keys dropped)
     draws: 0,
     menuDrawnMs: null,       // page load to the first wait for a key, the menu drawn
     keyToCanvasMs: [],       // key event to the canvas updated, per key that changed it
     keyToWaitMs: [],         // key event to the program waiting again, per key
     saves: 0,
     note: '',                // what the last undo or redo did
-    files: []
+    message: '',             // the page's last message
+    files: [],               // the fonts of the stored folder, as listed
+    kept: null,              // the folder is kept in IndexedDB (null until known)
+    scale: 0,                // device pixels per machine pixel
+    layout: '',              // 'beside' or 'below': where the panel is
+    restore: false           // the page offers to restore the shipped fonts
   };
   window.tegn = state;
 
@@ -40,28 +48,46 @@ var tegnPage = (function () {
   var canvas, ctx;
 
   function say(text) {
+    state.message = text;
     var m = $('message');
     if (m) m.textContent = text;
   }
 
   // ---- The screen ----
 
-  // The largest whole number of device pixels per machine pixel that fits
-  // the page; ?scale=N chooses one.
+  // The largest whole number of device pixels per machine pixel at which the
+  // canvas fits the window with the panel beside it, or when the window is
+  // too narrow for that, below it; a window too small for one device pixel a
+  // machine pixel shows the canvas whole, scaled down. ?scale=N chooses one.
   function fit() {
     if (!canvas || !canvas.width) return;
     var ratio = window.devicePixelRatio || 1;
     var asked = parseInt(new URLSearchParams(location.search).get('scale'), 10);
-    var scale = asked > 0 ? asked : 1;
-    if (!(asked > 0)) {
-      // The window less the margins and the list beside the canvas.
-      var top = $('screen').getBoundingClientRect().top;
-      var w = (document.documentElement.clientWidth - 24 - 16 - 220) * ratio;
-      var h = (window.innerHeight - top - 12) * ratio;
-      scale = Math.max(1, Math.floor(Math.min(w / canvas.width, h / canvas.height)));
-    }
+    var width = document.documentElement.clientWidth, height = window.innerHeight - 2 * Pad;
+    var beside = Math.min((width - 2 * Pad - Gap - PanelWidth) * ratio / canvas.width, height * ratio / canvas.height);
+    var below = Math.min((width - 2 * Pad) * ratio / canvas.width, height * ratio / canvas.height);
+    var narrow = beside < 1;
+    var scale = asked > 0 ? asked : Math.floor(narrow ? below : beside);
+    if (!(scale >= 1)) scale = below;  // smaller than one device pixel each: the whole screen, scaled down
+    state.scale = scale;
+    state.layout = narrow ? 'below' : 'beside';
+    $('main').className = state.layout;
     canvas.style.width = (canvas.width * scale / ratio) + 'px';
     canvas.style.height = (canvas.height * scale / ratio) + 'px';
+  }
+
+  // A change of the device pixel ratio alone (a zoom, another screen) is no
+  // resize: it is watched for by its own query.
+  function watchRatio() {
+    var ratio = window.devicePixelRatio || 1;
+    if (!window.matchMedia) return;
+    var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+    var changed = function () {
+      if (query.removeEventListener) query.removeEventListener('change', changed);
+      fit();
+      watchRatio();
+    };
+    if (query.addEventListener) query.addEventListener('change', changed);
   }
 
   // Rows [top, bottom) of the picture at ptr in the machine's memory.
@@ -88,8 +114,17 @@ var tegnPage = (function () {
     Home: 'Home', End: 'End', PageUp: 'PgUp', PageDown: 'PgDn', Insert: 'Ins', Delete: 'Del'
   };
 
+  // Ctrl-Break always reaches the program, however many keys wait before it.
   function give(token) {
-    if (ended || keys.length >= MaxQueued) return;
+    if (ended) return;
+    if (keys.length >= MaxQueued && token !== 'Ctrl-Break') {
+      if (!dropping) {
+        dropping = true;
+        ring(1);
+        say('The program is ' + MaxQueued + ' keys behind: the keys typed since were dropped.');
+      }
+      return;
+    }
     keys.push({ token: token, at: performance.now() });
     state.waiting = false;
     if (wake) {
@@ -157,10 +192,8 @@ var tegnPage = (function () {
       state.keyToWaitMs.push(performance.now() - takenAt);
       takenAt = null;
     }
-    if (state.menuDrawnMs === null) {
-      state.menuDrawnMs = performance.now();
-      listFiles();
-    }
+    if (state.menuDrawnMs === null) state.menuDrawnMs = performance.now();
+    if (!keys.length) dropping = false;  // the program has caught up
     return new Promise(function (resolve) {
       if (keys.length) return resolve();
       state.waiting = true;
@@ -176,8 +209,7 @@ var tegnPage = (function () {
     audio = A ? new A() : false;
   }
 
-  function beep(count) {
-    state.bells += count;
+  function sound(count) {
     if (!audio) return;
     if (audio.state === 'suspended') audio.resume();
     var t = audio.currentTime;
@@ -193,24 +225,323 @@ var tegnPage = (function () {
     }
   }
 
-  // ---- The program's folder ----
-
-  // Writes the folder to IndexedDB, one write at a time.
-  function persist() {
-    syncing = syncing.then(function () {
-      return new Promise(function (resolve) {
-        FS.syncfs(false, function (err) {
-          if (err) say('The folder could not be kept in this browser: ' + err);
-          resolve();
-        });
-      });
-    });
-    return syncing;
+  function beep(count) {
+    state.bells += count;
+    sound(count);
   }
 
+  function ring(count) {
+    state.pageBells += count;
+    sound(count);
+  }
+
+  // ---- The host's rules (openrules.h), asked of the machine's code ----
+
+  var encoder = new TextEncoder();
+
+  // Puts texts and bytes into the host's buffer; the size of the first.
+  function hand(first, rest) {
+    var a = encoder.encode(first), total = a.length + rest.length;
+    var at = _tegn_bytes(total);
+    HEAPU8.set(a, at);
+    HEAPU8.set(rest, at + a.length);
+    return a.length;
+  }
+
+  // Why "Open…" does not copy the file name with bytes into the folder, or ''.
+  // Every format that "Open…" takes is decided here.
+  function openProblem(name, bytes) {
+    return UTF8ToString(_tegn_open_problem(hand(name, bytes)));
+  }
+
+  function startFontProblem(name, bytes) {
+    return UTF8ToString(_tegn_start_font_problem(hand(name, bytes)));
+  }
+
+  function sameFileName(a, b) {
+    return a === b || _tegn_same_file_name(hand(a, encoder.encode(b))) !== 0;
+  }
+
+  // ---- The stored folder ----
+  //
+  // The folder is one per origin, shared by every tab of it. IndexedDB holds
+  // it as emscripten's IDBFS held it (database "/tegn", store FILE_DATA, a
+  // record {timestamp, mode, contents} under "/tegn/NAME"), so that a folder
+  // kept by an earlier page is found. A page writes only the files it changed
+  // itself, each change in one transaction, and tells the other tabs, which
+  // read the files again: the later of two saves of a font wins whole.
+  // Temporaries never go into the store: a save is stored when it has
+  // replaced its file, so a crash leaves either the old font or the new.
+  var DbName = '/tegn', StoreName = 'FILE_DATA', DbVersion = 21;
+  var AnswerMs = 15000;      // a store that has not answered by then has failed
+  var FileMode = 33188;      // a regular file, rw-r--r--
+  var pageId = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  var db = null;             // the open database; null when the browser keeps nothing
+  var stored = new Map();    // name -> bytes: the folder as stored, as this page knows it
+  var pending = new Map();   // name -> bytes this page is storing
+  var queue = Promise.resolve();  // this page's storage work, one piece at a time
+  var channel = null;
+
+  function keyOf(name) { return Folder + '/' + name; }
+
+  // A save's temporary (".NAME.tegn-PID-XXXXXX") or an earlier page's
+  // half-opened file (".NAME.part").
+  function isTemporary(name) {
+    return /^\..*\.tegn-[0-9]+-[A-Za-z0-9]{6}$/.test(name) || /^\..+\.part$/.test(name);
+  }
+
+  function storageProblem(e) {
+    if (e && (e.name === 'QuotaExceededError' || /quota/i.test(String(e.message)))) return 'the browser\'s storage is full';
+    return 'the browser\'s storage failed (' + (e && (e.message || e.name) || e) + ')';
+  }
+
+  function later(f) { queue = queue.then(f, f); return queue; }
+
+  function openDb() {
+    return new Promise(function (resolve, reject) {
+      var timer = setTimeout(function () { reject(new Error('it did not answer')); }, AnswerMs);
+      var req;
+      try {
+        req = indexedDB.open(DbName, DbVersion);
+      } catch (e) {
+        clearTimeout(timer);
+        return reject(e);
+      }
+      req.onupgradeneeded = function () {
+        var d = req.result;
+        var s = d.objectStoreNames.contains(StoreName) ? req.transaction.objectStore(StoreName)
+                                                        : d.createObjectStore(StoreName);
+        if (!s.indexNames.contains('timestamp')) s.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      req.onsuccess = function () {
+        clearTimeout(timer);
+        var d = req.result;
+        d.onversionchange = function () { d.close(); db = null; say('Another page changed the folder\'s form: reload this page.'); };
+        resolve(d);
+      };
+      req.onerror = function (e) {
+        clearTimeout(timer);
+        if (e && e.preventDefault) e.preventDefault();
+        reject(req.error);
+      };
+      req.onblocked = function () { say('The folder waits for another tab of this page to close.'); };
+    });
+  }
+
+  // One transaction: body(store) makes its requests and returns the result,
+  // which comes when the transaction has committed. Any request's error, an
+  // abort, an exception or no answer in time fails the whole, and nothing of
+  // it is stored.
+  function transact(mode, body) {
+    return new Promise(function (resolve, reject) {
+      if (!db) return reject(new Error('the browser keeps no folder for this page'));
+      var tx = null, result, settled = false, timer = 0;
+      function fail(e) {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
+        try { if (tx) tx.abort(); } catch (ignored) { /* already ended */ }
+        reject(e);
+      }
+      try {
+        tx = db.transaction([StoreName], mode);
+        tx.oncomplete = function () {
+          if (settled) return;
+          settled = true;
+          clearTimeout(timer);
+          resolve(result);
+        };
+        tx.onabort = function () { fail(tx.error || new Error('the transaction was aborted')); };
+        tx.onerror = function () { /* the abort that follows tells */ };
+        result = body(tx.objectStore(StoreName));
+      } catch (e) {
+        return fail(e);
+      }
+      timer = setTimeout(function () { fail(new Error('it did not answer')); }, AnswerMs);
+    });
+  }
+
+  function bytesOf(record) {
+    if (!record || record.contents == null || (record.mode & 61440) !== 32768) return null;
+    return record.contents instanceof Uint8Array ? record.contents : new Uint8Array(record.contents);
+  }
+
+  // Every file of the stored folder.
+  function readAll() {
+    return transact('readonly', function (store) {
+      var files = new Map();
+      var req = store.openCursor();
+      req.onsuccess = function () {
+        var c = req.result;
+        if (!c) return;
+        var key = String(c.key);
+        var name = key.slice(Folder.length + 1);
+        var bytes = bytesOf(c.value);
+        if (key.indexOf(Folder + '/') === 0 && name && name.indexOf('/') < 0 && bytes) files.set(name, bytes);
+        c.continue();
+      };
+      return files;
+    });
+  }
+
+  // Stores these files whole (and removes these names) in one transaction,
+  // then tells the other tabs.
+  function store(files, removes) {
+    return transact('readwrite', function (s) {
+      files.forEach(function (f) { s.put({ timestamp: new Date(), mode: FileMode, contents: f.bytes }, keyOf(f.name)); });
+      removes.forEach(function (name) { s.delete(keyOf(name)); });
+    }).then(function () {
+      files.forEach(function (f) { stored.set(f.name, f.bytes); });
+      removes.forEach(function (name) { stored.delete(name); });
+      if (channel) channel.postMessage({ from: pageId, names: files.map(function (f) { return f.name; }).concat(removes) });
+    });
+  }
+
+  function same(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  function localFile(name) {
+    try {
+      var path = keyOf(name);
+      return FS.isFile(FS.stat(path).mode) ? FS.readFile(path) : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function putLocal(name, bytes) {
+    if (bytes) FS.writeFile(keyOf(name), bytes);
+    else if (localFile(name)) FS.unlink(keyOf(name));
+  }
+
+  // The files of the folder in memory that this page changed: what the
+  // program saved since it last stored, no temporary.
+  function changedHere() {
+    var out = [];
+    FS.readdir(Folder).forEach(function (name) {
+      if (name === '.' || name === '..' || isTemporary(name)) return;
+      var bytes = localFile(name);
+      var known = pending.has(name) ? pending.get(name) : stored.get(name);
+      if (bytes && !same(bytes, known)) out.push({ name: name, bytes: bytes });
+    });
+    return out;
+  }
+
+  // A sync of a file or of the folder (the program's fsync): stores what the
+  // program changed. When it cannot be stored, the folder in memory goes
+  // back to what is stored, the sync fails (so does the save, with the
+  // bell) and the page says why.
+  function keepChanges(done) {
+    var files = changedHere();
+    if (!files.length) return done(null);
+    if (!db) {
+      files.forEach(function (f) { stored.set(f.name, f.bytes); });
+      listFiles();
+      return done(null);
+    }
+    files.forEach(function (f) { pending.set(f.name, f.bytes); });
+    var temporaries = Array.from(stored.keys()).filter(isTemporary);
+    later(function () { return store(files, temporaries); }).then(function () {
+      files.forEach(function (f) { if (pending.get(f.name) === f.bytes) pending.delete(f.name); });
+      listFiles();
+      done(null);
+    }, function (e) {
+      files.forEach(function (f) {
+        if (pending.get(f.name) !== f.bytes) return;
+        pending.delete(f.name);
+        putLocal(f.name, stored.get(f.name) || null);
+      });
+      say(files.map(function (f) { return f.name; }).join(', ') + ' could not be kept: ' + storageProblem(e) + '.');
+      listFiles();
+      done(e);
+    });
+  }
+
+  // Another tab stored these names: the folder in memory and the list follow
+  // what is stored now. A file this page is storing itself is left: its own
+  // store is the later one.
+  function follow(names) {
+    later(function () {
+      return transact('readonly', function (s) {
+        var got = new Map();
+        names.forEach(function (name) {
+          var req = s.get(keyOf(name));
+          req.onsuccess = function () { got.set(name, bytesOf(req.result)); };
+        });
+        return got;
+      });
+    }).then(function (got) {
+      var changed = [];
+      got.forEach(function (bytes, name) {
+        if (pending.has(name)) return;
+        if (bytes) stored.set(name, bytes);
+        else stored.delete(name);
+        if (isTemporary(name)) return;
+        if (!same(localFile(name), bytes)) {
+          putLocal(name, bytes);
+          if (bytes) changed.push(name);
+        }
+      });
+      listFiles();
+      if (changed.length) say(changed.join(', ') + (changed.length > 1 ? ' were' : ' was') + ' changed in another tab.');
+    }, function (e) {
+      say('What another tab changed could not be read: ' + storageProblem(e) + '.');
+    });
+  }
+
+  // The emscripten file system for the folder: MEMFS, with the sync that
+  // stores what this page changed.
+  var FolderFS = {
+    mount: function (mount) { return MEMFS.mount(mount); },
+    syncfs: function (mount, populate, done) { keepChanges(done); }
+  };
+
+  // While the folder is read at the start, the page's event loop keeps
+  // turning (messages, not timers): a browser that runs the page on virtual
+  // time, as a headless screenshot does, would otherwise take its picture
+  // before the storage has answered and the program has drawn.
+  function keepTurning(until) {
+    var port = new MessageChannel();
+    port.port1.onmessage = function () { if (!until()) port.port2.postMessage(0); };
+    port.port2.postMessage(0);
+  }
+
+  // The folder in memory from the stored one; stored temporaries removed.
+  function populate() {
+    FS.mkdir(Folder);
+    FS.mount(FolderFS, {}, Folder);
+    if (!window.indexedDB) return Promise.reject(new Error('this browser has no IndexedDB'));
+    return openDb().then(function (d) {
+      db = d;
+      return readAll();
+    }).then(function (files) {
+      var temporaries = [];
+      files.forEach(function (bytes, name) {
+        if (isTemporary(name)) return temporaries.push(name);
+        stored.set(name, bytes);
+        FS.writeFile(keyOf(name), bytes);
+      });
+      if (typeof BroadcastChannel === 'function') {
+        channel = new BroadcastChannel('tegn-folder');
+        channel.onmessage = function (e) {
+          if (e.data && e.data.from !== pageId && Array.isArray(e.data.names)) follow(e.data.names);
+        };
+      }
+      if (temporaries.length)
+        later(function () { return store([], temporaries); }).catch(function (e) {
+          say('What an unfinished save left could not be removed: ' + storageProblem(e) + '.');
+        });
+    });
+  }
+
+  // ---- The list of fonts, from the stored folder ----
+
   function fontNames() {
-    return FS.readdir(Folder).filter(function (n) {
-      return n[0] !== '.' && /\.set$/i.test(n) && FS.isFile(FS.stat(Folder + '/' + n).mode);
+    return Array.from(stored.keys()).filter(function (n) {
+      return n[0] !== '.' && /\.set$/i.test(n);
     }).sort();
   }
 
@@ -226,10 +557,11 @@ var tegnPage = (function () {
     links.forEach(URL.revokeObjectURL);
     links = [];
     var list = $('files');
+    if (!list) return;
     list.textContent = '';
     state.files = fontNames();
     state.files.forEach(function (name) {
-      var bytes = FS.readFile(Folder + '/' + name);
+      var bytes = stored.get(name);
       var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       links.push(url);
       var a = document.createElement('a');
@@ -243,32 +575,46 @@ var tegnPage = (function () {
     });
   }
 
-  // A save has completed; its fsync has already written the folder to
-  // IndexedDB (emscripten's fsync waits for that).
+  // A save has replaced or made its file; the folder's sync before it has
+  // stored it, or failed.
   function saved() {
     state.saves++;
     listFiles();
   }
 
-  // A name the editor can be given: one file of its folder.
-  function goodName(name) {
-    return name.length > 0 && name.length <= 64 && name[0] !== '.' && !/[\u0000-\u001f\/\\:\u007f]/.test(name);
+  // The stored file that a name names, but for the case of its letters.
+  function storedName(name) {
+    if (stored.has(name)) return name;
+    var names = Array.from(stored.keys());
+    for (var i = 0; i < names.length; i++) if (!isTemporary(names[i]) && sameFileName(names[i], name)) return names[i];
+    return null;
   }
 
+  // Each file through the host's rules, asked before it replaces one of the
+  // folder (also one whose name differs only in case, which keeps its name),
+  // and copied only when it has been stored.
   function openFiles(files) {
     var chain = Promise.resolve(), added = [], skipped = [];
     Array.from(files).forEach(function (file) {
       chain = chain.then(function () {
-        if (!goodName(file.name)) return skipped.push(file.name + ' (not a name the editor can open)');
-        if (file.size > MaxFontBytes) return skipped.push(file.name + ' (too large for a font)');
-        var path = Folder + '/' + file.name;
-        if (FS.analyzePath(path).exists && !confirm('Replace ' + file.name + ' in the folder?'))
-          return skipped.push(file.name + ' (kept as it was)');
+        var name = file.name.normalize('NFC');
+        if (file.size > MaxFontBytes) return skipped.push(name + ' (too large for a font)');
         return file.arrayBuffer().then(function (buf) {
-          var part = Folder + '/.' + file.name + '.part';
-          FS.writeFile(part, new Uint8Array(buf));
-          FS.rename(part, path);
-          added.push(file.name);
+          var bytes = new Uint8Array(buf);
+          var problem = openProblem(name, bytes);
+          if (problem) return skipped.push(name + ' (' + problem + ')');
+          var existing = storedName(name), target = existing || name;
+          if (existing && !confirm('Replace ' + existing + ' in the folder?'))
+            return skipped.push(name + ' (' + existing + ' kept as it was)');
+          pending.set(target, bytes);
+          return later(function () { return store([{ name: target, bytes: bytes }], []); }).then(function () {
+            if (pending.get(target) === bytes) pending.delete(target);
+            putLocal(target, bytes);
+            added.push(target === name ? name : name + ' as ' + target);
+          }, function (e) {
+            if (pending.get(target) === bytes) pending.delete(target);
+            skipped.push(name + ' (could not be kept: ' + storageProblem(e) + ')');
+          });
         });
       });
     });
@@ -276,8 +622,37 @@ var tegnPage = (function () {
       listFiles();
       say((added.length ? 'Copied into the folder: ' + added.join(', ') + '. ' : '') +
           (skipped.length ? 'Not copied: ' + skipped.join(', ') + '.' : ''));
-      return persist();
     }, function (err) { say('Opening failed: ' + err); });
+  }
+
+  // ---- A start that failed for want of its fonts ----
+
+  function startProblems() {
+    var out = [];
+    StartFonts.forEach(function (font) {
+      var name = storedName(font);
+      var problem = name ? startFontProblem(font, stored.get(name)) : 'it is not in the folder';
+      if (problem) out.push({ font: font, name: name || font, problem: problem });
+    });
+    return out;
+  }
+
+  function offerRestore() {
+    var problems = startProblems();
+    if (!problems.length) return;
+    state.restore = true;
+    $('restore').hidden = false;
+    say(problems.map(function (p) { return p.name + ': ' + p.problem; }).join('; ') + '.');
+    $('restore').onclick = function () {
+      this.disabled = true;
+      var files = problems.map(function (p) { return { name: p.name, bytes: FS.readFile('/seed/' + p.font) }; });
+      later(function () { return store(files, []); }).then(function () {
+        location.reload();
+      }, function (e) {
+        $('restore').disabled = false;
+        say('The shipped fonts could not be kept: ' + storageProblem(e) + '.');
+      });
+    };
   }
 
   // ---- The end ----
@@ -292,18 +667,24 @@ var tegnPage = (function () {
     $('console').textContent = text;
     $('end').hidden = false;
     $('break').disabled = true;
-    persist();
+    if (state.menuDrawnMs === null) offerRestore();
   }
 
   // ---- Start-up ----
 
   // The folder is read from IndexedDB while the machine's code compiles.
   Module.preInit = (Module.preInit || []).concat([function () {
-    FS.mkdir(Folder);
-    FS.mount(IDBFS, {}, Folder);
     addRunDependency('tegn-folder');
-    FS.syncfs(true, function (err) {
-      if (err) say('The folder is not kept in this browser (' + err + '): fonts saved last only until the page closes.');
+    keepTurning(function () { return state.draws > 0 || ended; });
+    populate().then(function () {
+      state.kept = true;
+    }, function (e) {
+      state.kept = false;
+      db = null;
+      say('The folder is not kept in this browser (' + (e && (e.message || e.name) || e) +
+          '): fonts saved last only until the page closes.');
+    }).then(function () {
+      listFiles();
       removeRunDependency('tegn-folder');
     });
   }]);
@@ -321,9 +702,12 @@ var tegnPage = (function () {
   function setUp() {
     canvas = $('canvas');
     ctx = canvas.getContext('2d', { alpha: false });
+    ctx.fillStyle = '#141414';  // the machine's dark pixels, until it draws
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
     window.addEventListener('keydown', onKeyDown);
     window.addEventListener('keyup', onKeyUp);
     window.addEventListener('resize', fit);
+    watchRatio();
     fit();
     $('break').addEventListener('click', function () { give('Ctrl-Break'); this.blur(); });
     $('open').addEventListener('click', function () { $('pick').click(); this.blur(); });
