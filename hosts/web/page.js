@@ -62,6 +62,7 @@ var tegnPage = (function () {
   function fit() {
     if (!canvas || !canvas.width) return;
     var ratio = window.devicePixelRatio || 1;
+    fittedRatio = ratio;
     var asked = parseInt(new URLSearchParams(location.search).get('scale'), 10);
     var width = document.documentElement.clientWidth, height = window.innerHeight - 2 * Pad;
     var beside = Math.min((width - 2 * Pad - Gap - PanelWidth) * ratio / canvas.width, height * ratio / canvas.height);
@@ -77,7 +78,9 @@ var tegnPage = (function () {
   }
 
   // A change of the device pixel ratio alone (a zoom, another screen) is no
-  // resize: it is watched for by its own query.
+  // resize: it is watched for by its own query, and by the canvas's size in
+  // device pixels where the browser tells that.
+  var fittedRatio = 0;
   function watchRatio() {
     var ratio = window.devicePixelRatio || 1;
     if (!window.matchMedia) return;
@@ -89,12 +92,26 @@ var tegnPage = (function () {
     };
     if (query.addEventListener) query.addEventListener('change', changed);
   }
+  function watchDevicePixels() {
+    if (typeof ResizeObserver !== 'function') return;
+    var observer = new ResizeObserver(function () {
+      if ((window.devicePixelRatio || 1) !== fittedRatio) fit();
+    });
+    try {
+      observer.observe(canvas, { box: 'device-pixel-content-box' });
+    } catch (e) {
+      observer.observe(canvas);
+    }
+  }
 
-  // Rows [top, bottom) of the picture at ptr in the machine's memory.
+  // Rows [top, bottom) of the picture at ptr in the machine's memory. A
+  // ratio changed unannounced is also found here.
   function draw(ptr, width, height, top, bottom) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      fit();
+    } else if ((window.devicePixelRatio || 1) !== fittedRatio) {
       fit();
     }
     var picture = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4), width, height);
@@ -187,6 +204,7 @@ var tegnPage = (function () {
   }
 
   function waitForKey(timeoutMs) {
+    if ((window.devicePixelRatio || 1) !== fittedRatio) fit();
     keyAt = null;  // a key that changed nothing on the screen
     if (takenAt !== null) {
       state.keyToWaitMs.push(performance.now() - takenAt);
@@ -709,6 +727,7 @@ var tegnPage = (function () {
     window.addEventListener('resize', fit);
     watchRatio();
     fit();
+    watchDevicePixels();
     $('break').addEventListener('click', function () { give('Ctrl-Break'); this.blur(); });
     $('open').addEventListener('click', function () { $('pick').click(); this.blur(); });
     $('pick').addEventListener('change', function () {

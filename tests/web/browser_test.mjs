@@ -108,7 +108,7 @@ async function typeScript(page, cdp, script, { oneByOne = false } = {}) {
 // The program waits for a key and none is queued (or it has ended).
 async function idle(page) {
   try {
-    await page.waitForFunction(() => window.tegn && (window.tegn.waiting || window.tegn.ended), { timeout: 20000 });
+    await page.waitForFunction(() => window.tegn && (window.tegn.waiting || window.tegn.ended), { timeout: 20000, polling: 20 });
   } catch (e) {
     const state = await page.evaluate(() => JSON.stringify({ waiting: tegn.waiting, ended: tegn.ended, draws: tegn.draws,
       saves: tegn.saves, files: tegn.files, keys: tegn.keyToWaitMs.length })).catch((err) => String(err));
@@ -174,7 +174,7 @@ function sameAsDump(shot, pbmBuf, what) {
 }
 
 async function download(page, cdp, name, dir) {
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, browserContextId: page.browserContext().id });
   const clicked = await page.evaluate((n) => {
     const a = [...document.querySelectorAll('#files a')].find((l) => l.download === n);
     if (a) a.click();
@@ -187,7 +187,7 @@ async function download(page, cdp, name, dir) {
 }
 
 async function endOf(page) {
-  await page.waitForFunction(() => window.tegn && window.tegn.ended, { timeout: 20000 });
+  await page.waitForFunction(() => window.tegn && window.tegn.ended, { timeout: 20000, polling: 10 });
   return page.evaluate(() => ({
     status: document.getElementById('status').textContent,
     console: document.getElementById('console').textContent,
@@ -258,6 +258,401 @@ function median(v) {
   return s.length ? s[s.length >> 1] : NaN;
 }
 
+// ---- Pages of one browser context: the shared folder, the layout ----
+
+// A page of the context, the program waiting for its first key.
+async function openPage(context, { width = 1000, height = 700, ratio = 1, address = url } = {}) {
+  const page = await context.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: ratio });
+  const cdp = await page.createCDPSession();
+  page.on('pageerror', (e) => consoleLines.push('page error: ' + e));
+  page.on('console', (m) => consoleLines.push(m.text()));
+  await page.goto(address);
+  await idle(page);
+  return { page, cdp };
+}
+
+// The stored folder as the browser holds it, read beside the page: name -> bytes.
+async function storedFolder(page) {
+  const files = await page.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('/tegn');
+    r.onerror = () => reject(String(r.error));
+    r.onsuccess = () => {
+      const db = r.result, out = {};
+      const c = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').openCursor();
+      c.onsuccess = () => {
+        const cur = c.result;
+        if (!cur) {
+          db.close();
+          return resolve(out);
+        }
+        const v = cur.value;
+        if (v && v.contents) {
+          let s = '';
+          for (const b of new Uint8Array(v.contents)) s += String.fromCharCode(b);
+          out[String(cur.key).replace(/^\/tegn\//, '')] = btoa(s);
+        }
+        cur.continue();
+      };
+      c.onerror = () => reject(String(c.error));
+    };
+  }));
+  return new Map(Object.entries(files).map(([k, v]) => [k, Buffer.from(v, 'base64')]));
+}
+
+// Files put into the stored folder beside the page, as an earlier page or a
+// crash may have left them.
+async function storeBeside(page, files) {
+  await page.evaluate((files) => new Promise((resolve, reject) => {
+    const r = indexedDB.open('/tegn');
+    r.onerror = () => reject(String(r.error));
+    r.onsuccess = () => {
+      const db = r.result, tx = db.transaction('FILE_DATA', 'readwrite');
+      for (const [name, text] of Object.entries(files))
+        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents: new TextEncoder().encode(text) },
+                                        '/tegn/' + name);
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onerror = () => reject(String(tx.error));
+    };
+  }), files);
+}
+
+// Files given to "Open…" from a folder of the disk; dialogs ("Replace …?")
+// answered by answer(message).
+async function openFromDisk(page, files, answer = () => true) {
+  const disk = fs.mkdtempSync(path.join(tmp, 'disk-'));
+  const paths = Object.entries(files).map(([name, bytes]) => {
+    fs.writeFileSync(path.join(disk, name), bytes);
+    return path.join(disk, name);
+  });
+  const asked = [];
+  const onDialog = (d) => {
+    asked.push(d.message());
+    return answer(d.message()) ? d.accept() : d.dismiss();
+  };
+  page.on('dialog', onDialog);
+  await page.evaluate(() => { window.tegn.message = ''; });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept(paths);
+  await page.waitForFunction(() => /Copied into|Not copied|failed/.test(window.tegn.message), { timeout: 20000, polling: 20 });
+  page.off('dialog', onDialog);
+  return { message: await page.evaluate(() => window.tegn.message), asked };
+}
+
+const saveAs = (name) => `"fn" Ctrl-Y "${name}" Enter "g" Esc`;             // the edited font under a name
+const loadFont = (name) => `"fn" Ctrl-Y "${name}" Enter "h" Esc`;           // Filer, fontNavn, Hent font
+const newFont = (name) => readScript('create.keys').replace('"tæst"', `"${name}"`);  // a new font, drawn, saved
+
+// What the headless host saves for a key script, from the shipped fonts and
+// the files given: name -> bytes of every .set file afterwards.
+function headlessFolder(script, name, files = {}) {
+  const dir = freshDir(name, fontsDir);
+  for (const [f, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, f), bytes);
+  const run = headless(dir, script, name);
+  const out = new Map();
+  for (const f of fs.readdirSync(dir)) if (/\.set$/i.test(f)) out.set(f, fs.readFileSync(path.join(dir, f)));
+  return { files: out, run };
+}
+
+const equal = (a, b) => !!a && !!b && Buffer.compare(a, b) === 0;
+const stateOf = (page) => page.evaluate(() => ({ ...window.tegn }));
+const messageOf = (page) => page.evaluate(() => window.tegn.message);
+
+async function typed(p, script) {
+  await typeScript(p.page, p.cdp, script);
+  await idle(p.page);
+}
+
+async function reloaded(p) {
+  await p.page.reload();
+  await idle(p.page);
+}
+
+// The layout: the canvas whole in the window at its scale, the panel beside
+// or below it, nothing wider than the window.
+async function layoutOf(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    const a = document.querySelector('aside').getBoundingClientRect();
+    const open = document.getElementById('open').getBoundingClientRect();
+    return {
+      scale: window.tegn.scale, layout: window.tegn.layout, ratio: window.devicePixelRatio,
+      canvas: { left: c.left, top: c.top, width: c.width, height: c.height, right: c.right, bottom: c.bottom },
+      panel: { left: a.left, top: a.top, right: a.right, bottom: a.bottom, width: a.width },
+      openShown: open.width > 0 && open.height > 0,
+      viewport: { width: document.documentElement.clientWidth, height: window.innerHeight },
+      scrollWidth: document.documentElement.scrollWidth,
+    };
+  });
+}
+
+function checkLayout(l, want, what) {
+  const devicePx = l.canvas.width * l.ratio / 720;
+  const whole = Math.abs(devicePx - Math.round(devicePx)) < 1e-6;
+  check(l.layout === want.layout && (want.scale ? whole && Math.round(devicePx) === want.scale : true) &&
+        (want.cssWidth ? Math.abs(l.canvas.width - want.cssWidth) < 0.5 : true),
+        `${what}: the canvas at ${devicePx.toFixed(3)} device pixels a machine pixel (${l.canvas.width} x ` +
+        `${l.canvas.height} CSS px), the panel ${l.layout}` +
+        ` (want ${want.scale ? 'scale ' + want.scale : want.cssWidth + ' px wide'}, ${want.layout})`);
+  const inView = l.canvas.left >= 0 && l.canvas.right <= l.viewport.width + 0.5 && l.canvas.bottom <= l.viewport.height + 0.5;
+  const panelPlace = want.layout === 'beside' ? l.panel.left >= l.canvas.right && l.panel.right <= l.viewport.width + 0.5
+                                              : l.panel.top >= l.canvas.bottom && l.panel.right <= l.viewport.width + 0.5;
+  check(inView && panelPlace && l.openShown && l.scrollWidth <= l.viewport.width,
+        `${what}: the canvas whole in the window, the panel ${want.layout} it, no horizontal scrolling ` +
+        `(page ${l.scrollWidth} px wide in ${l.viewport.width})`);
+}
+
+const pageCases = [
+  {
+    what: 'two tabs saving in turn',
+    async run(context) {
+      // A saves x; B opens; A changes and saves x; B loads x and saves it as y; A saves z; B ends.
+      const aKeys = [saveAs('x'), newFont('x'), saveAs('z')];
+      const want = headlessFolder(aKeys.join(' '), 'turnA').files;
+      const wantX1 = headlessFolder(aKeys[0], 'turnA1').files.get('x.set');
+      const bKeys = loadFont('x') + ' ' + saveAs('y');
+      const wantB = headlessFolder(bKeys, 'turnB', { 'x.set': want.get('x.set') });
+      const a = await openPage(context);
+      await typed(a, aKeys[0]);
+      check(equal((await storedFolder(a.page)).get('x.set'), wantX1), 'in turn: A saved x.set');
+      const b = await openPage(context);
+      check((await stateOf(b.page)).files.includes('x.set'), 'in turn: B, opened after, lists x.set');
+      await typed(a, aKeys[1]);
+      await b.page.waitForFunction(() => /x\.set was changed in another tab/.test(window.tegn.message), { timeout: 10000 })
+        .catch(() => {});
+      check(/x\.set was changed in another tab/.test(await messageOf(b.page)),
+            'in turn: B is told that A changed x.set: ' + JSON.stringify(await messageOf(b.page)));
+      await typed(b, bKeys);
+      sameAsDump(await canvasPixels(b.page), wantB.run.pbm, 'in turn: B loads the x.set A saved last');
+      await typed(a, aKeys[2]);
+      await typed(b, readScript('quit.keys'));
+      check((await stateOf(b.page)).ended, 'in turn: B ended with Afslut');
+      await reloaded(a);
+      await reloaded(b);
+      const folder = await storedFolder(a.page);
+      for (const [name, bytes] of [['x.set', want.get('x.set')], ['y.set', wantB.files.get('y.set')], ['z.set', want.get('z.set')]])
+        check(equal(folder.get(name), bytes), `in turn: after reloading both, ${name} is the last save of it, byte for byte`);
+      const listed = [(await stateOf(a.page)).files, (await stateOf(b.page)).files];
+      check(listed.every((l) => ['x.set', 'y.set', 'z.set'].every((n) => l.includes(n))),
+            'in turn: both tabs list x.set, y.set and z.set: ' + JSON.stringify(listed));
+    },
+  },
+  {
+    what: 'two tabs saving at nearly the same moment',
+    async run(context) {
+      const a = await openPage(context), b = await openPage(context);
+      await typed(b, newFont('v'));  // B edits another font than A
+      // Each tab's save typed up to its last key, then both last keys at once.
+      const both = async (name) => {
+        const script = saveAs(name).replace(/ "g" Esc$/, '');
+        await typed(a, script.replace('NAME', name));
+        await typed(b, script.replace('NAME', name));
+        await Promise.all([typeScript(a.page, a.cdp, '"g"'), typeScript(b.page, b.cdp, '"g"')]);
+        await Promise.all([idle(a.page), idle(b.page)]);
+        await typed(a, 'Esc');
+        await typed(b, 'Esc');
+      };
+      await a.page.evaluate(() => { window.tegn.message = ''; });
+      await b.page.evaluate(() => { window.tegn.message = ''; });
+      // Two names: both saves are kept.
+      await typed(a, saveAs('p').replace(/ "g" Esc$/, ''));
+      await typed(b, saveAs('q').replace(/ "g" Esc$/, ''));
+      await Promise.all([typeScript(a.page, a.cdp, '"g"'), typeScript(b.page, b.cdp, '"g"')]);
+      await Promise.all([idle(a.page), idle(b.page)]);
+      // One name: the later save wins whole, the other tab is told.
+      await typed(a, 'Esc');
+      await typed(b, 'Esc');
+      await both('w');
+      const wantA = headlessFolder(saveAs('w'), 'nowA').files.get('w.set');
+      const wantB = headlessFolder(newFont('v') + ' ' + saveAs('w'), 'nowB').files.get('w.set');
+      await new Promise((r) => setTimeout(r, 300));  // the tabs' notes cross
+      const told = [await messageOf(a.page), await messageOf(b.page)].map((m) => /w\.set was changed in another tab/.test(m));
+      await reloaded(a);
+      await reloaded(b);
+      const folder = await storedFolder(a.page);
+      check(equal(folder.get('p.set'), headlessFolder(saveAs('p'), 'nowP').files.get('p.set')) &&
+            equal(folder.get('q.set'), headlessFolder(newFont('v') + ' ' + saveAs('q'), 'nowQ').files.get('q.set')),
+            'at once: after reloading both, both p.set and q.set are kept whole');
+      const w = folder.get('w.set');
+      const winner = equal(w, wantA) ? 'A' : equal(w, wantB) ? 'B' : null;
+      check(winner !== null, 'at once: w.set is one of the two saves whole: ' + winner);
+      check(told[0] !== told[1] && told[winner === 'A' ? 1 : 0],
+            `at once: the tab whose save was overtaken is told, the later one not (A told ${told[0]}, B told ${told[1]})`);
+      const lists = [(await stateOf(a.page)).files, (await stateOf(b.page)).files];
+      check(lists.every((l) => ['p.set', 'q.set', 'v.set', 'w.set'].every((n) => l.includes(n))),
+            'at once: both tabs list p.set, q.set, v.set and w.set');
+    },
+  },
+  {
+    what: 'a storage that refuses writes',
+    async run(context) {
+      const p = await openPage(context);
+      await typed(p, saveAs('k'));
+      const before = (await storedFolder(p.page)).get('k.set');
+      const wantNoBell = headlessFolder(saveAs('k') + ' ' + newFont('k'), 'fullH').run.report.bells;
+      await p.page.evaluate(() => {
+        IDBObjectStore.prototype.put = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+      });
+      const bells = (await stateOf(p.page)).bells;
+      await typeScript(p.page, p.cdp, newFont('k'));
+      await idle(p.page);  // no hang: the program waits for a key again
+      const after = await stateOf(p.page);
+      const said = after.message.split('could not be kept').length - 1;
+      check(/k\.set could not be kept: the browser's storage is full/.test(after.message) && said === 1,
+            'refused writes: the page says once that k.set could not be kept: ' + JSON.stringify(after.message));
+      check(after.bells - bells === 1 && wantNoBell === 0,
+            `refused writes: the save fails with the bell (${after.bells - bells}; the same keys ring none where the disk takes them)`);
+      check(equal((await storedFolder(p.page)).get('k.set'), before), 'refused writes: the stored k.set is as it was');
+      const opened = await openFromDisk(p.page, { 'neu.set': Font12x10() });
+      check(/Not copied: neu\.set \(could not be kept: the browser's storage is full\)/.test(opened.message) &&
+            !(await stateOf(p.page)).files.includes('neu.set'),
+            'refused writes: Open… reports that neu.set could not be kept and does not list it: ' + JSON.stringify(opened.message));
+      const t0 = Date.now();
+      await typeScript(p.page, p.cdp, 'Ctrl-Break');
+      const end = await endOf(p.page);
+      const ms = Date.now() - t0;
+      summary.breakAfterFullStorageMs = ms;
+      check(end.exitStatus === 255 && ms < 1000, `refused writes: Ctrl-Break ends the run in ${ms} ms (status ${end.exitStatus})`);
+    },
+  },
+  {
+    what: 'fonts the program could not start with',
+    async run(context) {
+      const p = await openPage(context);
+      const shipped = fs.readFileSync(path.join(fontsDir, '8x8font.SET'));
+      const garbage = Buffer.from('nothing but text, given the system font\'s name\n'.repeat(50));
+      const opened = await openFromDisk(p.page, { '8x8font.SET': garbage });
+      check(/Not copied: 8x8font\.SET \(the program could not start with it as 8x8font\.SET: .+\)/.test(opened.message) &&
+            opened.asked.length === 0,
+            'Open… refuses a garbage 8x8font.SET, saying why, without asking to replace: ' + JSON.stringify(opened.message));
+      const normalGarbage = await openFromDisk(p.page, { 'normal.set': garbage });
+      check(/Not copied: normal\.set \(the program could not start with it as normal\.set/.test(normalGarbage.message),
+            'Open… refuses a garbage normal.set: ' + JSON.stringify(normalGarbage.message));
+      check(equal((await storedFolder(p.page)).get('8x8font.SET'), shipped), 'the stored 8x8font.SET is still the shipped one');
+      // The program itself saves a 12 x 10 font over the system font (its name but for case).
+      await typed(p, newFont('mine') + ' ' + saveAs('8x8font'));
+      await reloaded(p);
+      const failed = await stateOf(p.page);
+      check(failed.ended && failed.menuDrawnMs === null && failed.restore &&
+            /8x8font\.SET: the program could not start with it/.test(failed.message),
+            'a start without the system font offers to restore the shipped fonts, saying why: ' + JSON.stringify(failed.message));
+      check(['8x8font.SET', 'normal.set', 'mine.set'].every((n) => failed.files.includes(n)),
+            'the failed start lists the stored folder: ' + failed.files.join(', '));
+      const mine = await download(p.page, p.cdp, 'mine.set', fs.mkdtempSync(path.join(tmp, 'dl-')));
+      check(equal(mine, (await storedFolder(p.page)).get('mine.set')), 'the failed start downloads mine.set from the stored folder');
+      await Promise.all([p.page.waitForNavigation(), p.page.click('#restore')]);
+      await idle(p.page);
+      const back = await stateOf(p.page);
+      const folder = await storedFolder(p.page);
+      check(!back.ended && back.menuDrawnMs !== null && equal(folder.get('8x8font.SET'), shipped) && folder.has('mine.set'),
+            'after "Restore the shipped fonts" the program starts, with the shipped system font and the user\'s fonts');
+    },
+  },
+  {
+    what: '20 crashes in the middle of a save',
+    async run(context) {
+      const p = await openPage(context);
+      await storeBeside(p.page, { '.normal.set.tegn-42-AbC123': 'left by a crash', '.x.set.part': 'half opened' });
+      const want = headlessFolder(saveAs('c'), 'crash').files.get('c.set');
+      let whole = true;
+      for (let i = 0; i < 20; i++) {
+        // The page goes, its run and its store's work with it, as the save's last key is taken.
+        await typeScript(p.page, p.cdp, saveAs('c').replace(/ Esc$/, ''));
+        await p.page.reload();
+        await idle(p.page);
+        const c = (await storedFolder(p.page)).get('c.set');
+        if (c && !equal(c, want)) whole = false;
+      }
+      await reloaded(p);
+      const names = [...(await storedFolder(p.page)).keys()];
+      check(!names.some((n) => n.startsWith('.')), 'after 20 crashes in a save and a start, no temporary is stored: ' + names.join(', '));
+      check(whole, 'after each crash c.set is missing or whole');
+    },
+  },
+  {
+    what: 'the names Open… takes',
+    async run(context) {
+      const p = await openPage(context);
+      const font = Font12x10();
+      const long = 'n'.repeat(60) + '.set';
+      const first = await openFromDisk(p.page, { '€uro.set': font, 'readme.txt': font, [long]: font });
+      check(/€uro\.set \("€" in its name is not in code page 865/.test(first.message) &&
+            /readme\.txt \(only \.set fonts can be opened\)/.test(first.message) && /Copied into the folder: n{60}\.set/.test(first.message),
+            'Open… refuses €uro.set and readme.txt, saying why, and takes a name of 64 characters: ' + JSON.stringify(first.message));
+      const files = (await stateOf(p.page)).files;
+      check(!files.includes('€uro.set') && !files.includes('readme.txt') && files.includes(long), 'only the font is listed');
+      const normal = (await storedFolder(p.page)).get('normal.set');
+      const kept = await openFromDisk(p.page, { 'NORMAL.SET': font }, () => false);
+      check(kept.asked.join() === 'Replace normal.set in the folder?' && equal((await storedFolder(p.page)).get('normal.set'), normal),
+            'NORMAL.SET asks "Replace normal.set in the folder?"; No keeps it: ' + JSON.stringify(kept));
+      const replaced = await openFromDisk(p.page, { 'NORMAL.SET': font }, () => true);
+      const folder = await storedFolder(p.page);
+      check(equal(folder.get('normal.set'), font) && !folder.has('NORMAL.SET') && /NORMAL\.SET as normal\.set/.test(replaced.message),
+            'Yes replaces normal.set, keeping its name: ' + JSON.stringify(replaced.message));
+      // The layout with a long name in the list.
+      checkLayout(await layoutOf(p.page), { layout: 'beside', scale: 1 }, 'at 1000 x 700 with a 64-character name');
+    },
+  },
+  {
+    what: 'the layout',
+    async run(context) {
+      const sizes = [
+        { width: 600, height: 800, ratio: 1, want: { layout: 'below', cssWidth: 576 } },
+        { width: 600, height: 800, ratio: 2, want: { layout: 'below', scale: 1 } },
+        { width: 1400, height: 900, ratio: 1, want: { layout: 'beside', scale: 1 } },
+        { width: 1400, height: 900, ratio: 2, want: { layout: 'beside', scale: 3 } },
+        { width: 2400, height: 1300, ratio: 1, want: { layout: 'beside', scale: 2 } },
+      ];
+      for (const s of sizes) {
+        const p = await openPage(context, { ...s, address: fitted });
+        checkLayout(await layoutOf(p.page), s.want, `at ${s.width} x ${s.height}, ${s.ratio} device pixels a CSS pixel`);
+        await p.page.close();
+      }
+      // The device pixel ratio changes alone (another screen, a zoom): the scale stays whole.
+      // (Headless Chromium's emulated ratio raises neither a resize nor the
+      // media query's change, which a browser's own raise: a key on the menu
+      // bar lets the page see it.)
+      const p = await openPage(context, { width: 1400, height: 900, ratio: 1, address: fitted });
+      for (const [ratio, scale] of [[2, 3], [1.5, 2], [1, 1]]) {
+        await p.cdp.send('Emulation.setDeviceMetricsOverride', { width: 1400, height: 900, deviceScaleFactor: ratio, mobile: false });
+        await p.page.waitForFunction((r) => window.devicePixelRatio === r, { polling: 20 }, ratio);
+        await typed(p, 'Right Left');
+        checkLayout(await layoutOf(p.page), { layout: 'beside', scale }, `1400 x 900 after the pixel ratio changed to ${ratio}`);
+      }
+    },
+  },
+  {
+    what: 'silences',
+    async run(context) {
+      const p = await openPage(context);
+      // More keys than the page keeps at once, in one go, and Ctrl-Break after them.
+      await p.page.evaluate(() => {
+        for (let i = 0; i < 1100; i++)
+          window.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'ArrowRight' : 'ArrowLeft', code: 'ArrowRight' }));
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F12', code: 'F12', ctrlKey: true }));
+      });
+      const end = await endOf(p.page);
+      const st = await stateOf(p.page);
+      check(st.pageBells === 1 && /keys behind: the keys typed since were dropped/.test(st.message) && end.exitStatus === 255,
+            `a burst of 1,100 keys rings the bell once with a note, and Ctrl-Break after it still ends the run: ` +
+            `${st.pageBells} bells, ${JSON.stringify(st.message)}, status ${end.exitStatus}`);
+      const file = await context.newPage();
+      await file.goto('file://' + path.resolve(webDir, 'index.html'));
+      const text = await file.evaluate(() => document.body.innerText.trim());
+      check(/needs to be served over http\(s\)/.test(text) && !text.includes('\n'), 'from file:// one line: ' + JSON.stringify(text));
+    },
+  },
+];
+
+function Font12x10() {
+  // A sound font of 12 x 10 glyphs for A to Z, as the editor saves it.
+  const glyph = 20, size = 26 * glyph + 7;
+  const b = Buffer.alloc(Math.ceil(size / 128) * 128);
+  b.set([size & 255, size >> 8, 25, 65, 12, 10, glyph]);
+  for (let i = 7; i < size; i++) b[i] = (i * 37) & 255;
+  return b;
+}
+
 // ---- The run ----
 
 const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
@@ -271,6 +666,7 @@ const port = await new Promise((resolve, reject) => {
   setTimeout(() => reject(new Error('the local server did not start')), 10000);
 });
 const url = `http://127.0.0.1:${port}/index.html?scale=1`;  // the test's pages at scale 1, unless named
+const fitted = url.replace('?scale=1', '');                   // the page's own scale
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -281,7 +677,10 @@ function chromiumPath() {
   return '/usr/bin/chromium';
 }
 const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+              // Tabs behind others keep their pace: the test types into two at once.
+              '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+              '--disable-backgrounding-occluded-windows'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
 const browser = await puppeteer.launch({
   executablePath: chromiumPath(), headless: true, args, userDataDir: path.join(tmp, 'profile'),
@@ -409,6 +808,21 @@ try {
         `Afslut: "${end5.status}", console ${JSON.stringify(end5.console)}`);
   check(end5.bells === want5.report.bells && end5.bells > 0, `the bell rang ${end5.bells} times, as in the headless host`);
   check(errors.length === 0, 'no script errors on the page' + (errors.length ? ': ' + errors.join('; ') : ''));
+
+  // ---- The folder under hostile use, and the page's layout: one case a row ----
+  summary.cases = {};
+  for (const c of pageCases) {
+    const started = Date.now();
+    const context = await browser.createBrowserContext();
+    try {
+      await c.run(context);
+    } catch (e) {
+      check(false, `${c.what}: ran to its end: ` + (e && e.stack || e));
+    } finally {
+      await context.close().catch(() => {});
+    }
+    summary.cases[c.what] = Date.now() - started;
+  }
 
   // A first visit in the running browser: a new context, nothing cached or stored.
   summary.firstVisitToMenuMs = [];
