@@ -256,7 +256,8 @@ TEST(Yaff, AHandWrittenFontReads) {
 
 // A font drawn in yaff becomes the .set file byte for byte: 10 pixels wide,
 // so that each row takes two bytes and the second holds the pixels of
-// columns 9 and 10. Comments, blank lines and CRLF line ends change nothing.
+// columns 9 and 10. Comments, blank lines and CRLF line ends change nothing
+// in the glyphs.
 TEST(Yaff, ADrawnFontBecomesItsSetFileByteForByte) {
   const std::string plain =
       "name: small\n\n0x41:\n    @........@\n    .@.@@@@@..\n\n0x42:\n    ..........\n    @@@@@@@@.@\n";
@@ -271,7 +272,8 @@ TEST(Yaff, ADrawnFontBecomesItsSetFileByteForByte) {
     WriteBytes(dir.path / "small.yaff", *text);
     const Outcome o = RunConvert(dir.path, {"small.yaff", "small.set"});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    // The comment before the first property is the font's, which a .set font cannot hold.
+    EXPECT_EQ(o.err, text == &plain ? "" : "tegn-convert: note: small.set: .set keeps no properties: 1 comment left out\n");
     EXPECT_TRUE(ReadBytes(dir.path / "small.set") == expected) << (text == &plain ? "plain" : "noted");
   }
 }

@@ -78,7 +78,9 @@ TEST(Repeats, ManyAreNotedByPlaceAFewTimesThenCounted) {
   WriteBytes(dir.path / "in.bdf", Bdf(glyphs, 21));
   const Outcome o = RunConvert(dir.path, {"in.bdf", "out.psf"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 8 + 1) << o.err;
+  // Eight by place, one count, and the note of what PSF cannot hold.
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 8 + 1 + 1) << o.err;
+  EXPECT_NE(o.err.find("out.psf: PSF 2 keeps no properties: "), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("in.bdf: 12 more codes or characters appear twice; the first of each is kept\n"),
             std::string::npos)
       << o.err;

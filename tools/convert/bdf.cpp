@@ -4,7 +4,9 @@
 // row), then ENDFONT. A glyph that stands for more characters than its
 // ENCODING says carries a line "COMMENT unicode U+0041 U+0391 U+0045+U+0301"
 // (every character, a sequence joined by '+'), which other readers skip as a
-// comment and this one reads back. This is the reader; bdfwrite.cpp writes.
+// comment and this one reads back. The header's comments, its FONT and
+// SIZE lines and every property are kept as they are written, for a writer
+// to pass on. This is the reader; bdfwrite.cpp writes.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -54,6 +56,16 @@ struct Reader {
 
   [[noreturn]] void Bad(const std::string& what) const { FailAtLine(src, in.number, what); }
 
+  // The header's comments, kept up to as many as a font may have properties.
+  std::size_t commentsDropped = 0;
+  void KeepComment(std::string_view text) {
+    if (font.comments.size() < MaxProperties) {
+      font.comments.emplace_back(Trim(text));
+    } else {
+      ++commentsDropped;
+    }
+  }
+
   std::string Found() const { return "'" + Shown(in.line) + "'"; }
 
   long long Number(std::string_view& rest, const char* what, long long lo, long long hi) {
@@ -94,7 +106,10 @@ struct Reader {
         }
         return;
       }
-      if (IsKeyword(name, "COMMENT")) continue;
+      if (IsKeyword(name, "COMMENT")) {
+        KeepComment(line);
+        continue;
+      }
       if (IsKeyword(name, "CHARS") || IsKeyword(name, "STARTCHAR") || IsKeyword(name, "ENDFONT") ||
           IsKeyword(name, "STARTPROPERTIES")) {
         Bad(std::string(name) + " inside the properties; STARTPROPERTIES on line " +
@@ -104,6 +119,7 @@ struct Reader {
         Bad("property " + Num(seen) + ", but STARTPROPERTIES on line " + Num(startLine) + " says " + Num(count));
       }
       const std::string value = bdf::Unquoted(line);
+      font.properties.emplace_back(std::string(name), std::string(Trim(line)));
       if (name == "FONT_ASCENT") {
         ascent = static_cast<int>(Number(line, "FONT_ASCENT", -MaxSide, MaxSide));
       } else if (name == "FONT_DESCENT") {
@@ -112,7 +128,6 @@ struct Reader {
         if (name == "CHARSET_REGISTRY") registry = value;
         if (name == "CHARSET_ENCODING") encoding = value;
         if (name == "FAMILY_NAME") family = value;
-        font.properties.emplace_back(std::string(name), std::string(Trim(line)));
       }
     }
     FailAtLine(src, in.number + 1,
@@ -134,9 +149,14 @@ struct Reader {
         font.format = "BDF " + std::string(version);
         continue;
       }
-      if (word.empty() || IsKeyword(word, "COMMENT")) continue;
-      if (IsKeyword(word, "FONT")) {
+      if (word.empty()) continue;
+      if (IsKeyword(word, "COMMENT")) {
+        KeepComment(rest);
+      } else if (IsKeyword(word, "FONT")) {
         font.name = std::string(Trim(rest));
+        font.xlfd = font.name;
+      } else if (IsKeyword(word, "SIZE")) {
+        font.size = std::string(Trim(rest));
       } else if (IsKeyword(word, "FONTBOUNDINGBOX")) {
         bounds = ReadBox(rest);
         haveBounds = true;
@@ -155,7 +175,7 @@ struct Reader {
                  IsKeyword(word, "ENDPROPERTIES")) {
         Bad(std::string(word) + " out of place: the header ends with CHARS before the first glyph");
       }
-      // Other header lines (SIZE, CONTENTVERSION, METRICSSET, SWIDTH ...)
+      // Other header lines (CONTENTVERSION, METRICSSET, SWIDTH ...)
       // say nothing the conversion needs.
     }
     if (!started) FailAtLine(src, 1, "not a BDF font: the file is empty");
@@ -358,6 +378,10 @@ Font ReadBdf(const Source& src) {
   r.ReadGlyphs();
   r.repeats.Finish(r.font, src.name);
   Font& font = r.font;
+  if (r.commentsDropped) {
+    font.notes.push_back(src.name + ": " + Num(r.commentsDropped) + " comments beyond the first " +
+                         Num(MaxProperties) + " left out");
+  }
   font.ascent = r.ascent ? *r.ascent : r.bounds.height + r.bounds.y;
   font.descent = r.descent ? *r.descent : -r.bounds.y;
   if (!r.registry.empty()) font.declaredCharset = r.registry + (r.encoding.empty() ? "" : "-" + r.encoding);

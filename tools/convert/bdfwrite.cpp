@@ -1,13 +1,18 @@
 // BDF 2.1 out: the font's header with its properties, a STARTCHAR block a
-// glyph, ENDFONT (bdf.cpp reads it, and says what the file holds).
+// glyph, ENDFONT (bdf.cpp reads it, and says what the file holds). The
+// header is the font's own as it was read (comments, FONT, SIZE, every
+// property in its order); what it does not say is worked out from the
+// glyphs and the rest.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_set>
 
 #include "tools/convert/bdfwords.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
+#include "tools/convert/properties.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -16,15 +21,6 @@ namespace {
 
 using bdf::UnicodeComment;
 using bdf::Unquoted;
-
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + "\"";
-}
 
 std::string GlyphName(const Glyph& g, std::size_t index) {
   if (!g.name.empty()) {
@@ -58,18 +54,63 @@ std::string Family(std::string text) {
 // coded, its line and the properties it passes on.
 struct FontPlan {
   bool unicode = false;  // the glyphs carry characters: the ENCODINGs are Unicode
+  bool ownCharset = false;  // the codes are those of the charset the properties name
+  std::optional<Encoding> charset;  // that charset, where tegn-convert maps it
   bool cell = false;
   int pixelSize = 1;
   std::string registry, encoding;
   std::vector<std::pair<std::string, std::string>> properties;
   std::string name;
+  std::string size;  // the SIZE line after the keyword
 };
+
+bool SameAdvances(const Font& font) {
+  return std::all_of(font.glyphs.begin(), font.glyphs.end(),
+                     [&](const Glyph& g) { return g.advance == font.glyphs.front().advance; });
+}
+
+// A whole number of the SIZE line ("12 75 75"): the first, second or third.
+std::optional<long long> SizeField(const std::string& size, int field) {
+  std::string_view rest = size;
+  std::string_view word;
+  for (int i = 0; i <= field; ++i) word = TakeWord(rest);
+  return IntegerOf(word, 1, 1 << 20);
+}
+
+// The character a program draws for one the font lacks: U+FFFD, else the
+// space, as the ENCODING that WriteEncoding gives it.
+std::optional<long long> DefaultCharOf(const Font& font, bool unicode) {
+  for (char32_t wanted : {char32_t{0xFFFD}, char32_t{' '}}) {
+    for (const Glyph& g : font.glyphs) {
+      if (unicode) {
+        if (!g.unicode.empty() && g.unicode.front() == std::u32string(1, wanted)) return wanted;
+      } else if (g.code && *g.code == wanted) {
+        return wanted;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool CharsetGives(const std::optional<Encoding>& charset, const Glyph& g) {
+  if (g.unicode.empty()) return true;
+  if (!charset || !g.code || g.unicode.size() != 1 || g.unicode.front().size() != 1) return false;
+  const auto u = CharacterOf(*charset, *g.code);
+  return u && g.unicode.front()[0] == *u;
+}
 
 FontPlan PlanFont(const Font& font, const Settings& s) {
   FontPlan p;
   // A font whose characters are those its charset gives its codes keeps
   // the charset and the codes.
-  p.unicode = CarriesUnicode(font) && !font.charsetCodes;
+  p.ownCharset = font.charsetCodes || KeepsItsCharset(font);
+  p.unicode = CarriesUnicode(font) && !p.ownCharset;
+  if (p.ownCharset) {
+    p.charset = font.charsetCodes ? font.encoding
+                                  : EncodingOfCharset(PropertyText(font, "CHARSET_REGISTRY").value_or(""),
+                                                      PropertyText(font, "CHARSET_ENCODING").value_or(""),
+                                                      PropertyText(font, "FAMILY_NAME").value_or(""));
+  }
   p.cell = IsCellFont(font);
   p.pixelSize = std::max(1, font.ascent + font.descent);
   p.registry = p.unicode ? "ISO10646" : "FontSpecific";
@@ -79,28 +120,61 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
     p.registry = font.declaredCharset.substr(0, dash);
     p.encoding = dash == std::string::npos ? "" : font.declaredCharset.substr(dash + 1);
   }
-  p.properties.emplace_back("FONT_ASCENT", Num(font.ascent));
-  p.properties.emplace_back("FONT_DESCENT", Num(font.descent));
   // A font recoded to Unicode from a charset of its own.
-  const bool recoded =
-      p.unicode && font.charset.rfind("ISO10646", 0) != 0 && font.charset.rfind("UNICODE", 0) != 0;
-  bool haveSpacing = false, havePixelSize = false;
-  for (const auto& [name, value] : font.properties) {
-    if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
-      if (!p.unicode) (name == "CHARSET_REGISTRY" ? p.registry : p.encoding) = Unquoted(value);
-      continue;
-    }
+  const auto declared = PropertyText(font, "CHARSET_REGISTRY");
+  const bool recoded = p.unicode && declared && !IsUnicodeRegistry(*declared);
+  // Every property as it was read, in its place; the line and the charset
+  // are the font's as it is now.
+  std::set<std::string> have;
+  for (const auto& [given, value] : font.properties) {
+    const std::string name = WritablePropertyName(given);
+    if (name.empty()) continue;
     if (name == "DEFAULT_CHAR" && recoded) continue;  // a code of the old charset
-    if (name == "SPACING") haveSpacing = true;
-    if (name == "PIXEL_SIZE") havePixelSize = true;
-    p.properties.emplace_back(name, value);
+    if (name == "FONT_ASCENT") {
+      p.properties.emplace_back(name, Num(font.ascent));
+    } else if (name == "FONT_DESCENT") {
+      p.properties.emplace_back(name, Num(font.descent));
+    } else if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
+      std::string& mine = name == "CHARSET_REGISTRY" ? p.registry : p.encoding;
+      if (!p.unicode) mine = Unquoted(value);
+      p.properties.emplace_back(name, p.unicode ? QuotedValue(mine) : value);
+    } else {
+      std::string line = value;  // a value of lines (from yaff) as one line
+      std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      p.properties.emplace_back(name, std::move(line));
+    }
+    have.insert(name);
   }
-  p.properties.emplace_back("CHARSET_REGISTRY", Quoted(p.registry));
-  p.properties.emplace_back("CHARSET_ENCODING", Quoted(p.encoding));
-  if (!haveSpacing) p.properties.emplace_back("SPACING", p.cell ? "\"C\"" : "\"P\"");
-  if (!havePixelSize) p.properties.emplace_back("PIXEL_SIZE", Num(p.pixelSize));
+  // What the source does not say is worked out from the glyphs, the SIZE
+  // line and the other properties.
+  const auto number = [&](std::string_view name) -> std::optional<long long> {
+    for (const auto& [key, value] : p.properties) {
+      if (key == name) return IntegerOf(Trim(value), 1, 1 << 20);
+    }
+    return std::nullopt;
+  };
+  const auto add = [&](const char* name, const std::string& value) {
+    if (have.insert(name).second) p.properties.emplace_back(name, value);
+  };
+  add("PIXEL_SIZE", Num(p.pixelSize));
+  const long long resX = number("RESOLUTION_X").value_or(SizeField(font.size, 1).value_or(72));
+  const long long resY = number("RESOLUTION_Y").value_or(SizeField(font.size, 2).value_or(72));
+  const long long pixels = number("PIXEL_SIZE").value_or(p.pixelSize);
+  const auto points = SizeField(font.size, 0);
+  add("POINT_SIZE", Num(points ? *points * 10 : (pixels * 720 + resY / 2) / resY));
+  add("RESOLUTION_X", Num(resX));
+  add("RESOLUTION_Y", Num(resY));
+  add("SPACING", p.cell ? "\"C\"" : SameAdvances(font) ? "\"M\"" : "\"P\"");
+  add("CHARSET_REGISTRY", QuotedValue(p.registry));
+  add("CHARSET_ENCODING", QuotedValue(p.encoding));
+  if (auto d = DefaultCharOf(font, p.unicode)) add("DEFAULT_CHAR", Num(*d));
+  add("FONT_ASCENT", Num(font.ascent));
+  add("FONT_DESCENT", Num(font.descent));
+  p.size = font.size.empty() || font.size.find_first_of("\r\n") != std::string::npos
+               ? Num(number("POINT_SIZE").value_or(p.pixelSize * 10) / 10) + " " + Num(resX) + " " + Num(resY)
+               : font.size;
 
-  p.name = font.name;
+  p.name = font.xlfd.empty() ? font.name : font.xlfd;
   if (recoded && !p.name.empty() && p.name.front() == '-' && std::count(p.name.begin(), p.name.end(), '-') == 14) {
     // An X11 font name ends in its charset, which is Unicode now.
     std::size_t at = 0;
@@ -119,11 +193,17 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
 
 void WriteHeader(std::string& out, const Font& font, const FontPlan& p) {
   const Bounds bounds = BoundsOf(font);
-  out += "STARTFONT 2.1\nFONT " + p.name + "\nSIZE " + Num(p.pixelSize) + " 72 72\n";
+  out += "STARTFONT 2.1\n";
+  for (const std::string& comment : font.comments) {
+    out += "COMMENT";
+    if (!comment.empty()) out += " " + comment;
+    out += "\n";
+  }
+  out += "FONT " + p.name + "\nSIZE " + p.size + "\n";
   out += "FONTBOUNDINGBOX " + Num(bounds.width) + " " + Num(bounds.height) + " " + Num(bounds.x) + " " +
          Num(bounds.y) + "\n";
   out += "STARTPROPERTIES " + Num(p.properties.size()) + "\n";
-  for (const auto& [key, value] : p.properties) out += key + " " + value + "\n";
+  for (const auto& [key, value] : p.properties) out += key + (value.empty() ? "" : " " + value) + "\n";
   out += "ENDPROPERTIES\nCHARS " + Num(font.glyphs.size()) + "\n";
 }
 
@@ -165,7 +245,8 @@ void WriteEncoding(std::string& out, const Glyph& g, const FontPlan& p, Taken& t
   }
   out += '\n';
   // Every character of the glyph, when ENCODING does not say them all.
-  if (p.unicode && !(g.unicode.size() == 1 && first) && !g.unicode.empty()) {
+  const bool unsaid = p.unicode ? !(g.unicode.size() == 1 && first) : p.ownCharset && !CharsetGives(p.charset, g);
+  if (unsaid && !g.unicode.empty()) {
     out += "COMMENT ";
     out += UnicodeComment;
     for (const std::u32string& t : g.unicode) {

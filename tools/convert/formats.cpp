@@ -1,5 +1,7 @@
 #include "tools/convert/formats.h"
 
+#include "tools/convert/properties.h"
+
 #include <algorithm>
 
 #include "tools/convert/byteview.h"
@@ -137,7 +139,22 @@ Font ReadFormat(Format f, const Source& src, const Settings& s) {
 std::string WriteFormat(Format f, const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const FormatRow& row = RowOf(f);
   if (!row.write) Fail(ExitUsage, std::string(row.title) + " can be read but not written (see --help)");
-  return row.write(font, s, notes);
+  std::string bytes = row.write(font, s, notes);
+  NoteWhatIsLeftOut(f, font, s, notes);
+  return bytes;
+}
+
+void NoteWhatIsLeftOut(Format f, const Font& font, const Settings& s, std::vector<std::string>& notes) {
+  switch (f) {
+    case Format::Bdf:
+      NoteLeftOut(font, s.output, "BDF", Keeps::All, {}, false, notes);
+      return;
+    case Format::Yaff:
+      return;  // keeps everything
+    default:
+      NoteLeftOut(font, s.output, FormatName(f), Keeps::None, {}, false, notes);
+      return;
+  }
 }
 
 void CheckOutputSize(const Settings& s, const char* format, uint64_t bytes) {

@@ -73,8 +73,10 @@ std::string FormatNames(bool readable);
 // The font of a file's bytes by the format's reader, or a usage failure
 // for a format that is only written.
 Font ReadFormat(Format f, const Source& src, const Settings& s);
-// The bytes of the font in the format, not packed.
+// The bytes of the font in the format, not packed, with the note of what
+// the format cannot hold of what the font says about itself.
 std::string WriteFormat(Format f, const Font& font, const Settings& s, std::vector<std::string>& notes);
+void NoteWhatIsLeftOut(Format f, const Font& font, const Settings& s, std::vector<std::string>& notes);
 
 Font ReadSet(const Source& src);
 Font ReadBdf(const Source& src);

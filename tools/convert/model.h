@@ -79,8 +79,16 @@ struct Font {
   // A cell format read the font; its baseline is a guess unless --descent
   // gave it.
   bool baselineGuessed = false;
-  // BDF properties to pass on to a BDF output, name and value as written.
+  // What the font says about itself, kept to be written back as it was read.
+  // Its BDF properties (a PCF font's as BDF writes them, a FreeType font's
+  // from its name table), every one in the file's order, unknown ones
+  // included: the name, and the value as BDF writes it ("\"Adobe\"", "12").
   std::vector<std::pair<std::string, std::string>> properties;
+  std::string xlfd;  // the X11 font name: BDF's FONT line, a PCF font's FONT property
+  std::string size;  // BDF's SIZE line after the keyword: "12 75 75"
+  std::vector<std::string> comments;  // the header's COMMENT lines after the keyword, or yaff's
+  // yaff's properties that no field above holds, key and value as written.
+  std::vector<std::pair<std::string, std::string>> yaffProperties;
   // Things the reader changed or dropped, for standard error.
   std::vector<std::string> notes;
 };

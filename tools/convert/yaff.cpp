@@ -4,8 +4,12 @@
 // "'A':" a character written as itself, "\"name\":" a tag), then its rows
 // indented, '.' a clear pixel and '@' a set one ("-" alone for a glyph of no
 // pixels), then any indented "key: value" properties of the glyph (shift-up,
-// left-bearing, right-bearing). '#' starts a comment line. This is the
-// reader; yaffwrite.cpp writes.
+// left-bearing, right-bearing). '#' starts a comment line; those before
+// the first property are the font's own. A property's value may instead
+// be on indented lines below its key. Properties other than those of the
+// glyphs' metrics are kept as written: a BDF font's header under the keys
+// of yaffwords.h, any other as yaff's own. This is the reader;
+// yaffwrite.cpp writes.
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -17,10 +21,16 @@
 #include "tools/convert/limits.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
+#include "tools/convert/yaffwords.h"
 
 namespace convert {
 
 namespace {
+
+using yaff::BdfFontKey;
+using yaff::BdfPropertyPrefix;
+using yaff::BdfSizeKey;
+using yaff::MadeBy;
 
 constexpr char Ink = '@';
 constexpr char Paper = '.';
@@ -123,6 +133,7 @@ struct Reader {
   std::optional<Pending> glyph;
   std::size_t characters = 0;  // that the glyphs so far stand for
   Repeats repeats;
+  std::pair<std::string, std::string> scratch;  // the lines of a value no field keeps
 
   [[noreturn]] void Bad(const std::string& what) const { FailAtLine(src, in.number, what); }
 
@@ -174,9 +185,34 @@ struct Reader {
     glyph.reset();
   }
 
-  void Property(std::string_view key, std::string_view value) {
+  // A property the reader takes for the model's own fields, which the
+  // writer writes from them.
+  static bool IsOwnKey(std::string_view k) {
+    for (std::string_view own :
+         {"name", "ascent", "descent", "shift-up", "left-bearing", "right-bearing", "encoding", "spacing"}) {
+      if (k == own) return true;
+    }
+    return false;
+  }
+
+  // Takes a property; one kept as written is returned, for the lines of a
+  // value written below it.
+  std::pair<std::string, std::string>* Property(std::string_view key, std::string_view value) {
     const std::string k = Lower(key);
     value = Trim(value);
+    if (k.rfind(BdfPropertyPrefix, 0) == 0) {
+      // A BDF property, kept as it is written.
+      return KeepProperty(font.properties, key.substr(BdfPropertyPrefix.size()), value);
+    }
+    if (k == BdfFontKey) {
+      font.xlfd = std::string(value);
+      return nullptr;
+    }
+    if (k == BdfSizeKey) {
+      font.size = std::string(value);
+      return nullptr;
+    }
+    if (!IsOwnKey(k)) return KeepProperty(font.yaffProperties, key, value);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
@@ -195,6 +231,7 @@ struct Reader {
     } else if (k == "encoding") {
       encoding = EncodingByName(value);
     }
+    return nullptr;
   }
 
   void GlyphLine(std::string_view text) {
@@ -239,14 +276,32 @@ struct Reader {
     p.rows.emplace_back(text);
   }
 
+  std::pair<std::string, std::string>* KeepProperty(std::vector<std::pair<std::string, std::string>>& list,
+                                                    std::string_view key, std::string_view value) {
+    if (font.properties.size() + font.yaffProperties.size() >= MaxProperties) {
+      Bad("more than the " + Num(MaxProperties) + " properties a font may have");
+    }
+    return &list.emplace_back(std::string(key), std::string(value));
+  }
+
   void Read() {
-    std::optional<std::string> multiline;  // a property whose value is on the lines below
+    // A property whose value is on the indented lines below: where it is kept.
+    std::pair<std::string, std::string>* multiline = nullptr;
+    bool started = false;  // a property or a glyph came: comments are no longer the font's
     while (NextLine(in)) {
       const std::string_view line = in.line;
       if (Trim(line).empty()) {
         continue;
       }
-      if (line.front() == '#') continue;
+      if (line.front() == '#') {
+        if (!started && !(in.number == 1 && line == MadeBy)) {
+          if (font.comments.size() >= MaxProperties) Bad("more than " + Num(MaxProperties) + " comments");
+          std::string_view text = line.substr(1);
+          if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+          font.comments.emplace_back(text);
+        }
+        continue;
+      }
       if (IsSpace(line.front())) {
         const std::string_view text = Trim(line);
         if (text.front() == '#') continue;
@@ -254,10 +309,14 @@ struct Reader {
           GlyphLine(text);
         } else if (!multiline) {
           Bad("an indented line that belongs to no glyph or property: '" + Shown(text) + "'");
+        } else {
+          if (!multiline->second.empty()) multiline->second += '\n';
+          multiline->second += text;
         }
         continue;
       }
-      multiline.reset();
+      started = true;
+      multiline = nullptr;
       const std::size_t colon = line.rfind(':');
       if (colon == std::string_view::npos) {
         Bad("expected 'key: value' or a glyph label, found '" + Shown(line) + "'");
@@ -296,10 +355,13 @@ struct Reader {
       if (!IsKey(key)) Bad("'" + Shown(key) + "' is neither a glyph label nor a property name");
       if (glyph) Bad("a property between a glyph's labels and its rows");
       const std::string_view value = Trim(line.substr(keyEnd + 1));
-      if (value.empty()) {
-        multiline = std::string(key);
+      if (value.empty() && IsOwnKey(Lower(key))) {
+        scratch.second.clear();
+        multiline = &scratch;  // a value on lines below is not one of these
       } else {
-        Property(key, value);
+        auto* kept = Property(key, value);
+        scratch.second.clear();
+        if (value.empty()) multiline = kept ? kept : &scratch;
       }
     }
     if (glyph && !glyph->labelsDone) {

@@ -1,12 +1,15 @@
 // yaff out: the font's properties, then each glyph's labels, its rows of
 // '.' and '@' indented and its own properties (yaff.cpp reads it, and says
 // what the text holds).
+#include <algorithm>
 #include <string>
 
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
+#include "tools/convert/properties.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
+#include "tools/convert/yaffwords.h"
 
 namespace convert {
 
@@ -35,10 +38,67 @@ void Rows(std::string& out, const Bitmap& b) {
   }
 }
 
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return out;
+}
+
+bool IsKeyChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.';
+}
+
+// A property's value: on its line, or, where it has lines of its own, on
+// indented lines below the key.
+void WriteValue(std::string& out, std::string_view value) {
+  if (value.find('\n') == std::string_view::npos) {
+    out += value.empty() ? "\n" : " " + OneLine(value) + "\n";
+    return;
+  }
+  out += '\n';
+  std::size_t at = 0;
+  while (at <= value.size()) {
+    const std::size_t end = std::min(value.find('\n', at), value.size());
+    out += "    " + OneLine(value.substr(at, end - at)) + "\n";
+    at = end + 1;
+  }
+}
+
+// What the font says about itself beside what yaff's own keys hold: yaff's
+// other properties as they were read, then BDF's header (its FONT and SIZE
+// lines, its properties) under keys of their own. A BDF property whose name
+// cannot be a yaff key is noted and left out.
+void WriteKept(std::string& out, const Font& font, std::vector<std::string>& notes, const std::string& output) {
+  for (const auto& [key, value] : font.yaffProperties) {
+    out += key + ":";
+    WriteValue(out, value);
+  }
+  if (!font.xlfd.empty()) out += std::string(yaff::BdfFontKey) + ": " + OneLine(font.xlfd) + "\n";
+  if (!font.size.empty()) out += std::string(yaff::BdfSizeKey) + ": " + OneLine(font.size) + "\n";
+  std::vector<std::string> left;
+  for (const auto& [name, value] : font.properties) {
+    if (name.empty() || !std::all_of(name.begin(), name.end(), IsKeyChar)) {
+      left.push_back(Shown(name));
+      continue;
+    }
+    out += std::string(yaff::BdfPropertyPrefix) + name + ":" + (value.empty() ? "" : " " + OneLine(value)) + "\n";
+  }
+  if (!left.empty()) {
+    std::string text;
+    for (const std::string& n : left) text += (text.empty() ? "" : ", ") + n;
+    notes.push_back(output + ": yaff keys cannot hold the names of the properties " + text + "; left out");
+  }
+}
+
 }  // namespace
 
 std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const bool cell = IsCellFont(font);
+  // A font of a charset of its own keeps its codes beside its characters.
+  const bool ownCharset = KeepsItsCharset(font);
   // Every glyph takes at least a label and a character and a line end for
   // each pixel of its rows.
   uint64_t least = 256;
@@ -48,7 +108,9 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
   CheckOutputSize(s, "yaff text", least);
   std::string out;
   out.reserve(static_cast<std::size_t>(least + least / 4));
-  out += "# made by tegn-convert\n";
+  out += yaff::MadeBy;
+  out += '\n';
+  for (const std::string& comment : font.comments) out += (comment.empty() ? "#" : "# " + OneLine(comment)) + "\n";
   out += "name: " +
          (font.name.empty() || font.name.find_first_of("\r\n") != std::string::npos ? StemOf(s.output)
                                                                                     : font.name) +
@@ -58,6 +120,7 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
   out += "descent: " + std::to_string(font.descent) + "\n";
   if (cell) out += "shift-up: " + std::to_string(-font.descent) + "\n";
   if (font.byteCoded && font.encoding) out += std::string("encoding: ") + EncodingName(*font.encoding) + "\n";
+  WriteKept(out, font, notes, s.output);
   std::set<std::u32string> written;  // the characters labelled so far
   std::set<uint32_t> codes;           // the codes labelled so far
   for (const Glyph& g : font.glyphs) {
@@ -67,11 +130,12 @@ std::string WriteYaff(const Font& font, const Settings& s, std::vector<std::stri
     bool own = false;
     for (const std::u32string& chars : g.unicode) own = written.insert(chars).second || own;
     const bool named = !g.name.empty() && g.name.find_first_of("\"\r\n") == std::string::npos;
-    // A font of byte codes labels every glyph with its code; any other font
-    // only the glyphs that have no character of their own to be known by. A
-    // code is labelled once (a reader keeps it for its first glyph): a later
-    // glyph of the same code is known by its characters, its name or a tag.
-    const bool coded = g.code && (font.byteCoded || !own) && codes.insert(*g.code).second;
+    // A font of byte codes or of a charset of its own labels every glyph
+    // with its code; any other font only the glyphs that have no character
+    // of their own to be known by. A code is labelled once (a reader keeps
+    // it for its first glyph): a later glyph of the same code is known by
+    // its characters, its name or a tag.
+    const bool coded = g.code && (font.byteCoded || ownCharset || !own) && codes.insert(*g.code).second;
     if (coded) {
       char text[16];
       std::snprintf(text, sizeof text, "0x%02x:\n", static_cast<unsigned>(*g.code));
