@@ -155,6 +155,63 @@ const std::vector<Bomb>& AllBombs() {
   return bombs;
 }
 
+// A PSF 2 font of count glyphs of side x side pixels, each a checkerboard:
+// as many contours as it has pixels set, in a file a few KB packed.
+std::string CheckerboardPsf(uint32_t count, uint32_t side) {
+  const uint32_t rowBytes = (side + 7) / 8;
+  std::string glyph(static_cast<std::size_t>(rowBytes) * side, '\0');
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      if ((x + y) % 2 == 0) glyph[y * rowBytes + x / 8] = static_cast<char>(glyph[y * rowBytes + x / 8] | (0x80 >> (x % 8)));
+    }
+  }
+  std::string psf = Psf2Header(count, side, side, 0);
+  for (uint32_t i = 0; i < count; ++i) psf += glyph;
+  return convert::Gzip(psf);
+}
+
+// A BDF font of 4096 glyphs of one pixel each, spread over 512 x 512
+// pixels: small, but a cell that holds them all is the whole square.
+std::string SpreadBdf() {
+  std::string bdf = "STARTFONT 2.1\nFONT spread\nSIZE 8 75 75\nFONTBOUNDINGBOX 512 512 0 0\nCHARS 4096\n";
+  for (int i = 0; i < 4096; ++i) {
+    bdf += "STARTCHAR g\nENCODING " + std::to_string(i) + "\nDWIDTH 1 0\nBBX 1 1 " + std::to_string(i * 37 % 512) +
+           " " + std::to_string(i * 91 % 512) + "\nBITMAP\n80\nENDCHAR\n";
+  }
+  return convert::Gzip(bdf + "ENDFONT\n");
+}
+
+// What each writer is given that would make it the largest output or take
+// the most work: refused from the glyphs' sizes before the work.
+const std::vector<Bomb>& WriterBombs() {
+  static const std::vector<Bomb> bombs = {
+      // 1024 glyphs of 255 x 255 pixels: once a 1.34 GB .ttf. Neither an
+      // outline nor a strike holds such a glyph.
+      {"TtfOfGlyphsNoPartOfTheFormatHolds", "bomb.psf.gz", [] { return CheckerboardPsf(1024, 255); }, {}, "out.ttf",
+       "more than the 4094 contours and 32763 points a TrueType glyph may have, and no bitmap strike can hold it"},
+      {"OtbOfGlyphsBeyondTheStrike", "bomb.psf.gz", [] { return CheckerboardPsf(1024, 255); }, {}, "out.otb",
+       "out.otb: a strike of 255 pixels (ascent 255, descent 0) is more than its byte-sized metrics hold"},
+      // Outlines TrueType takes, but 2000 of them are more than the cap.
+      {"TtfBeyondTheCap", "big.psf.gz", [] { return CheckerboardPsf(2000, 90); }, {}, "out.ttf",
+       "out.ttf: TrueType of the font would take at least "},
+      // Where the least it would take is within the cap, the outlines are
+      // made until they pass it.
+      {"TtfOutlinesPastTheCap", "big.psf.gz", [] { return CheckerboardPsf(1700, 90); }, {}, "out.ttf",
+       "out.ttf: TrueType of the font would take more than the 67108864 bytes an output may take (its outlines "
+       "alone take "},
+      {"PsfCellsBeyondTheCap", "spread.bdf.gz", SpreadBdf, {}, "out.psf",
+       "out.psf: 4096 glyphs of 512 x 512 pixels would take 134217728 bytes, more than the 67108864 bytes an output "
+       "may take"},
+      {"PngSheetBeyondTheCap", "spread.bdf.gz", SpreadBdf, {}, "out.png",
+       "out.png: 4096 glyphs of 512 x 512 pixels would take 134217728 bytes, more than the 67108864 bytes"},
+      {"SetCellBeyondTheFormat", "spread.bdf.gz", SpreadBdf, {}, "out.set",
+       "out.set: the glyphs need a cell of 512 x 512 pixels"},
+      {"CSourceCellBeyondTheFormat", "spread.bdf.gz", SpreadBdf, {}, "out.h",
+       "out.h: the glyphs need a cell of 512 x 512 pixels"},
+  };
+  return bombs;
+}
+
 void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
 
 class Bombs : public ::testing::TestWithParam<Bomb> {};
@@ -183,6 +240,8 @@ TEST_P(Bombs, AreRefusedWithStatus65WithinBoundedMemoryAndTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Bombs, ::testing::ValuesIn(AllBombs()),
+                         [](const ::testing::TestParamInfo<Bomb>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, Bombs, ::testing::ValuesIn(WriterBombs()),
                          [](const ::testing::TestParamInfo<Bomb>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "tests/convert/convert_support.h"
 #include "machine/codepage.h"
@@ -53,8 +55,10 @@ enum class Way { Outlines, Strike };
 
 // The first glyph whose FreeType drawing differs from the source, placed in
 // the source's cell (scaled), or "" when all agree. Glyph i of the source is
-// glyph i + 1 of the font (0 is .notdef).
-std::string Disagreement(FT_Library ft, const std::string& bytes, const convert::Font& src, Way way, int scale) {
+// glyph i + 1 of the font (0 is .notdef). The glyphs of strikeOnly (source
+// indices) have no outline: drawn from outlines they must come out blank.
+std::string Disagreement(FT_Library ft, const std::string& bytes, const convert::Font& src, Way way, int scale,
+                         const std::set<std::size_t>& strikeOnly = {}) {
   FaceOf f(ft, bytes);
   if (!f.face) return "FreeType cannot open the font";
   const int ppem = src.ascent + src.descent;
@@ -82,7 +86,9 @@ std::string Disagreement(FT_Library ft, const std::string& bytes, const convert:
       return which + ": advance " + std::to_string(slot->advance.x / 64.0) + ", not " + std::to_string(g.advance * scale);
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return which + ": FreeType cannot render it";
-    const convert::Bitmap want = convert::InCell(g, cell);
+    const convert::Bitmap want = way == Way::Outlines && strikeOnly.count(i)
+                                     ? convert::MakeBitmap(cell.width, cell.height)
+                                     : convert::InCell(g, cell);
     std::vector<uint8_t> got(static_cast<std::size_t>(w * h), 0);
     const FT_Bitmap& b = slot->bitmap;
     const int left = slot->bitmap_left - cell.left * scale;
@@ -122,6 +128,7 @@ struct Shape {
   const char* name;
   std::vector<const char*> rows;
   std::vector<long> areas;  // each contour's, in the order traced
+  std::size_t leastContours;  // the regions less the holes, at least one (none for no pixels)
 };
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
@@ -141,6 +148,10 @@ TEST_P(PixelOutlines, ContoursAndWinding) {
   convert::sfnt::Contours c;
   convert::sfnt::TracePixels(b, c);
   ASSERT_EQ(c.ends.size(), s.areas.size());
+  // The count made from the pixels alone, before any tracing.
+  const convert::sfnt::OutlineSize size = convert::sfnt::SizeOfOutline(b);
+  EXPECT_EQ(size.points, c.points.size());
+  EXPECT_EQ(size.leastContours, s.leastContours);
   std::size_t from = 0;
   for (std::size_t i = 0; i < c.ends.size(); ++i) {
     EXPECT_EQ(Area(c, from, c.ends[i]), s.areas[i]) << "contour " << i;
@@ -156,12 +167,43 @@ TEST_P(PixelOutlines, ContoursAndWinding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PixelOutlines,
-                         ::testing::Values(Shape{"Run", {"####"}, {8}},
-                                           Shape{"Ell", {"#..", "#..", "###"}, {10}},
-                                           Shape{"Ring", {"###", "#.#", "###"}, {18, -2}},
-                                           Shape{"Diagonal", {"#.", ".#"}, {2, 2}},
-                                           Shape{"Blank", {"...", "..."}, {}}),
+                         ::testing::Values(Shape{"Run", {"####"}, {8}, 1},
+                                           Shape{"Ell", {"#..", "#..", "###"}, {10}, 1},
+                                           Shape{"Ring", {"###", "#.#", "###"}, {18, -2}, 1},
+                                           Shape{"Diagonal", {"#.", ".#"}, {2, 2}, 2},
+                                           Shape{"Checks", {"#.#.#.#.#", ".#.#.#.#.", "#.#.#.#.#"}, std::vector<long>(14, 2), 14},
+                                           Shape{"Blank", {"...", "..."}, {}, 0}),
                          [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
+
+// The outline's size counted from the pixels is the traced one's, for
+// bitmaps of every width around the byte boundaries and every density: the
+// points exactly, the contours never more than traced.
+TEST(PixelOutlineSize, FromThePixelsIsTheTracedOnes) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  convert::sfnt::Contours c;
+  for (int width = 1; width <= 26; ++width) {
+    for (int height : {1, 2, 7, 13}) {
+      for (uint32_t density : {1u, 8u, 16u, 31u}) {
+        convert::Bitmap b = convert::MakeBitmap(width, height);
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) {
+            if (next() % 32 < density) convert::SetPixel(b, x, y);
+          }
+        }
+        convert::sfnt::TracePixels(b, c);
+        const convert::sfnt::OutlineSize size = convert::sfnt::SizeOfOutline(b);
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", density " + std::to_string(density));
+        EXPECT_EQ(size.points, c.points.size());
+        EXPECT_LE(size.leastContours, c.ends.size());
+        EXPECT_EQ(size.leastContours == 0, c.ends.empty());
+      }
+    }
+  }
+}
 
 struct Written {
   std::string ttf, otb;
@@ -584,6 +626,242 @@ TEST(SfntTimes, ASourceDateEpochThatIsNoCountOfSecondsIsRefusedAndNothingWritten
     EXPECT_EQ(o.status, 64) << '"' << bad << '"';
     EXPECT_NE(o.err.find("SOURCE_DATE_EPOCH is not a count of seconds"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(dir.path / "n.otb")) << '"' << bad << '"';
+  }
+}
+
+}  // namespace
+}  // namespace converttest
+
+namespace converttest {
+namespace {
+
+// Drawings of a square glyph of any side.
+enum class Drawing { Checkerboard, Frame };
+
+bool Drawn(Drawing d, int side, int x, int y) {
+  if (d == Drawing::Checkerboard) return (x + y) % 2 == 0;
+  return x == 0 || y == 0 || x == side - 1 || y == side - 1;
+}
+
+// A BDF font of Unicode characters from U+0041 on, one glyph a drawing,
+// each side x side pixels from the origin, a quarter of them below the
+// baseline.
+std::string SquareBdf(int side, const std::vector<Drawing>& drawings) {
+  const int descent = side / 4, ascent = side - descent;
+  const std::string box = std::to_string(side) + " " + std::to_string(side) + " 0 " + std::to_string(-descent);
+  std::string bdf = "STARTFONT 2.1\nFONT square\nSIZE " + std::to_string(side) + " 75 75\nFONTBOUNDINGBOX " + box +
+                    "\nSTARTPROPERTIES 4\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT " +
+                    std::to_string(ascent) + "\nFONT_DESCENT " + std::to_string(descent) +
+                    "\nENDPROPERTIES\nCHARS " + std::to_string(drawings.size()) + "\n";
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < drawings.size(); ++i) {
+    bdf += "STARTCHAR g" + std::to_string(i) + "\nENCODING " + std::to_string(0x41 + i) + "\nSWIDTH 1000 0\nDWIDTH " +
+           std::to_string(side) + " 0\nBBX " + box + "\nBITMAP\n";
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < (side + 7) / 8 * 8; x += 4) {
+        int nibble = 0;
+        for (int k = 0; k < 4; ++k) nibble = nibble << 1 | (x + k < side && Drawn(drawings[i], side, x + k, y));
+        bdf += Hex[nibble];
+      }
+      bdf += "\n";
+    }
+    bdf += "ENDCHAR\n";
+  }
+  return bdf + "ENDFONT\n";
+}
+
+struct BigGlyphs {
+  const char* name;
+  int side;
+  std::vector<Drawing> drawings;
+  const char* ttfSays;  // the .ttf's one line of refusal, or its note; null: neither
+  bool ttfRefused;
+  const char* otbRefusal;  // null: written
+  std::set<std::size_t> strikeOnly;
+  bool strike;  // the .ttf has one
+};
+
+void PrintTo(const BigGlyphs& b, std::ostream* os) { *os << b.name; }
+
+class SfntBigGlyphs : public ::testing::TestWithParam<BigGlyphs> {};
+
+// Glyphs of every size up to the largest a reader takes: written so that
+// FreeType draws them back pixel for pixel and the sanitiser and fontTools
+// find nothing wrong, or refused with one line. A glyph of more outline
+// than TrueType takes is left to the strike; a font the strike cannot hold
+// either is refused.
+TEST_P(SfntBigGlyphs, ComeBackPixelForPixelOrAreRefusedWithOneLine) {
+  const BigGlyphs& b = GetParam();
+  testsupport::TempDir dir;
+  WriteBytes(dir.path / "big.bdf", SquareBdf(b.side, b.drawings));
+  const convert::Font src = ReadBack(dir.path / "big.bdf");
+  Library lib;
+  std::vector<fs::path> written;
+
+  const Outcome ttf = RunConvert(dir.path, {"big.bdf", "big.ttf"});
+  if (b.ttfRefused) {
+    EXPECT_EQ(ttf.status, 65) << ttf.err;
+    EXPECT_EQ(std::count(ttf.err.begin(), ttf.err.end(), '\n'), 1) << ttf.err;
+    EXPECT_NE(ttf.err.find(b.ttfSays), std::string::npos) << ttf.err;
+    EXPECT_FALSE(fs::exists(dir.path / "big.ttf"));
+  } else {
+    ASSERT_EQ(ttf.status, 0) << ttf.err;
+    if (b.ttfSays) {
+      EXPECT_NE(ttf.err.find(b.ttfSays), std::string::npos) << ttf.err;
+    } else {
+      EXPECT_EQ(ttf.err, "");
+    }
+    const std::string bytes = ReadBytes(dir.path / "big.ttf");
+    EXPECT_EQ(Disagreement(lib.ft, bytes, src, Way::Outlines, 1, b.strikeOnly), "") << "outlines";
+    if (b.strike) {
+      EXPECT_EQ(Disagreement(lib.ft, bytes, src, Way::Strike, 1), "") << "the strike";
+    }
+    written.push_back(dir.path / "big.ttf");
+  }
+
+  const Outcome otb = RunConvert(dir.path, {"big.bdf", "big.otb"});
+  if (b.otbRefusal) {
+    EXPECT_EQ(otb.status, 65) << otb.err;
+    EXPECT_EQ(std::count(otb.err.begin(), otb.err.end(), '\n'), 1) << otb.err;
+    EXPECT_NE(otb.err.find(b.otbRefusal), std::string::npos) << otb.err;
+    EXPECT_FALSE(fs::exists(dir.path / "big.otb"));
+  } else {
+    ASSERT_EQ(otb.status, 0) << otb.err;
+    EXPECT_EQ(Disagreement(lib.ft, ReadBytes(dir.path / "big.otb"), src, Way::Strike, 1), "") << "the .otb";
+    written.push_back(dir.path / "big.otb");
+  }
+
+  if (ProgramExists("ots-sanitize")) {
+    for (const fs::path& f : written) {
+      EXPECT_EQ(Sanitiser(dir.path, f), f.extension() == ".otb" ? BitmapOnly : "") << f;
+    }
+  }
+  if (!written.empty() && HaveFontTools()) {
+    EXPECT_EQ(FontTools(dir.path, written), "");
+  }
+}
+
+constexpr const char* BeyondStrike = "no bitmap strike can hold it: a strike of ";
+constexpr const char* StrikeMetrics = "is more than its byte-sized metrics hold";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SfntBigGlyphs,
+    ::testing::Values(
+        BigGlyphs{"Checkerboard64", 64, {Drawing::Checkerboard, Drawing::Frame}, nullptr, false, nullptr, {}, true},
+        // 5000 contours: the strike alone draws it.
+        BigGlyphs{"Checkerboard100",
+                  100,
+                  {Drawing::Checkerboard, Drawing::Frame},
+                  "big.ttf: glyph U+0041 'g0' has more outline than the 4094 contours and 32763 points a TrueType "
+                  "glyph may have; only the bitmap strike draws it, at 100 pixels",
+                  false,
+                  nullptr,
+                  {0},
+                  true},
+        BigGlyphs{"Checkerboard170", 170, {Drawing::Checkerboard}, BeyondStrike, true, StrikeMetrics, {}, false},
+        BigGlyphs{"Checkerboard256", 256, {Drawing::Checkerboard}, BeyondStrike, true, StrikeMetrics, {}, false},
+        BigGlyphs{"Checkerboard512", 512, {Drawing::Frame, Drawing::Checkerboard}, BeyondStrike, true,
+                  StrikeMetrics, {}, false},
+        // Few points however large: outlines without a strike.
+        BigGlyphs{"Frame256", 256, {Drawing::Frame}, "big.ttf: no bitmap strike, only outlines", false,
+                  StrikeMetrics, {}, false},
+        BigGlyphs{"Frame512", 512, {Drawing::Frame, Drawing::Frame}, "big.ttf: no bitmap strike, only outlines",
+                  false, StrikeMetrics, {}, false}),
+    [](const ::testing::TestParamInfo<BigGlyphs>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace converttest
+
+namespace converttest {
+namespace {
+
+// A BDF font of count glyphs of one pixel each, the pixel's place in an
+// 8 x 8 cell from the glyph's number, for the characters from U+0020 on
+// (past the surrogates and U+FFFE and U+FFFF, into the second plane).
+std::string ManyGlyphBdf(int count) {
+  std::string bdf = "STARTFONT 2.1\nFONT many\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -2\nSTARTPROPERTIES 4\n"
+                    "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 6\nFONT_DESCENT 2\n"
+                    "ENDPROPERTIES\nCHARS " + std::to_string(count) + "\n";
+  uint32_t c = 0x20;
+  for (int i = 0; i < count; ++i, ++c) {
+    while ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) ++c;
+    bdf += "STARTCHAR g" + std::to_string(i) + "\nENCODING " + std::to_string(c) + "\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 1 1 " +
+           std::to_string(i % 8) + " " + std::to_string(i / 8 % 8 - 2) + "\nBITMAP\n80\nENDCHAR\n";
+  }
+  return bdf + "ENDFONT\n";
+}
+
+// The most glyphs a font file holds besides .notdef: every one drawn back
+// from the outlines, the strike and the .otb, and read by the sanitiser and
+// fontTools without a word. A 'post' table names at most 32510 of them;
+// beyond, the glyphs are unnamed (readers name them from their characters).
+TEST(SfntManyGlyphs, The65534GlyphsOfAFullFontComeBackAndReadWithoutAWarning) {
+  testsupport::TempDir dir;
+  WriteBytes(dir.path / "many.bdf", ManyGlyphBdf(65534));
+  const convert::Font src = ReadBack(dir.path / "many.bdf");
+  ASSERT_EQ(src.glyphs.size(), 65534u);
+  Library lib;
+  std::vector<fs::path> files;
+  for (const char* out : {"many.ttf", "many.otb"}) {
+    const Outcome o = RunConvert(dir.path, {"many.bdf", out});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "tegn-convert: note: " + std::string(out) +
+                         ": 65534 glyphs are more than the 32510 names a 'post' table holds; the glyphs are left "
+                         "unnamed\n");
+    files.push_back(dir.path / out);
+  }
+  const std::string ttf = ReadBytes(files[0]), otb = ReadBytes(files[1]);
+  EXPECT_EQ(Disagreement(lib.ft, ttf, src, Way::Outlines, 1), "");
+  EXPECT_EQ(Disagreement(lib.ft, ttf, src, Way::Strike, 1), "");
+  EXPECT_EQ(Disagreement(lib.ft, otb, src, Way::Strike, 1), "");
+  FaceOf face(lib.ft, ttf);
+  ASSERT_TRUE(face.face);
+  EXPECT_FALSE(FT_HAS_GLYPH_NAMES(face.face));
+  // The last glyph, beyond the first plane, is reached by its character.
+  EXPECT_EQ(FT_Get_Char_Index(face.face, 0x1081F), 65534u);
+  if (ProgramExists("ots-sanitize")) {
+    EXPECT_EQ(Sanitiser(dir.path, files[0]), "");
+    EXPECT_EQ(Sanitiser(dir.path, files[1]), BitmapOnly);
+  }
+  if (HaveFontTools()) {
+    EXPECT_EQ(FontTools(dir.path, files), "");
+  }
+}
+
+// Up to 32510 glyphs every glyph is named by the 'post' table, the last
+// name's index its largest; one glyph more and none is.
+TEST(SfntManyGlyphs, GlyphNamesUpToTheMostAPostTableHolds) {
+  testsupport::TempDir dir;
+  Library lib;
+  for (const int count : {32510, 32511}) {
+    SCOPED_TRACE(count);
+    WriteBytes(dir.path / "names.bdf", ManyGlyphBdf(count));
+    const Outcome o = RunConvert(dir.path, {"names.bdf", "names.ttf"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("left unnamed") != std::string::npos, count > 32510) << o.err;
+    const std::string bytes = ReadBytes(dir.path / "names.ttf");  // FreeType reads it while the face lives
+    FaceOf face(lib.ft, bytes);
+    ASSERT_TRUE(face.face);
+    ASSERT_EQ(FT_HAS_GLYPH_NAMES(face.face) != 0, count <= 32510);
+    if (count > 32510) continue;
+    // Each name that of its character: "space" and the like for ASCII,
+    // uniXXXX beyond.
+    std::size_t wrong = 0;
+    for (int i = 1; i <= count; ++i) {
+      char name[64] = "";
+      FT_Get_Glyph_Name(face.face, static_cast<FT_UInt>(i), name, sizeof name);
+      const uint32_t c = 0x20 + static_cast<uint32_t>(i - 1);  // below the surrogates
+      char want[16];
+      std::snprintf(want, sizeof want, "uni%04X", c);
+      if (c >= 0x7F ? std::string(name) != want : std::string(name).empty()) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    char space[64] = "";
+    FT_Get_Glyph_Name(face.face, 1, space, sizeof space);
+    EXPECT_STREQ(space, "space");
+    if (HaveFontTools()) {
+      EXPECT_EQ(FontTools(dir.path, {dir.path / "names.ttf"}), "");
+    }
   }
 }
 

@@ -11,8 +11,11 @@
 // of each contour, no instructions, then a flag byte per point and the x and
 // y steps (one byte with the sign in the flag where they fit, none when 0).
 #include <algorithm>
+#include <array>
 
+#include "tools/convert/limits.h"
 #include "tools/convert/sfnt.h"
+#include "tools/convert/words.h"
 
 namespace convert::sfnt {
 
@@ -40,6 +43,14 @@ uint8_t Step(std::string& steps, int d, uint8_t shortBit, uint8_t sameBit) {
   I16(steps, d);
   return 0;
 }
+
+// The set bits of each byte (std::popcount is a library call on the
+// machines without the instruction).
+constexpr std::array<uint8_t, 256> BitCounts = [] {
+  std::array<uint8_t, 256> counts{};
+  for (unsigned v = 0; v < 256; ++v) counts[v] = static_cast<uint8_t>((v & 1u) + counts[v >> 1]);
+  return counts;
+}();
 
 }  // namespace
 
@@ -117,17 +128,90 @@ void TracePixels(const Bitmap& b, Contours& out) {
   }
 }
 
-Outlines OutlinesOf(const Layout& l) {
+OutlineSize SizeOfOutline(const Bitmap& b) {
+  const auto stride = static_cast<std::size_t>(RowBytes(b.width));
+  std::size_t single = 0, triple = 0, diagonal = 0;
+  // Grid line y runs between pixel rows y - 1 and y; each byte of a row
+  // pair gives the eight corners left of its pixels, the pixel left of each
+  // shifted in from the byte before. One byte past the row gives the corner
+  // right of the last pixel.
+  for (int y = 0; y <= b.height; ++y) {
+    const uint8_t* above = y > 0 ? b.bits.data() + static_cast<std::size_t>(y - 1) * stride : nullptr;
+    const uint8_t* below = y < b.height ? b.bits.data() + static_cast<std::size_t>(y) * stride : nullptr;
+    unsigned aboveCarry = 0, belowCarry = 0;
+    for (std::size_t k = 0; k <= stride; ++k) {
+      const unsigned a = above && k < stride ? above[k] : 0u;
+      const unsigned c = below && k < stride ? below[k] : 0u;
+      const unsigned aLeft = (a >> 1) | (aboveCarry << 7), cLeft = (c >> 1) | (belowCarry << 7);
+      const unsigned odd = aLeft ^ a ^ cLeft ^ c;
+      const unsigned pair = (aLeft & a) | (cLeft & c) | ((aLeft | a) & (cLeft | c));
+      single += BitCounts[odd & ~pair & 0xFFu];
+      triple += BitCounts[odd & pair & 0xFFu];
+      diagonal += BitCounts[(aLeft ^ a) & (aLeft ^ cLeft) & ~(aLeft ^ c) & 0xFFu];
+      aboveCarry = a & 1u;
+      belowCarry = c & 1u;
+    }
+  }
+  OutlineSize size;
+  size.points = single + triple + 2 * diagonal;
+  if (size.points == 0) return size;
+  // The regions less their holes (the Euler number of pixels that touch
+  // along a side), each region and each hole being one contour.
+  const auto euler = (static_cast<long long>(single) - static_cast<long long>(triple) +
+                      2 * static_cast<long long>(diagonal)) / 4;
+  size.leastContours = static_cast<std::size_t>(std::max<long long>(1, euler));
+  return size;
+}
+
+std::string OutlineLimitText() {
+  return "the " + Num(MaxOutlineContours) + " contours and " + Num(MaxOutlinePoints) +
+         " points a TrueType glyph may have";
+}
+
+std::size_t LeastRecordBytes(const OutlineSize& size) {
+  if (size.points == 0) return 0;
+  // The header and instruction count, a last point a contour, a flag a
+  // point, and a step byte for every point but the first of a contour (which
+  // may lie where the contour before ended).
+  return (10 + 2 + size.leastContours + 2 * size.points + 3) / 4 * 4;
+}
+
+std::size_t MostRecordBytes(std::size_t points) {
+  if (points == 0) return 0;
+  // Every step of two bytes, as many contours as four points each make.
+  return 10 + 2 + 2 * (points / 4) + 5 * points + 3;
+}
+
+std::size_t MostPoints(const Bitmap& b) {
+  // Two at each grid corner, where two set pixels meet only there.
+  return 2 * (static_cast<std::size_t>(b.width) + 1) * (static_cast<std::size_t>(b.height) + 1);
+}
+
+Outlines OutlinesOf(const Layout& l, const OutlinePlan& plan) {
   Outlines o;
   o.extents.resize(l.glyphs.size());
+  o.glyf.reserve(plan.reserveGlyfBytes);
   Contours c;
   std::string flags, xs, ys;
   for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
     U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
     const Glyph* g = l.glyphs[i];
     if (!g) continue;
+    if (!plan.traced[i]) {
+      o.strikeOnly.push_back(i);
+      continue;
+    }
     TracePixels(g->bitmap, c);
     if (c.points.empty()) continue;
+    if (c.ends.size() > MaxOutlineContours || c.points.size() > MaxOutlinePoints) {
+      if (!plan.strikeProblem.empty()) {
+        FailFont(l.output, "glyph " + GlyphLabel(*g) + " has an outline of " + Num(c.ends.size()) +
+                               " contours and " + Num(c.points.size()) + " points, more than " +
+                               OutlineLimitText() + ", and no bitmap strike can hold it: " + plan.strikeProblem);
+      }
+      o.strikeOnly.push_back(i);
+      continue;
+    }
     // Grid corners to font units: x from the origin, y up from the baseline.
     auto fx = [&](int x) { return Units(l, g->xoff + x); };
     auto fy = [&](int y) { return Units(l, g->yoff + g->bitmap.height - y); };
@@ -166,8 +250,23 @@ Outlines OutlinesOf(const Layout& l) {
     t += xs;
     t += ys;
     while (t.size() % 4) t.push_back('\0');
+    if (t.size() > plan.mostGlyfBytes) {
+      FailFont(l.output, "TrueType of the font would take more than " + OutputLimitText() + " (its outlines " +
+                             "alone take " + Num(t.size()) + " bytes by glyph " + GlyphLabel(*g) + ")");
+    }
   }
   U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
+  if (o.glyf.empty()) {
+    // No glyph has an outline: .notdef gets a record of no contours, as a
+    // 'glyf' of no bytes is a font of bitmaps alone to FreeType and wrong
+    // to the sanitisers.
+    I16(o.glyf, 0);
+    for (int i = 0; i < 4; ++i) I16(o.glyf, 0);
+    U16(o.glyf, 0);  // no instructions
+    o.loca.clear();
+    U32(o.loca, 0);
+    for (std::size_t i = 0; i < l.glyphs.size(); ++i) U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
+  }
   return o;
 }
 

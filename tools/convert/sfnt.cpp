@@ -84,9 +84,13 @@ std::string Assemble(std::vector<Table> tables) {
     U32(file, static_cast<uint32_t>(t.bytes.size()));
     offset += (t.bytes.size() + 3) / 4 * 4;
   }
-  for (const Table& t : tables) {
+  file.reserve(offset);
+  // Each table is let go once it is in the file, so that the largest is
+  // not held twice at the end.
+  for (Table& t : tables) {
     file += t.bytes;
     Pad4(file);
+    std::string().swap(t.bytes);
   }
   if (haveHead) PutU32(file, headAt + HeadAdjustmentAt, ChecksumMagic - Checksum(file));
   return file;

@@ -85,16 +85,52 @@ struct Extent {
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };
 
+// The most one glyph's outline may have. FreeType, which draws TrueType for
+// most programs, takes fewer than 4095 contours in a glyph and reads their
+// last points as signed 16-bit numbers, with four points of its own added.
+constexpr std::size_t MaxOutlineContours = 4094;
+constexpr std::size_t MaxOutlinePoints = 32763;
+
+// The size of the outline that TracePixels walks, counted from the pixels
+// alone: a point at a grid corner where one or three of the four pixels
+// around it are set, two where two set pixels meet only there; and the
+// fewest contours it can have.
+struct OutlineSize {
+  std::size_t points = 0;
+  std::size_t leastContours = 0;
+};
+OutlineSize SizeOfOutline(const Bitmap& b);
+// The fewest bytes a glyph record of that size takes, and the most one of
+// that many points takes.
+std::size_t LeastRecordBytes(const OutlineSize& size);
+std::size_t MostRecordBytes(std::size_t points);
+// The most points the outline of a bitmap of its size can have.
+std::size_t MostPoints(const Bitmap& b);
+// "the 4094 contours and 32763 points a TrueType glyph may have"
+std::string OutlineLimitText();
+
 // 'glyf' and 'loca' of the pixels' outlines, and each glyph's extent;
-// maxPoints and maxContours for 'maxp'.
+// maxPoints and maxContours for 'maxp'. A glyph whose outline has more than
+// an outline may have is left empty and listed in strikeOnly.
 struct Outlines {
   std::string glyf;
   std::string loca;
   std::vector<Extent> extents;
   int maxPoints = 0;
   int maxContours = 0;
+  std::vector<std::size_t> strikeOnly;
 };
-Outlines OutlinesOf(const Layout& l);
+// What OutlinesOf is to make: the glyphs to trace (false: left to the
+// strike already), whether the font has a strike to leave a glyph to (else
+// a glyph beyond the limits is refused, with strikeProblem as the reason),
+// and the most bytes 'glyf' may take before the output passes its cap.
+struct OutlinePlan {
+  std::vector<bool> traced;
+  std::string strikeProblem;
+  std::size_t mostGlyfBytes = 0;
+  std::size_t reserveGlyfBytes = 0;  // room made at the start, so that 'glyf' is not moved as it grows
+};
+Outlines OutlinesOf(const Layout& l, const OutlinePlan& plan);
 // The same tables for a font of bitmaps alone: no outline, every glyph empty.
 Outlines NoOutlines(const Layout& l);
 
@@ -120,6 +156,17 @@ struct Strike {
   std::string problem;
 };
 Strike StrikeOf(const Layout& l);
+// Why the font can have no strike, or "" when it can.
+std::string StrikeProblem(const Layout& l);
+// The bytes of the strike's two tables, from the glyphs' sizes.
+uint64_t StrikeBytes(const Layout& l);
+
+// The fewest bytes the tables that grow with the glyphs take besides 'glyf'
+// and the strike: 'hmtx', 'loca' and the glyph names of 'post'.
+uint64_t LeastGlyphTableBytes(const Layout& l);
+// Refuses the output when even the least it would take is more than an
+// output may take: "FILE: TrueType of the font would take at least N bytes".
+void CheckLeastOutput(const Layout& l, const char* format, uint64_t least);
 
 }  // namespace sfnt
 

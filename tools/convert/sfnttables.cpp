@@ -13,6 +13,7 @@
 
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/limits.h"
 #include "tools/convert/sfnt.h"
 #include "tools/convert/words.h"
 
@@ -22,6 +23,11 @@ namespace {
 
 constexpr int TargetEm = 2048;
 constexpr int MaxGlyphs = 0xFFFF;
+constexpr int MaxFword = 32767;  // the largest coordinate, and step between points, of 16 bits
+// Format 2 of 'post' names a glyph by an index from 258 (past the Macintosh
+// standard names) to 32767, the largest it defines: as many names besides
+// .notdef's.
+constexpr std::size_t MaxGlyphNames = 32767 - 258 + 1;
 constexpr uint32_t Version1 = 0x00010000;
 constexpr uint32_t HeadMagic = 0x5F0F3CF5;
 // Baseline at y 0, left side bearing at x 0, whole pixel sizes only (the
@@ -353,14 +359,17 @@ std::string Name(const Layout& l) {
   return t + strings;
 }
 
+// Format 2 names the glyphs, or format 3 leaves them unnamed (LayoutOf
+// named none: more than the table's indices reach).
 std::string Post(const Layout& l) {
   std::string t;
-  U32(t, 0x00020000);
+  U32(t, l.names.empty() ? 0x00030000 : 0x00020000);
   U32(t, 0);  // italicAngle
   I16(t, -std::max(1, (l.font->descent + 1) / 2) * l.unit);
   I16(t, l.unit);
   U32(t, FixedPitch(l) ? 1 : 0);
   for (int i = 0; i < 4; ++i) U32(t, 0);
+  if (l.names.empty()) return t;
   U16(t, static_cast<uint32_t>(l.glyphs.size()));
   std::string strings;
   uint32_t next = 258;  // past the Macintosh standard names
@@ -509,22 +518,25 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
     FailFont(o.output, Num(static_cast<long long>(font.glyphs.size())) + " glyphs; a font file holds at most " +
                            Num(MaxGlyphs - 1) + " besides .notdef");
   }
-  l.unit = std::max(1, TargetEm / l.ppem);
-  if (l.ppem * l.unit > 16384) {
+  if (l.ppem > 16384) {
     FailFont(o.output, "a pixel size of " + Num(l.ppem) + " is more than the 16384 units an em may have");
   }
   l.glyphs.push_back(nullptr);
   std::map<int, int> advances;
   bool anyBox = false;
+  // The farthest any point, advance or line lies from the origin, and the
+  // widest step between two points of a glyph, in pixels: a pixel is as
+  // many font units as keep them all within 16 bits.
+  int reach = std::max(std::abs(font.ascent), std::abs(font.descent));
   for (const Glyph& g : font.glyphs) {
     l.glyphs.push_back(&g);
     ++advances[g.advance];
-    const int lo = std::min({g.xoff, g.yoff, 0}) * l.unit;
-    const int hi = std::max({g.xoff + g.bitmap.width, g.yoff + g.bitmap.height, g.advance}) * l.unit;
-    if (lo < -32768 || hi > 32767 || g.advance < 0) {
-      FailFont(o.output, "glyph " + GlyphLabel(g) + " reaches beyond the 32767 font units a point may lie at (" +
-                             Num(l.unit) + " units a pixel)");
+    if (g.advance < 0) {
+      FailFont(o.output, "glyph " + GlyphLabel(g) + " has an advance of " + Num(g.advance) +
+                             " pixels; a TrueType advance goes to the right");
     }
+    reach = std::max({reach, std::abs(g.xoff), std::abs(g.yoff), std::abs(g.xoff + g.bitmap.width),
+                      std::abs(g.yoff + g.bitmap.height), g.advance, g.bitmap.width, g.bitmap.height});
     if (g.bitmap.width > 0 && g.bitmap.height > 0) {
       l.xMin = anyBox ? std::min(l.xMin, g.xoff) : g.xoff;
       l.yMin = anyBox ? std::min(l.yMin, g.yoff) : g.yoff;
@@ -533,14 +545,24 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
       anyBox = true;
     }
   }
+  l.unit = std::min(std::max(1, TargetEm / l.ppem), MaxFword / std::max(reach, 1));
+  if (l.unit < 1) {
+    FailFont(o.output, "the glyphs reach " + Num(reach) + " pixels from the origin, more than the " +
+                           Num(MaxFword) + " font units a point may lie at");
+  }
   // .notdef is as wide as most glyphs, so that a font of one width stays so.
   l.notdefAdvance = std::max_element(advances.begin(), advances.end(), [](const auto& a, const auto& b) {
                       return a.second < b.second;
                     })->first;
 
   std::map<std::string, int> taken = {{".notdef", 1}};
-  l.names.push_back(".notdef");
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+  if (font.glyphs.size() > MaxGlyphNames) {
+    notes.push_back(o.output + ": " + Num(font.glyphs.size()) + " glyphs are more than the " +
+                    Num(MaxGlyphNames) + " names a 'post' table holds; the glyphs are left unnamed");
+  } else {
+    l.names.push_back(".notdef");
+  }
+  for (std::size_t i = 0; i < font.glyphs.size() && !l.names.empty(); ++i) {
     std::string name = NameOf(font.glyphs[i], i + 1);
     if (int& uses = taken[name]; uses++ > 0) {
       std::string again;
@@ -584,6 +606,19 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
   l.family = o.family.empty() ? StemOf(o.output) : o.family;
   l.psName = PostScriptName(l.family);
   return l;
+}
+
+uint64_t LeastGlyphTableBytes(const Layout& l) {
+  uint64_t bytes = 4 * uint64_t{l.glyphs.size()} + 4 * (uint64_t{l.glyphs.size()} + 1);  // hmtx, loca
+  for (const std::string& name : l.names) bytes += 2 + 1 + name.size();
+  return bytes;
+}
+
+void CheckLeastOutput(const Layout& l, const char* format, uint64_t least) {
+  if (least > MaxOutputBytes) {
+    FailFont(l.output, std::string(format) + " of the font would take at least " + Num(least) +
+                           " bytes, more than " + OutputLimitText());
+  }
 }
 
 std::vector<Table> CommonTables(const Layout& l, const Outlines& o) {

@@ -26,6 +26,7 @@ constexpr uint32_t ArrayEntryBytes = 8;
 constexpr uint16_t IndexFormat = 1;
 constexpr uint16_t ImageFormat = 6;  // big metrics, byte-aligned rows
 constexpr uint32_t EbdtHeaderBytes = 4;
+constexpr uint32_t BigMetricsBytes = 8;
 constexpr int FlagHorizontalMetrics = 0x01;
 
 bool Fits8(int v) { return v >= -128 && v <= 127; }
@@ -58,31 +59,46 @@ void LineMetrics(std::string& t, const Layout& l, const std::vector<Box>& boxes)
   I8(t, 0);
 }
 
+Box BoxOf(const Layout& l, std::size_t i) {
+  const Glyph* g = l.glyphs[i];
+  if (!g) return Box{0, 0, 0, 0, l.notdefAdvance};
+  return Box{g->bitmap.width, g->bitmap.height, g->xoff, g->yoff + g->bitmap.height, g->advance};
+}
+
 }  // namespace
+
+std::string StrikeProblem(const Layout& l) {
+  if (l.ppem > 255 || !Fits8(l.font->ascent) || !Fits8(-l.font->descent)) {
+    return "a strike of " + Num(l.ppem) + " pixels (ascent " + Num(l.font->ascent) + ", descent " +
+           Num(l.font->descent) + ") is more than its byte-sized metrics hold";
+  }
+  for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
+    const Box b = BoxOf(l, i);
+    if (!FitsU8(b.width) || !FitsU8(b.height) || !Fits8(b.left) || !Fits8(b.top) || !FitsU8(b.advance)) {
+      const Glyph* g = l.glyphs[i];
+      return "glyph " + (g ? GlyphLabel(*g) : std::string(".notdef")) + " (" + Num(b.width) + " x " +
+             Num(b.height) + " pixels at " + Num(b.left) + ", " + Num(b.top - b.height) + ", advance " +
+             Num(b.advance) + ") is more than a strike's byte-sized metrics hold";
+    }
+  }
+  return "";
+}
+
+uint64_t StrikeBytes(const Layout& l) {
+  uint64_t ebdt = EbdtHeaderBytes;
+  for (const Glyph* g : l.glyphs) ebdt += BigMetricsBytes + (g ? g->bitmap.bits.size() : 0);
+  const uint64_t eblc = HeaderBytes + BitmapSizeBytes + ArrayEntryBytes + 8 + 4 * (uint64_t{l.glyphs.size()} + 1);
+  return ebdt + eblc;
+}
 
 Strike StrikeOf(const Layout& l) {
   Strike s;
-  if (l.ppem > 255 || !Fits8(l.font->ascent) || !Fits8(-l.font->descent)) {
-    s.problem = "a strike of " + Num(l.ppem) + " pixels is more than its byte-sized metrics hold";
-    return s;
-  }
+  s.problem = StrikeProblem(l);
+  if (!s.problem.empty()) return s;
   std::vector<Box> boxes(l.glyphs.size());
-  for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
-    Box& b = boxes[i];
-    const Glyph* g = l.glyphs[i];
-    if (!g) {
-      b = Box{0, 0, 0, 0, l.notdefAdvance};
-    } else {
-      b = Box{g->bitmap.width, g->bitmap.height, g->xoff, g->yoff + g->bitmap.height, g->advance};
-    }
-    if (!FitsU8(b.width) || !FitsU8(b.height) || !Fits8(b.left) || !Fits8(b.top) || !FitsU8(b.advance)) {
-      s.problem = "glyph " + (g ? GlyphLabel(*g) : std::string(".notdef")) + " (" + Num(b.width) + " x " +
-                  Num(b.height) + " pixels at " + Num(b.left) + ", " + Num(b.top - b.height) + ", advance " +
-                  Num(b.advance) + ") is more than a strike's byte-sized metrics hold";
-      return s;
-    }
-  }
+  for (std::size_t i = 0; i < l.glyphs.size(); ++i) boxes[i] = BoxOf(l, i);
   std::string& d = s.ebdt;
+  d.reserve(static_cast<std::size_t>(StrikeBytes(l)));
   U32(d, Version2);
   std::vector<uint32_t> offsets;
   for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
