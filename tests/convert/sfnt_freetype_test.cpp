@@ -173,8 +173,44 @@ void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class FreetypeRefusal : public ::testing::TestWithParam<Refusal> {};
 
-// A file FreeType refuses, or a size it cannot give, ends with one line and
-// writes nothing.
+uint32_t Word32(const std::string& b, std::size_t at) {
+  uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(b.at(at + i));
+  return v;
+}
+
+// Where a table of an sfnt file starts.
+std::size_t TableAt(const std::string& font, const std::string& tag) {
+  const std::size_t tables = Word32(font, 4) >> 16;
+  for (std::size_t i = 0; i < tables; ++i) {
+    if (font.substr(12 + 16 * i, 4) == tag) return Word32(font, 12 + 16 * i + 8);
+  }
+  ADD_FAILURE() << "no table " << tag;
+  return 0;
+}
+
+// normal.set as a .ttf whose outline of "A" says it has 32767 contours,
+// more than FreeType loads.
+std::string TtfWithABrokenA() {
+  std::vector<std::string> notes;
+  std::string ttf =
+      convert::WriteTtf(ReadBack(ShippedFont("normal.set")), convert::SfntOptions{"", "broken.ttf"}, notes);
+  FT_Library ft = nullptr;
+  FT_Face face = nullptr;
+  FT_Init_FreeType(&ft);
+  FT_New_Memory_Face(ft, reinterpret_cast<const FT_Byte*>(ttf.data()), static_cast<FT_Long>(ttf.size()), 0, &face);
+  const FT_UInt a = face ? FT_Get_Char_Index(face, 'A') : 0;
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(ft);
+  EXPECT_NE(a, 0u);
+  const std::size_t record = TableAt(ttf, "glyf") + Word32(ttf, TableAt(ttf, "loca") + 4 * a);
+  ttf[record] = '\x7F';
+  ttf[record + 1] = '\xFF';
+  return ttf;
+}
+
+// A file FreeType refuses, a size it cannot give, a font cut short or a
+// glyph FreeType cannot load ends with one line and writes nothing.
 TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
   const Refusal& r = GetParam();
   testsupport::TempDir dir;
@@ -182,8 +218,19 @@ TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
   std::vector<std::string> notes;
   const convert::Font normal = ReadBack(ShippedFont("normal.set"));
   WriteBytes(dir.path / "normal.otb", convert::WriteOtb(normal, convert::SfntOptions{"", "normal.otb"}, notes));
-  if (std::find(r.args.begin(), r.args.end(), DejaVuMono.string()) != r.args.end() &&
-      PackageFile("fonts-dejavu-core", DejaVuMono).empty()) {
+  WriteBytes(dir.path / "broken.ttf", TtfWithABrokenA());
+  const bool haveDejaVu = !PackageFile("fonts-dejavu-core", DejaVuMono).empty();
+  if (haveDejaVu) {
+    // Cut to 91 % of its bytes: FreeType would open it without the tables
+    // past the cut and draw other pixels.
+    const std::string whole = ReadBytes(DejaVuMono);
+    WriteBytes(dir.path / "cut.ttf", whole.substr(0, whole.size() * 91 / 100));
+    WriteBytes(dir.path / "cut99.ttf", whole.substr(0, whole.size() * 99 / 100));
+  }
+  const bool dejavu = std::any_of(r.args.begin(), r.args.end(), [](const std::string& a) {
+    return a == DejaVuMono.string() || a.starts_with("cut");
+  });
+  if (dejavu && !haveDejaVu) {
     GTEST_SKIP() << "fonts-dejavu-core is not installed";
   }
   const Outcome o = RunConvert(dir.path, r.args);
@@ -198,7 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"NotAFont", {"junk.ttf", "out.set"}, 65, "junk.ttf: not a font file that FreeType knows"},
                       Refusal{"NoStrikeOfThatSize", {"--size", "9", "normal.otb", "out.set"}, 65,
                               "no strike of 9 pixels; the font has 12"},
-                      Refusal{"OutlinesNeedASize", {DejaVuMono.string(), "out.set"}, 64, "--size N"}),
+                      Refusal{"OutlinesNeedASize", {DejaVuMono.string(), "out.set"}, 64, "--size N"},
+                      Refusal{"CutShort", {"--size", "16", "cut.ttf", "out.set"}, 65,
+                              "the file is cut short"},
+                      Refusal{"CutShortAtTheEnd", {"--size", "16", "cut99.ttf", "out.set"}, 65,
+                              "the file is cut short"},
+                      Refusal{"GlyphFreetypeCannotLoad", {"--size", "24", "broken.ttf", "out.set"}, 65,
+                              "broken.ttf: glyph 34 (U+0041 'A'): FreeType cannot load it: a table or glyph larger than FreeType takes"}),
     [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -41,6 +41,8 @@ std::string ErrorText(FT_Error e) {
     case FT_Err_Invalid_Glyph_Format:
     case FT_Err_Invalid_Outline:
       return "a table or glyph that FreeType finds broken";
+    case FT_Err_Array_Too_Large:
+      return "a table or glyph larger than FreeType takes";
     case FT_Err_Unimplemented_Feature:
       return "a feature that FreeType cannot handle";
     case FT_Err_Out_Of_Memory:
@@ -77,6 +79,46 @@ struct Face {
     if (face) FT_Done_Face(face);
   }
 };
+
+uint32_t Word32At(std::string_view bytes, std::size_t at) {
+  uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
+
+// An sfnt font (TrueType, OpenType, a collection of them) whose tables do
+// not all lie whole in the file is one cut short. FreeType leaves such a
+// table out, or clips it, and draws the font without it, so the check is
+// made here on the table directory: the header's table count at byte 4,
+// then 16 bytes a table, its offset and length at 8 and 12.
+void CheckTablesWhole(const Source& src) {
+  const std::string_view b = src.bytes;
+  if (b.size() < 12) return;  // FreeType says what such a file is
+  std::vector<uint32_t> directories;
+  if (b.substr(0, 4) == "ttcf") {
+    const uint32_t fonts = Word32At(b, 8);
+    for (uint32_t i = 0; i < fonts; ++i) {
+      const std::size_t at = 12 + 4 * std::size_t{i};
+      if (at + 4 > b.size()) FailAtByte(src, at, "the collection's list of fonts is cut short");
+      directories.push_back(Word32At(b, at));
+    }
+  } else if (const uint32_t v = Word32At(b, 0); v == 0x00010000 || v == 0x4F54544F || v == 0x74727565) {
+    directories.push_back(0);  // TrueType, 'OTTO', 'true'
+  }
+  for (const uint32_t dir : directories) {
+    if (uint64_t{dir} + 12 > b.size()) FailAtByte(src, dir, "a font's table directory lies past the file's end");
+    const auto tables = static_cast<std::size_t>(Word32At(b, dir + 4) >> 16);
+    for (std::size_t t = 0; t < tables; ++t) {
+      const std::size_t entry = dir + 12 + 16 * t;
+      if (entry + 16 > b.size()) FailAtByte(src, entry, "the table directory is cut short");
+      const uint64_t end = uint64_t{Word32At(b, entry + 8)} + Word32At(b, entry + 12);
+      if (end > b.size()) {
+        FailAtByte(src, entry, "table '" + Shown(b.substr(entry, 4)) + "' runs to byte " + Num(end) +
+                                   ", past the file's end at byte " + Num(b.size()) + ": the file is cut short");
+      }
+    }
+  }
+}
 
 void Open(Face& f, const Source& src, FT_Long index) {
   if (f.face) {
@@ -238,6 +280,7 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
   if (library.error) Fail(ExitIo, "FreeType cannot start: " + ErrorText(library.error));
   Face f;
   f.library = library.library;
+  CheckTablesWhole(src);
   Open(f, src, 0);
   Choose(f, src, size);
   FT_Face face = f.face;
@@ -304,8 +347,13 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
   for (const auto& [glyphIndex, chars] : codes) {
     const FT_Error e = FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
     if (e) {
-      FailAtByte(src, 0, "glyph " + Num(glyphIndex) + " (character " + Num(static_cast<long long>(chars.front())) +
-                             "): " + ErrorText(e));
+      Glyph named;
+      named.code = static_cast<uint32_t>(chars.front());
+      if (unicode) named.unicode.emplace_back(1, static_cast<char32_t>(chars.front()));
+      char name[64];
+      if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyphIndex, name, sizeof name) == 0) named.name = name;
+      FailFont(src.name, "glyph " + Num(glyphIndex) + " (" + GlyphLabel(named) + "): FreeType cannot load it: " +
+                             ErrorText(e));
     }
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& b = slot->bitmap;
