@@ -31,6 +31,7 @@
 #include "machine/machine.h"
 #include "machine/memory.h"
 #include "menu/resources.h"
+#include "menu/unitstart.h"
 
 namespace {
 

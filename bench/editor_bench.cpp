@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/folder.h"
-#include "editor/main.h"
+#include "editor/program.h"
 #include "editor/state.h"
 #include "graf/state.h"
 #include "machine/keynames.h"

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "bench/folder.h"
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/headless.h"
 #include "hosts/journal.h"
 #include "hosts/keyscript.h"

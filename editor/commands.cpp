@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "editor/grid.h"
-#include "editor/main.h"
-#include "editor/screen.h"
+#include "editor/program.h"
+#include "editor/layout.h"
 #include "editor/state.h"
 #include "font/fonttable.h"
 #include "graf/fontheader.h"

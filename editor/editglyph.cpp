@@ -3,7 +3,7 @@
 #include "editor/commands.h"
 
 #include "editor/grid.h"
-#include "editor/screen.h"
+#include "editor/layout.h"
 #include "editor/state.h"
 #include "font/fonttable.h"
 #include "font/glyph.h"

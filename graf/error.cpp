@@ -1,5 +1,6 @@
 // Error reporting and graf's part of the exit chain.
 #include "graf/error.h"
+#include "graf/init.h"
 
 #include <array>
 #include <string>

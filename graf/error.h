@@ -5,11 +5,6 @@
 
 namespace graf {
 
-// graf's unit start-up: line pattern 0, GrafExitHandler into the exit chain.
-void UnitStart();
-// The start-ups of graf and the units below it, in the run-time's order: the
-// console driver's, then graf's own.
-void StartUnits();
 // The errors that end the program, by the number of their message.
 enum class GrafErrorCode : uint8_t {
   NoSystemFont = 1,     // the system font is not in the current folder

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "hosts/installed.h"
 #include "hosts/terminal.h"

@@ -51,10 +51,6 @@ struct ResourceRoot {
   uint16_t TextBackground = 7;
 };
 
-void UnitStart();  // menu's unit start-up: no resource table
-// The start-ups of the program's units, lowest first, as the run-time runs
-// them: graf's and those below it (graf::StartUnits), then menu's own.
-void StartUnits();
 void InitResources(ResourceRoot*& root, int16_t column, int16_t row, Str title);
 void DefineResource(int16_t column, int16_t row, int16_t size, int16_t height, void* data,
                     ResourceCode code, uint8_t kind);

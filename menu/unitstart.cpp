@@ -1,5 +1,6 @@
-#include "graf/error.h"
-#include "menu/resources.h"
+#include "menu/unitstart.h"
+
+#include "graf/init.h"
 #include "menu/state.h"
 
 namespace menu {

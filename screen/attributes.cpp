@@ -1,7 +1,7 @@
 // Text attributes: the program's PC form against the machine's form, an index
 // into the machine's 16-entry colour table plus a blink bit.
 #include "screen/console.h"
-#include "screen/services.h"
+#include "screen/servicecalls.h"
 
 namespace screen {
 

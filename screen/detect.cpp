@@ -3,7 +3,7 @@
 #include "machine/memory.h"
 #include "machine/registers.h"
 #include "screen/console.h"
-#include "screen/services.h"
+#include "screen/servicecalls.h"
 
 namespace screen {
 

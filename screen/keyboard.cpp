@@ -1,7 +1,7 @@
 // Keys from the BIOS keyboard, extended keys as two codes, and Ctrl-Break.
 #include "machine/registers.h"
 #include "screen/console.h"
-#include "screen/services.h"
+#include "screen/servicecalls.h"
 
 namespace screen {
 

@@ -3,7 +3,7 @@
 #include "machine/registers.h"
 #include "machine/runtime.h"
 #include "screen/console.h"
-#include "screen/services.h"
+#include "screen/servicecalls.h"
 
 namespace screen {
 

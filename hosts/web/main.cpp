@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/picture.h"
 #include "hosts/editwatch.h"
 #include "hosts/rewind.h"

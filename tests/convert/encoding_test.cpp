@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/screenread.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "tests/convert/convert_support.h"
 #include "tools/convert/files.h"
 #include "tests/support/rig.h"

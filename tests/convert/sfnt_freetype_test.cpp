@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <map>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/rig.h"
 #include "tools/convert/files.h"

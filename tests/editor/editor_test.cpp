@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "editor/state.h"
 #include "font/fonttable.h"
 #include "graf/state.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/grid.h"
-#include "editor/init.h"
+#include "editor/cellfont.h"
 #include "editor/state.h"
 #include "font/fonttable.h"
 #include "font/glyph.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "machine/runtime.h"
 #include "tests/support/headless.h"

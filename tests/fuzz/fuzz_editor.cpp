@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "graf/error.h"
 #include "machine/machine.h"
 #include "menu/resources.h"
+#include "menu/unitstart.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"
 

@@ -32,6 +32,7 @@
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "menu/resources.h"
+#include "menu/unitstart.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "graf/display.h"
 #include "graf/error.h"
+#include "graf/init.h"
 #include "graf/primitives.h"
 #include "graf/state.h"
 #include "machine/runtime.h"

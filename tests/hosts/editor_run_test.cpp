@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "tests/support/headless.h"
 #include "tests/support/screenread.h"

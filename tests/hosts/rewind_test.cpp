@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "hosts/headless.h"
 #include "machine/record.h"

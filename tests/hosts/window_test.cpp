@@ -18,7 +18,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "hosts/screenimage.h"
 #include "hosts/systemfont.h"

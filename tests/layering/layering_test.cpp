@@ -124,7 +124,7 @@ TEST(Layering, TheCheckFindsEveryArrowTheOrderDoesNotAllow) {
        {}},
       {"graf/a.cpp", "// up\n#include \"menu/state.h\"\n", {"graf/a.cpp:2 includes menu/state.h"}},
       {"machine/a.h", "#  include \"screen/console.h\"\n", {"machine/a.h:1 includes screen/console.h"}},
-      {"editor/main.cpp", "#include \"screen/console.h\"\n", {"editor/main.cpp:1 includes screen/console.h"}},
+      {"editor/program.cpp", "#include \"screen/console.h\"\n", {"editor/program.cpp:1 includes screen/console.h"}},
       {"font/a.cpp", "#include \"menu/run.h\"\n", {"font/a.cpp:1 includes menu/run.h"}},
       {"menu/a.cpp", "#include \"font/glyph.h\"\n", {"menu/a.cpp:1 includes font/glyph.h"}},
       {"editor/a.cpp", "#include \"hosts/app.h\"\n#include \"tools/x/y.h\"\n",

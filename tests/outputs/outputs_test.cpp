@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "tests/support/rig.h"
 #include "tests/support/screenread.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "machine/machine.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "tests/support/rig.h"
 

@@ -1,6 +1,7 @@
 // The program's start-up as the run-time performs it.
 #include "graf/init.h"
 #include "menu/resources.h"
+#include "menu/unitstart.h"
 #include "tests/support/rig.h"
 
 namespace testsupport {

@@ -1,5 +1,5 @@
 // The editor's initialisation: the font table with the cell font, the grid.
-#include "editor/init.h"
+#include "editor/cellfont.h"
 
 #include <algorithm>
 

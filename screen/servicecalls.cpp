@@ -1,4 +1,4 @@
-#include "screen/services.h"
+#include "screen/servicecalls.h"
 
 #include "machine/memory.h"
 #include "machine/registers.h"

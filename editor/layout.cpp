@@ -1,4 +1,4 @@
-#include "editor/screen.h"
+#include "editor/layout.h"
 
 #include <algorithm>
 
