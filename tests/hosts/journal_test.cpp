@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "hosts/journal.h"
 #include "tests/support/headless.h"
