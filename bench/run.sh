@@ -40,7 +40,8 @@ for step in "start and end as a process:python3 $here/startend.py $build" \
             "peak memory:sh $here/peakmem.sh $build" \
             "window host:sh $here/window_cpu.sh $build" \
             "tegn-convert beside bdf2psf:python3 $here/convert_compare.py $build" \
-            "tegn-convert --out-dir beside a process a file, bdf2psf and FontForge:sh $here/batch_compare.sh $build"
+            "tegn-convert --out-dir beside a process a file, bdf2psf and FontForge:sh $here/batch_compare.sh $build" \
+            "the web page:sh $here/web_frame.sh $build"
 do
   echo
   echo "== ${step%%:*}"
