@@ -411,7 +411,11 @@ var tegnPage = (function () {
     }).then(function () {
       files.forEach(function (f) { stored.set(f.name, f.bytes); });
       removes.forEach(function (name) { stored.delete(name); });
-      if (channel) channel.postMessage({ from: pageId, names: files.map(function (f) { return f.name; }).concat(removes) });
+      try {
+        if (channel) channel.postMessage({ from: pageId, names: files.map(function (f) { return f.name; }).concat(removes) });
+      } catch (e) {
+        say('The other tabs could not be told of ' + files.map(function (f) { return f.name; }).join(', ') + ': ' + e);
+      }
     });
   }
 
@@ -475,6 +479,8 @@ var tegnPage = (function () {
       say(files.map(function (f) { return f.name; }).join(', ') + ' could not be kept: ' + storageProblem(e) + '.');
       listFiles();
       done(e);
+      // What another tab stored meanwhile, passed by while this store was under way.
+      if (db) follow(files.map(function (f) { return f.name; }));
     });
   }
 

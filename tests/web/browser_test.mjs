@@ -622,6 +622,26 @@ const pageCases = [
     },
   },
   {
+    what: 'a screenshot on virtual time',
+    async run() {
+      // Chromium's own screenshot of a first visit, its clock virtual: the
+      // menu bar must be drawn (light pixels in the canvas's top rows).
+      const dir = fs.mkdtempSync(path.join(tmp, 'shot-')), shot = path.join(dir, 'shot.png');
+      const r = spawnSync(chromiumPath(), [...args, '--headless', '--user-data-dir=' + path.join(dir, 'profile'),
+        '--window-size=1400,900', '--virtual-time-budget=5000', '--screenshot=' + shot, fitted],
+        { encoding: 'utf8', timeout: 60000 });
+      const png = fs.existsSync(shot) ? decodePng(fs.readFileSync(shot)) : null;
+      let light = 0;
+      for (let y = 12; png && y < 12 + 24; y++)
+        for (let x = 12; x < 12 + 720; x++) {
+          const i = (y * png.width + x) * 4;
+          if (png.data[i] === PixelOn[0] && png.data[i + 1] === PixelOn[1] && png.data[i + 2] === PixelOn[2]) light++;
+        }
+      check(png !== null && light > 1000, `chromium --virtual-time-budget=5000 --screenshot shows the menu bar ` +
+            `(${light} light pixels in its rows${r.status ? '; chromium: ' + r.status + ' ' + r.stderr.slice(-200) : ''})`);
+    },
+  },
+  {
     what: 'silences',
     async run(context) {
       const p = await openPage(context);
