@@ -406,7 +406,8 @@ const pageCases = [
   {
     what: 'two tabs saving in turn',
     async run(context) {
-      // A saves x; B opens; A changes and saves x; B loads x and saves it as y; A saves z; B ends.
+      // A saves x; B opens (a copy of the page at another path of the origin);
+      // A changes and saves x; B loads x and saves it as y; A saves z; B ends.
       const aKeys = [saveAs('x'), newFont('x'), saveAs('z')];
       const want = headlessFolder(aKeys.join(' '), 'turnA').files;
       const wantX1 = headlessFolder(aKeys[0], 'turnA1').files.get('x.set');
@@ -415,8 +416,8 @@ const pageCases = [
       const a = await openPage(context);
       await typed(a, aKeys[0]);
       check(equal((await storedFolder(a.page)).get('x.set'), wantX1), 'in turn: A saved x.set');
-      const b = await openPage(context);
-      check((await stateOf(b.page)).files.includes('x.set'), 'in turn: B, opened after, lists x.set');
+      const b = await openPage(context, { address: url.replace('/index.html', '/sub/index.html') });
+      check((await stateOf(b.page)).files.includes('x.set'), 'in turn: B, opened after at /sub/, lists x.set');
       await typed(a, aKeys[1]);
       await b.page.waitForFunction(() => /x\.set was changed in another tab/.test(window.tegn.message), { timeout: 10000 })
         .catch(() => {});
@@ -675,7 +676,14 @@ function Font12x10() {
 
 // ---- The run ----
 
-const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
+// The site: the web build at / and a second copy of the page at /sub/, the
+// same origin (links to the build's files, in the test's temporary folder).
+const site = path.join(tmp, 'site');
+for (const dir of [site, path.join(site, 'sub')]) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const f of ['index.html', 'tegn.js', 'tegn.wasm']) fs.symlinkSync(path.resolve(webDir, f), path.join(dir, f));
+}
+const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
                      { stdio: ['ignore', 'pipe', 'pipe'] });
 const port = await new Promise((resolve, reject) => {
   server.stdout.on('data', (d) => {
