@@ -41,49 +41,11 @@ bool Rereadable(std::FILE* f) {
   return ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_CUR) == 0;
 }
 
-// Standard input copied whole into a temporary file that has no name (it is
-// removed as soon as it is made), so that a piped script is checked before
-// the run as a file is, without being held in memory. Null when no such file
-// can be made (nothing is read then: the script is read once, as the run
-// goes); `failed` when the copy could not be completed.
-std::FILE* Spooled(std::FILE* in, bool& failed) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tegn-keys-XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return nullptr;
-  ::unlink(name.c_str());
-  std::FILE* f = ::fdopen(fd, "w+b");
-  if (!f) {
-    ::close(fd);
-    return nullptr;
-  }
-  char buffer[1 << 16];
-  std::size_t n = 0;
-  bool ok = true;
-  while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, f) == n;
-  if (!ok || std::ferror(in) || std::fflush(f) != 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
-    failed = true;
-    return nullptr;
-  }
-  return f;
-}
-
 // Opens the key script (standard input for "-"); false with the reason when
 // it cannot be read.
 bool OpenKeyScript(const std::string& name, OpenScript& script, std::string& why) {
   if (name == "-") {
     script.file = stdin;
-    if (!Rereadable(stdin)) {
-      bool failed = false;
-      if (std::FILE* f = Spooled(stdin, failed)) {
-        script.file = f;
-        script.owned = true;
-      } else if (failed) {
-        why = "cannot read the key script from standard input (nor keep it in a temporary file)";
-        return false;
-      }
-    }
     return true;
   }
   std::error_code ec;
@@ -281,12 +243,11 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
         return Usage(io, s.readerName + ":" + std::to_string(reader.errorLine) + ": " + reader.error);
       if (start < 0 || std::fseek(script.file, start, SEEK_SET) != 0)
         return Usage(io, "cannot read the key script " + s.readerName + " again");
-    } else {
-      // Standard input that could not be kept aside is read once, as the
-      // run goes: it may ask for a rewind anywhere, so the run is recorded
-      // from its start, and a fault in it ends the run where it is reached.
-      s.readerRewinds = true;
     }
+    // A pipe or a device is read once, as the run goes, a line at a time and
+    // never kept: a fault in it ends the run where it is reached. Its run is
+    // not recorded (an endless pipe would make the record grow without
+    // end), so Undo and Redo in it are such faults.
     StartReading(reader, script.file);
     s.reader = &reader;
   }

@@ -64,6 +64,14 @@ Fed FeedScript(Session& s, machine::Machine& m) {
         return Fed::Key;
       case ScriptItemKind::Undo:
       case ScriptItemKind::Redo:
+        if (!s.rewind.on && s.reader) {
+          // Only a script read from a file may rewind its run: one read as
+          // the run goes is not recorded.
+          s.reader->errorLine = item.line;
+          s.reader->error = std::string(item.kind == ScriptItemKind::Undo ? "Undo" : "Redo") +
+                            " needs a key script that is a file (one read from a pipe or a device is not recorded)";
+          return Fed::Fault;
+        }
         s.rewind.request = item.kind == ScriptItemKind::Undo ? -1 : 1;
         return Fed::Rewind;
     }

@@ -58,7 +58,7 @@ struct Session {
   // a fault in it ends the run where it is reached (status 64).
   ScriptReader* reader = nullptr;
   std::string readerName;       // the script as its messages name it
-  bool readerRewinds = false;   // it may hold Undo or Redo: the run is recorded
+  bool readerRewinds = false;   // a file that holds Undo or Redo: the run is recorded
   HostIo io;
   std::string line;         // program output (UTF-8) of the line not yet ended
   std::string held;         // program output held for the end

@@ -57,6 +57,17 @@ bool Fail(ScriptReader& r, std::string message) {
   return false;
 }
 
+// A line past the longest a script may have: the rest of it is not read
+// (a device that never ends a line would fill the memory).
+bool LineTooLong(ScriptReader& r) {
+  ++r.line;
+  r.ended = true;
+  r.text.clear();
+  r.text.shrink_to_fit();
+  r.at = 0;
+  return Fail(r, "the line is longer than 1 MiB");
+}
+
 // The next line into r.text; false when there is none. A script's lines end
 // with LF (a CR before it is white space).
 bool ReadLine(ScriptReader& r) {
@@ -66,7 +77,10 @@ bool ReadLine(ScriptReader& r) {
   if (r.file) {
     // The reader is the file's only user: no lock a character.
     int c = EOF;
-    while ((c = getc_unlocked(r.file)) != EOF && c != '\n') r.text += static_cast<char>(c);
+    while ((c = getc_unlocked(r.file)) != EOF && c != '\n') {
+      if (r.text.size() == MaxScriptLine) return LineTooLong(r);
+      r.text += static_cast<char>(c);
+    }
     if (std::ferror(r.file)) {
       ++r.line;
       r.ended = true;
@@ -84,6 +98,7 @@ bool ReadLine(ScriptReader& r) {
     }
     std::size_t end = r.memory.find('\n', r.memoryAt);
     if (end == std::string_view::npos) end = r.memory.size();
+    if (end - r.memoryAt > MaxScriptLine) return LineTooLong(r);
     r.text.assign(r.memory.substr(r.memoryAt, end - r.memoryAt));
     r.memoryAt = end + 1;
   }

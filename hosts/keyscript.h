@@ -31,6 +31,10 @@ struct ScriptItem {
   int line = 0;      // where the item stands in the script, from 1
 };
 
+// The longest line a script may have, in bytes: a longer one is a fault at
+// its line.
+constexpr std::size_t MaxScriptLine = std::size_t{1} << 20;
+
 struct KeyScript {
   std::vector<ScriptItem> items;
   int errorLine = 0;  // the line of the first error, 0 when the script is good
@@ -39,7 +43,7 @@ struct KeyScript {
 
 // A key script read as it is used, from a file or from text in memory: it
 // holds the line being read (and what is left of a string being typed),
-// however long the script is.
+// however long the script is; a line holds at most MaxScriptLine bytes.
 struct ScriptReader {
   std::FILE* file = nullptr;    // read from here when set (not closed here)
   std::string_view memory;      // else from this text

@@ -1,4 +1,5 @@
 // tegn: the font editor on the emulated machine, shown by one of the hosts.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A reader that has gone is a write error of the dump, report or save
+  // that meets it, not a signal that ends the run.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   hosts::Hosts hosts;
   hosts.terminal = hosts::OpenTerminal;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,13 +11,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "machine/codepage.h"
 #include "machine/diskfiles.h"
+#include "machine/hostfile.h"
 #include "machine/machine.h"
 
 namespace machine {
@@ -28,13 +27,11 @@ struct OpenFile {
   bool writing = false;
   bool failed = false;  // a record write failed: the file must not replace the old one
   bool direct = false;  // a device or a pipe: written straight through, nothing replaced
-  std::filesystem::path target;  // the file that a writer replaces
-  std::filesystem::path temp;    // what a writer writes until it is closed
+  std::filesystem::path target;  // the file as the program named it
+  hostfile::Replacement replacement;  // what a writer writes until it is closed
   std::vector<uint8_t> pending;  // the records written, put on the disk at the close
   bool hadOld = false;           // the target existed: its owner and mode are kept
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0644;
+  struct stat old {};
   // A file of the folder in memory: its name there, and for reading its
   // bytes and the place of the next record; for a file on the disk, the
   // chunk read ahead and the place in it.
@@ -56,10 +53,6 @@ constexpr uint16_t DiskRead = 100;
 constexpr uint16_t DiskWrite = 101;
 constexpr uint16_t NotOpen = 103;
 constexpr std::size_t ReadAhead = 32768;
-
-// The part of a file name kept in its temporary file's name, within the
-// host's 255 bytes a name.
-constexpr std::size_t MaxTempBase = 200;
 
 // Folds the letters of code page 865 to upper case, as the file system
 // compares names: a..z and the Danish letters.
@@ -182,63 +175,6 @@ uint16_t ErrnoToError(int e, uint16_t otherwise) {
   }
 }
 
-// Writes every byte; 0 or the errno.
-int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return errno;
-    if (w == 0) return ENOSPC;
-    done += static_cast<std::size_t>(w);
-  }
-  return 0;
-}
-
-// A file system that cannot sync a folder says EINVAL: nothing more to do.
-bool SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-  ::close(fd);
-  return ok;
-}
-
-constexpr std::string_view TempMarker = ".tegn-";
-constexpr std::size_t TempRandom = 6;
-
-// ".BASE.tegn-PID-XXXXXX": true when name is the temporary file of a save
-// of base (of any file when base is empty), with the saving process in pid.
-bool IsTemporaryOf(std::string_view name, std::string_view base, long& pid) {
-  if (name.size() < 1 + TempMarker.size() + 2 + TempRandom || name[0] != '.') return false;
-  const std::size_t dash = name.size() - TempRandom - 1;
-  if (name[dash] != '-') return false;
-  std::size_t start = dash;
-  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
-  if (start == dash || dash - start > 9 || start < 1 + TempMarker.size()) return false;
-  if (name.substr(start - TempMarker.size(), TempMarker.size()) != TempMarker) return false;
-  if (!base.empty() && name.substr(1, start - TempMarker.size() - 1) != base.substr(0, MaxTempBase)) return false;
-  pid = 0;
-  for (std::size_t i = start; i < dash; ++i) pid = pid * 10 + (name[i] - '0');
-  return true;
-}
-
-int CreateTemporary(const fs::path& folder, std::string_view base, fs::path& temp) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::mt19937 random{std::random_device{}()};
-  const std::string prefix =
-      "." + std::string(base.substr(0, MaxTempBase)) + std::string(TempMarker) + std::to_string(::getpid()) + "-";
-  for (int tries = 0; tries < 100; ++tries) {
-    std::string name = prefix;
-    for (std::size_t i = 0; i < TempRandom; ++i) name += Letters[random() % (sizeof Letters - 1)];
-    temp = folder / name;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 }  // namespace
 
 // The record files on the host's disk; files.h's functions reach them through
@@ -293,52 +229,46 @@ uint16_t Create(RecordFile& f, std::string_view name) {
     return 0;
   }
   of->target = r.path;
-  struct stat st {};
-  if (::lstat(r.path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // A link is followed: the file it names is replaced in its own folder;
-      // a link to nothing is not made into a file somewhere else.
-      if (::stat(r.path.c_str(), &st) != 0) return AccessDenied;
-      if (S_ISREG(st.st_mode)) {
-        std::error_code ec;
-        of->target = fs::canonical(r.path, ec);
-        if (ec || ::lstat(of->target.c_str(), &st) != 0) return AccessDenied;
-      }
-    }
-    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-      // A device or a pipe takes the records as they are; a pipe that no one
-      // reads is refused rather than waited for.
-      int fd = ::open(r.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) return ErrnoToError(errno, AccessDenied);
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      of->fd = fd;
-      of->direct = true;
-      f.id = Install(of.release());
-      return 0;
-    }
+  hostfile::Place place;
+  const int located = hostfile::Locate(r.path.string(), place);
+  auto refuse = [&place](uint16_t error) {
+    hostfile::Release(place);
+    return error;
+  };
+  if (located != 0) return refuse(ErrnoToError(located, AccessDenied));
+  // A link is followed: the file it names is replaced in its own folder; a
+  // link to nothing is not made into a file somewhere else.
+  if (place.danglingLink) return refuse(AccessDenied);
+  const struct stat& st = place.st;
+  if (place.exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    // A device or a pipe takes the records as they are; a pipe that no one
+    // reads is refused rather than waited for.
+    const int fd = hostfile::OpenThrough(place);
+    if (fd < 0) return refuse(ErrnoToError(errno, AccessDenied));
+    hostfile::Release(place);
+    of->fd = fd;
+    of->direct = true;
+    f.id = Install(of.release());
+    return 0;
+  }
+  if (place.exists) {
     // A folder, a file of several names, a read-only file (for every user:
     // the file's own read-only attribute) and anything else are not replaced.
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & S_IWUSR) == 0) return AccessDenied;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (st.st_mode & S_IWUSR) == 0) return refuse(AccessDenied);
     of->hadOld = true;
-    of->uid = st.st_uid;
-    of->gid = st.st_gid;
-    of->mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return ErrnoToError(errno, AccessDenied);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    of->mode = static_cast<mode_t>(0666 & ~mask);
+    of->old = st;
   }
-  // The new content goes to a temporary file beside the old one, named after
-  // it and this process; it takes the old file's place only when it is
-  // closed whole. What killed saves of the same file left goes first.
-  const fs::path folder = of->target.parent_path();
-  const std::string base = of->target.filename().string();
-  RemoveLeftovers(folder, base);
-  int fd = CreateTemporary(folder, base, of->temp);
-  if (fd < 0) return ErrnoToError(errno, AccessDenied);
-  of->fd = fd;
+  // The new content goes to a file beside the old one that has no name
+  // until it is closed whole (machine/hostfile.h). What killed saves of the
+  // same file left goes first.
+  hostfile::RemoveLeftovers(place.folder, place.name);
+  const int err = hostfile::Begin(of->replacement, place);
+  hostfile::Release(place);
+  if (err != 0) {
+    hostfile::End(of->replacement);
+    return ErrnoToError(err, AccessDenied);
+  }
+  of->fd = of->replacement.fd;
   f.id = Install(of.release());
   return 0;
 }
@@ -413,24 +343,20 @@ uint16_t Close(RecordFile& f) {
   } else {
     bool ok = !of->failed && !M().faults.failClose;
     // The records go to the file in one pass, then to the disk.
-    if (ok && WriteAll(of->fd, of->pending) != 0) ok = false;
+    if (ok && hostfile::WriteAll(of->fd, of->pending.data(), of->pending.size()) != 0) ok = false;
     if (of->direct) {
       if (::close(of->fd) != 0) ok = false;
     } else {
-      if (ok && of->hadOld && ::fchown(of->fd, of->uid, of->gid) != 0)
-        (void)!::fchown(of->fd, static_cast<uid_t>(-1), of->gid);  // the group where the owner cannot be kept
-      if (ok && ::fchmod(of->fd, of->mode) != 0) ok = false;
-      if (ok && ::fsync(of->fd) != 0) ok = false;
-      if (::close(of->fd) != 0) ok = false;
-      if (ok && ::rename(of->temp.c_str(), of->target.c_str()) != 0) ok = false;
-      if (!ok) {
-        ::unlink(of->temp.c_str());
-      } else {
-        // The new name is on the disk only once its folder is.
-        if (!SyncFolder(of->target.parent_path())) result = DiskWrite;
-        if (M().onSaved) M().onSaved(of->target);
-      }
+      hostfile::Replacement& r = of->replacement;
+      if (ok && hostfile::TakeOwnerAndMode(r, of->hadOld ? &of->old : nullptr) != 0) ok = false;
+      if (ok && hostfile::Sync(r) != 0) ok = false;
+      if (ok && hostfile::Commit(r) != 0) ok = false;
+      // The new name is on the disk only once its folder is.
+      if (ok && hostfile::SyncFolder(r.folder) != 0) result = DiskWrite;
+      hostfile::End(r);
+      if (ok && M().onSaved) M().onSaved(of->target);
     }
+    of->fd = -1;
     if (!ok) result = DiskWrite;
   }
   Remove(f);
@@ -442,16 +368,10 @@ uint16_t Close(RecordFile& f) {
 bool SameFileName(std::string_view a, std::string_view b) { return SameName(a, b); }
 
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base) {
-  std::error_code ec;
-  const long self = ::getpid();
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    long pid = 0;
-    if (!IsTemporaryOf(entry.path().filename().native(), base, pid) || pid == self || pid <= 0) continue;
-    // Only a process that is gone has given up its save.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    std::error_code removeError;
-    if (entry.is_regular_file(removeError)) fs::remove(entry.path(), removeError);
-  }
+  const int fd = hostfile::OpenFolder(folder.native());
+  if (fd < 0) return;
+  hostfile::RemoveLeftovers(fd, base);
+  ::close(fd);
 }
 
 void CloseAll(Machine& m) {
@@ -462,9 +382,9 @@ void CloseAll(Machine& m) {
       of = nullptr;
       continue;
     }
-    ::close(of->fd);
-    std::error_code ec;
-    if (of->writing && !of->direct) fs::remove(of->temp, ec);  // never finished: the old file stays
+    // A write never finished is dropped: the old file stays.
+    if (of->writing && !of->direct) hostfile::End(of->replacement);
+    else ::close(of->fd);
     delete of;
     of = nullptr;
   }

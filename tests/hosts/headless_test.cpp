@@ -202,21 +202,9 @@ TEST_F(Headless, AFaultInAScriptFileStopsTegnBeforeTheProgramStarts) {
   EXPECT_EQ(o.out, "");
 }
 
-TEST_F(Headless, APipedScriptIsCheckedBeforeTheRunAsAFileIs) {
-  // Kept aside in a temporary file without a name, then read as a file.
-  hoststest::echoed.clear();
-  Outcome o = TegnFromPipe("\"ab\"\nUp\nEntr \"c\"\n", {"--dir", dir.path.string(), "--report", Path("report.json")});
-  EXPECT_EQ(o.status, 64);
-  EXPECT_EQ(o.err, "tegn: <stdin>:3: unknown key 'Entr' (text to type goes in double quotes)\n");
-  EXPECT_TRUE(hoststest::echoed.empty());
-  o = TegnFromPipe("\"xq\" Up\n", {"--dir", dir.path.string(), "--report", Path("report.json")});
-  EXPECT_EQ(o.status, 7);
-  EXPECT_EQ(Report().rfind("{\"ended\": true, \"exit_code\": 7, \"keys_read\": 2, \"keys_left\": 1,", 0), 0u) << Report();
-}
-
-TEST_F(Headless, APipeThatCannotBeKeptAsideIsReadAsTheRunGoes) {
-  // No temporary folder: the script is read once, and a fault in it ends
-  // the run where it is reached.
+TEST_F(Headless, APipedScriptIsReadAsTheRunGoes) {
+  // Never kept aside (the temporary folder named here does not exist): the
+  // script is read once, and a fault in it ends the run where it is reached.
   struct Case {
     const char* name;
     std::string script;
@@ -238,6 +226,10 @@ TEST_F(Headless, APipeThatCannotBeKeptAsideIsReadAsTheRunGoes) {
        "{\"ended\": true, \"exit_code\": 7, \"keys_read\": 1, \"keys_left\": 2,"},
       {"EndedBeforeTheRest", "\"q\" Up\nDown\n", 7, {'q'}, "",
        "{\"ended\": true, \"exit_code\": 7, \"keys_read\": 1, \"keys_left\": 2,"},
+      // A run read as it goes is not recorded: Undo is a fault at its line.
+      {"Undo", "\"ab\"\nUp\n  Undo \"c\"\n", 64, {'a', 'b', 0, 0x48},
+       "tegn: <stdin>:3: Undo needs a key script that is a file (one read from a pipe or a device is not recorded)\n",
+       "{\"ended\": false, \"exit_code\": null, \"keys_read\": 3, \"keys_left\": 0,"},
   };
   const char* tmp = std::getenv("TMPDIR");
   const std::string saved = tmp ? tmp : "";

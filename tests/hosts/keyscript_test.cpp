@@ -174,6 +174,37 @@ TEST(KeyScript, ReadFromAFileAsUsedGivesWhatTheWholeParseGives) {
   }
 }
 
+TEST(KeyScript, ALineLongerThanAMebibyteIsAFaultAtItsLine) {
+  // From a file and from memory alike; a line of exactly the limit is read.
+  testsupport::TempDir dir;
+  const std::string atLimit = "\"" + std::string(hosts::MaxScriptLine - 2, 'x') + "\"";
+  const std::string over = "Up " + std::string(hosts::MaxScriptLine, ' ') + "Down";
+  struct Case {
+    const char* name;
+    std::string text;
+    int errorLine;
+    std::size_t items;  // given before the fault (from the file)
+  };
+  const Case cases[] = {
+      {"AtTheLimit", "Up\n" + atLimit + "\nDown\n", 0, 2 + hosts::MaxScriptLine - 2},
+      {"OneOver", "Up\nEnter\n" + over + "\nDown\n", 3, 2},
+      {"NoLineEnd", "Up\n" + std::string(3 * hosts::MaxScriptLine, '\0'), 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteFile(dir.path / "keys", c.text);
+    const hosts::KeyScript whole = ParseKeyScript(c.text);
+    const hosts::KeyScript read = ReadFromFile(dir.path / "keys");
+    EXPECT_EQ(whole.errorLine, c.errorLine);
+    EXPECT_EQ(read.errorLine, c.errorLine);
+    EXPECT_EQ(read.items.size(), c.items);
+    if (c.errorLine) {
+      EXPECT_EQ(whole.error, "the line is longer than 1 MiB");
+      EXPECT_EQ(read.error, whole.error);
+    }
+  }
+}
+
 TEST(KeyScript, AReaderHoldsOneLineNotTheScript) {
   // 20 000 lines of keys: the reader's own memory stays the size of a line.
   std::string text;

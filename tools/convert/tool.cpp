@@ -246,6 +246,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (c.settings.outputEncoding) {
         out << "output encoding: " << EncodingTitle(OutputEncoding(font, c.settings)) << "\n";
       }
+      out << std::flush;
+      // Standard output that no one reads any more (a closed pipe) is a
+      // failed write like any other.
+      if (!out) Fail(ExitIo, "-: cannot write the information to standard output");
       return ExitOk;
     }
     const std::string& output = c.files[1];

@@ -1,22 +1,29 @@
 // Writing an output file whole: the one writer of every host-side program.
 //
-// A regular file is replaced atomically: the bytes go to a new file beside it
-// (created exclusively, never through a link, named after the file and the
-// writing process), which takes the file's mode, and its owner where the
-// process may give it, is synced, renamed over the file, and then the folder
-// is synced so that the new name survives a power cut. A symbolic link is
-// followed and the file it names is replaced in that file's own folder. A
-// character device or a pipe is written straight through. "-" is standard
+// A regular file is replaced atomically (machine/hostfile.h): the bytes go to
+// a new file in its folder that has no name until it is complete, which takes
+// the file's mode, and its owner where the process may give it, is synced,
+// renamed over the file, and then the folder is synced so that the new name
+// survives a power cut; what killed writers of the same file left is removed
+// first. A symbolic link is followed and the file it names is replaced in
+// that file's own folder. Folders are reached one at a time, so any depth
+// serves. A character device or a pipe is opened without waiting and
+// written straight through; a pipe that no one reads is refused ("has no
+// reader"), one whose reader leaves is a failed write. "-" is standard
 // output. Refused, with nothing touched: a folder, a file with more than one
 // hard link (replacing it would split it from its other names), a read-only
 // file (no write permission for its owner, whoever runs the program), a link
 // that names no file, and any other kind of file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "machine/hostfile.h"
 
 namespace outfile {
 
@@ -40,9 +47,9 @@ Result WriteWhole(const std::string& path, std::string_view bytes);
 // replaced atomically and is on the disk when Finish returns; the files'
 // syncs overlap, and a folder is synced once instead of once a file.
 struct Pending {
-  std::string target;  // the regular file to replace (a link's file)
-  std::string temp;
-  int fd = -1;
+  machine::hostfile::Replacement replacement;
+  dev_t folderDevice = 0;  // its folder, to sync each folder once
+  ino_t folderInode = 0;
 };
 struct Batch {
   std::vector<Pending> files;
