@@ -170,9 +170,24 @@ int Locate(const std::string& path, Place& p) {
       p.exists = true;
       return 0;
     }
+    // What the link leads to: anything but a regular file is used through
+    // the link itself (a device, a pipe, /dev/stdout, a folder to refuse);
+    // a link to nothing is not followed into a file somewhere else.
+    struct stat followed {};
+    if (::fstatat(p.folder, p.name.c_str(), &followed, 0) != 0) {
+      if (errno != ENOENT) return errno;
+      p.danglingLink = true;
+      return 0;
+    }
+    if (!S_ISREG(followed.st_mode)) {
+      p.st = followed;
+      p.exists = true;
+      p.throughLink = true;
+      return 0;
+    }
     if (links == MaxLinks) return ELOOP;
-    // The file a link names, in its own folder: read relative to the
-    // link's folder, so that no whole path is ever made.
+    // The regular file a link names is replaced in its own folder: the link
+    // is read relative to its folder, so that no whole path is ever made.
     std::string target(PATH_MAX, '\0');
     const ssize_t n = ::readlinkat(p.folder, p.name.c_str(), target.data(), target.size());
     if (n < 0) return errno;
@@ -198,7 +213,8 @@ void Release(Place& p) {
 }
 
 int OpenThrough(const Place& p) {
-  const int fd = ::openat(p.folder, p.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(p.folder, p.name.c_str(),
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (p.throughLink ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {

@@ -39,6 +39,7 @@ struct Place {
   bool exists = false; // st is the file's status (not a link's)
   struct stat st {};
   bool danglingLink = false;  // a link that names no file: nothing is there to write
+  bool throughLink = false;   // name is a link to what is not a regular file (st is that file's)
 };
 // 0, or the errno of what could not be followed (ELOOP: too many links).
 int Locate(const std::string& path, Place& p);

@@ -1,0 +1,146 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/rig.h"
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path OutputFile(const char* what) {
+  static std::atomic<int> counter{0};
+  return fs::temp_directory_path() /
+         ("tegn-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." + what);
+}
+
+}  // namespace
+
+Started Start(const Launch& l) {
+  Started s;
+  s.outFile = OutputFile("out");
+  s.errFile = OutputFile("err");
+  std::vector<std::string> args = l.args;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The child's environment, made before the fork.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool changed = false;
+    for (const auto& [name, value] : l.env) changed |= entry.rfind(name + "=", 0) == 0;
+    if (!changed) env.push_back(entry);
+  }
+  for (const auto& [name, value] : l.env)
+    if (!value.empty()) env.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // The folder to run in, a name at a time (it may be deeper than a whole
+  // path may be long).
+  std::vector<std::string> steps;
+  if (!l.cwd.empty()) {
+    if (l.cwd.is_absolute()) steps.push_back("/");
+    for (const fs::path& part : l.cwd.relative_path())
+      if (!part.empty()) steps.push_back(part.string());
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) return s;
+  if (pid == 0) {
+    // The child: only async-signal-safe calls until the exec.
+    const int in = l.in >= 0 ? l.in : ::open("/dev/null", O_RDONLY);
+    const int out = l.out >= 0 ? l.out : ::open(s.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(s.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (const std::string& step : steps)
+      if (::chdir(step.c_str()) != 0) ::_exit(125);
+    // SIGPIPE as a shell leaves it for a program: its default.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  s.pid = pid;
+  return s;
+}
+
+Ended Wait(Started& s, std::chrono::milliseconds guard) {
+  Ended e;
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  bool done = false;
+  while (!done) {
+    const pid_t r = ::waitpid(s.pid, &status, WNOHANG);
+    if (r == s.pid) {
+      done = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() - start > guard) {
+      ::kill(s.pid, SIGKILL);
+      ::waitpid(s.pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (done) e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  e.out = ReadFile(s.outFile);
+  e.err = ReadFile(s.errFile);
+  std::error_code ec;
+  fs::remove(s.outFile, ec);
+  fs::remove(s.errFile, ec);
+  s.pid = -1;
+  return e;
+}
+
+Ended RunProgram(const Launch& l, std::chrono::milliseconds guard) {
+  Started s = Start(l);
+  if (s.pid < 0) return {};
+  return Wait(s, guard);
+}
+
+std::vector<std::string> OpenFiles(pid_t pid) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code linkError;
+    out.push_back(fs::read_symlink(e.path(), linkError).string());
+  }
+  return out;
+}
+
+std::optional<long long> ProcField(pid_t pid, const std::string& file, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    std::istringstream rest(line.substr(field.size() + 1));
+    long long value = 0;
+    if (rest >> value) return value;
+  }
+  return std::nullopt;
+}
+
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace testsupport
