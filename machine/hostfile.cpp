@@ -5,9 +5,11 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/random.h>
 #include <sys/xattr.h>
-#include <unistd.h>
+#endif
 
 #include <array>
 #include <cctype>
@@ -23,9 +25,11 @@ constexpr std::size_t TempRandom = 6;
 // The part of a file name kept in its temporary's name, within the host's
 // 255 bytes a name.
 constexpr std::size_t MaxTempBase = 200;
+#ifndef __EMSCRIPTEN__
 // The mark of a temporary: its value is the target's name as the
 // temporary's name holds it.
 constexpr char Mark[] = "user.tegn.temporary";
+#endif
 // How many links one path may pass through, as the host allows.
 constexpr int MaxLinks = 40;
 
@@ -88,7 +92,11 @@ void Split(std::string_view path, std::string_view& folder, std::string& name) {
 std::string RandomLetters() {
   static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::array<unsigned char, TempRandom> bytes{};
+#ifdef __EMSCRIPTEN__
+  if (true) {
+#else
   if (::getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) != static_cast<ssize_t>(bytes.size())) {
+#endif
     std::random_device random;
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
   }
@@ -107,15 +115,35 @@ std::string TempName(std::string_view name) {
 void MarkTemporary(int fd, std::string_view name) {
   // A file system without extended attributes keeps the file unmarked: it
   // is then never taken for a leftover.
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no extended attributes.
+  (void)fd;
+  (void)name;
+#else
   const std::string_view value = TempBase(name);
   (void)::fsetxattr(fd, Mark, value.data(), value.size(), 0);
+#endif
+}
+
+void Unmark(int fd) {
+#ifdef __EMSCRIPTEN__
+  (void)fd;
+#else
+  (void)::fremovexattr(fd, Mark);
+#endif
 }
 
 // Whether the open file carries the mark of a temporary of base.
 bool Marked(int fd, std::string_view base) {
+#ifdef __EMSCRIPTEN__
+  (void)fd;
+  (void)base;
+  return false;
+#else
   char value[MaxTempBase + 1];
   const ssize_t n = ::fgetxattr(fd, Mark, value, sizeof value);
   return n >= 0 && std::string_view(value, static_cast<std::size_t>(n)) == base;
+#endif
 }
 
 // A named temporary beside the file, created exclusively and marked.
@@ -289,7 +317,7 @@ int Commit(Replacement& r) {
   }
   if (::renameat(r.folder, r.temp.c_str(), r.folder, r.name.c_str()) != 0) return errno;
   r.named = false;  // the temporary's name is the file's now
-  (void)::fremovexattr(r.fd, Mark);
+  Unmark(r.fd);
   // The bytes were synced before the rename: what close could still report
   // is no longer the file's.
   ::close(r.fd);
