@@ -300,14 +300,17 @@ TEST_F(Scripts, AnEndlessPipeRunsInConstantMemoryAndTouchesNoDisk) {
   std::string lines;
   while (lines.size() < 4096) lines += "\"a\"\n";
   std::thread feeder = Feeder(fds[1], lines, &fed);
-  long long firstHalf = 0;
+  // The disk writes are counted from when tegn runs: the child made the
+  // test's own copies of its output before it became tegn.
+  long long firstHalf = 0, writtenBefore = -1;
   for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+    if (tenth == 1) writtenBefore = testsupport::ProcField(s.pid, "io", "write_bytes").value_or(-1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(::kill(s.pid, 0), 0) << "tegn ended";
     if (tenth == seconds * 5) firstHalf = testsupport::ProcField(s.pid, "status", "VmHWM").value_or(-1);
   }
   const long long peak = testsupport::ProcField(s.pid, "status", "VmHWM").value_or(-1);
-  const long long written = testsupport::ProcField(s.pid, "io", "write_bytes").value_or(-1);
+  const long long written = testsupport::ProcField(s.pid, "io", "write_bytes").value_or(-1) - writtenBefore;
   const std::vector<std::string> open = testsupport::OpenFiles(s.pid);
   ::kill(s.pid, SIGKILL);
   testsupport::Wait(s);
@@ -315,6 +318,7 @@ TEST_F(Scripts, AnEndlessPipeRunsInConstantMemoryAndTouchesNoDisk) {
   std::cout << "[  MEMORY  ] " << seconds << " s of \"a\" keys (" << fed / 4 / 1000000.0 << " million): peak "
             << peak << " KiB (" << firstHalf << " KiB at half time), " << written << " bytes written to the disk\n";
   EXPECT_GT(fed, 4 * 100000) << "the script was not read";
+  EXPECT_GE(writtenBefore, 0);
   EXPECT_EQ(written, 0);
   // Nothing open but the standard files and what is not a file on a disk.
   for (const std::string& f : open) {
@@ -373,9 +377,11 @@ TEST_F(Scripts, ADeviceOrAPipeOfZerosEndsAtItsFirstLine) {
 TEST_F(Scripts, APipedScriptNeedsNoTemporaryFolder) {
   // 3 MB of keys through a pipe, with the temporary folder missing or a file:
   // the script is never kept aside, so neither matters.
+  // Lines of 100 bytes, a key and a comment each.
   std::string script;
-  while (script.size() < 3000000) script += "Up Down \"x\"\n";
-  const std::size_t keys = script.size() / 12 * 3;
+  const std::string line = "Up # " + std::string(94, '.') + "\n";
+  while (script.size() < 3000000) script += line;
+  const std::size_t keys = script.size() / line.size();
   const std::string report = (dir.path / "report.json").string();
   WriteFile(dir.path / "a-file", "not a folder\n");
   for (const fs::path& tmpdir : {dir.path / "missing", dir.path / "a-file"}) {
