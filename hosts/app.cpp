@@ -243,11 +243,13 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
         return Usage(io, s.readerName + ":" + std::to_string(reader.errorLine) + ": " + reader.error);
       if (start < 0 || std::fseek(script.file, start, SEEK_SET) != 0)
         return Usage(io, "cannot read the key script " + s.readerName + " again");
+    } else {
+      // A pipe or a device is read once, as the run goes, a line at a time
+      // and never kept: a fault in it ends the run where it is reached. Its
+      // headless run is not recorded (an endless pipe would make the record
+      // grow without end), so Undo and Redo in it are such faults.
+      s.readerStreamed = true;
     }
-    // A pipe or a device is read once, as the run goes, a line at a time and
-    // never kept: a fault in it ends the run where it is reached. Its run is
-    // not recorded (an endless pipe would make the record grow without
-    // end), so Undo and Redo in it are such faults.
     StartReading(reader, script.file);
     s.reader = &reader;
   }

@@ -132,8 +132,12 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
     s.rewind.pendingLive = s.resume->lastKeys;
   }
   // Every run is recorded (a key costs a fraction of a microsecond), so that
-  // an Undo anywhere in a script read as it goes can be carried out.
-  s.rewind.on = s.record;
+  // an Undo anywhere in a script read as it goes can be carried out; but a
+  // headless run of a script from a pipe or a device keeps no record unless
+  // it keeps a journal: such a script may never end, and the record would
+  // grow with it (Undo and Redo in it are faults).
+  const bool endless = s.reader && s.readerStreamed && !device && !s.options.journal && !s.resume;
+  s.rewind.on = s.record && !endless;
   s.rewind.config = config;
   s.rewind.watch = s.watch ? s.watch : &EditorWatch;
 

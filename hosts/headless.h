@@ -59,6 +59,7 @@ struct Session {
   ScriptReader* reader = nullptr;
   std::string readerName;       // the script as its messages name it
   bool readerRewinds = false;   // a file that holds Undo or Redo: the run is recorded
+  bool readerStreamed = false;  // read once from a pipe or a device (see RunSession)
   HostIo io;
   std::string line;         // program output (UTF-8) of the line not yet ended
   std::string held;         // program output held for the end
