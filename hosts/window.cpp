@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "hosts/notestrip.h"
 #include "hosts/picture.h"
 #include "hosts/screenimage.h"
+#include "hosts/sounddevice.h"
 #include "hosts/sdlapi.h"
 #include "machine/codepage.h"
 #include "machine/keynames.h"
@@ -36,6 +38,10 @@ struct WindowHost {
   uint32_t blinkAt = 0;  // SDL ticks of the next blink change
   bool present = false;  // the window must be drawn again
   bool noted = false;  // the title shows a rewind's note
+  // The note strip below the machine's screen: the note while it shows.
+  std::string stripNote;
+  uint32_t stripUntil = 0;  // SDL ticks when it goes
+  SDL_Texture* stripTexture = nullptr;
   // Alt held with digits typed on the numeric keypad: the code they make.
   bool altCode = false;
   int altValue = 0;
@@ -60,6 +66,37 @@ void Render(WindowHost& w) {
   w.sdl->RenderClear(w.renderer);
   SDL_Rect dst{0, 0, w.layout.width * w.scale, w.layout.height * w.scale};
   w.sdl->RenderCopy(w.renderer, w.texture, nullptr, &dst);
+  if (w.stripTexture) {
+    SDL_Rect strip{0, w.layout.height * w.scale, w.layout.width * w.scale, NoteStripHeight * w.scale};
+    w.sdl->RenderCopy(w.renderer, w.stripTexture, nullptr, &strip);
+  }
+}
+
+// Draws the note strip (the note, or blank) into the window's pixels.
+void PaintStrip(WindowHost& w) {
+  const std::vector<uint32_t> px = NoteStrip(w.layout.width, w.stripNote);
+  if (!w.surface) {
+    if (w.stripTexture) w.sdl->UpdateTexture(w.stripTexture, nullptr, px.data(), w.layout.width * 4);
+    w.present = true;
+    return;
+  }
+  SDL_Surface* s = w.surface;
+  const int top = w.layout.height * w.scale;
+  if (top >= s->h) return;
+  bool lock = SDL_MUSTLOCK(s);
+  if (lock && w.sdl->LockSurface(s) != 0) return;
+  const int rows = std::min(NoteStripHeight * w.scale, s->h - top), cols = std::min(w.layout.width * w.scale, s->w);
+  for (int y = 0; y < rows; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + (top + y) * s->pitch);
+    for (int x = 0; x < cols; ++x) {
+      const uint32_t c = px[static_cast<std::size_t>((y / w.scale) * w.layout.width + x / w.scale)];
+      row[x] = (((c >> 16) & 0xFF) << s->format->Rshift) | (((c >> 8) & 0xFF) << s->format->Gshift) |
+               ((c & 0xFF) << s->format->Bshift) | s->format->Amask;
+    }
+  }
+  if (lock) w.sdl->UnlockSurface(s);
+  SDL_Rect rect{0, top, cols, rows};
+  w.sdl->UpdateWindowSurfaceRects(w.window, &rect, 1);
 }
 
 // The scale at which the picture fits the window's surface (0: not even at 1).
@@ -108,6 +145,7 @@ void ShowOnSurface(WindowHost& w, const machine::Machine& m) {
   }
   if (lock) w.sdl->UnlockSurface(s);
   if (w.present) {
+    PaintStrip(w);  // a new or exposed surface holds no strip yet
     w.sdl->UpdateWindowSurface(w.window);
   } else if (!spans->empty()) {
     std::vector<SDL_Rect> rects;
@@ -143,14 +181,16 @@ std::vector<int16_t> BeepSamples(int rate) {
 }
 
 // Beeps for the bells rung since the last look; the audio device opens at the
-// first one. Where none opens the bells stay counted and silent. Bells rung
+// first one, unless there is plainly no sound device to open (no card, no
+// sound server: ALSA would only complain on standard error). Where none
+// opens the bells stay counted and silent. Bells rung
 // while a beep is still playing add none.
 void Ring(WindowHost& w, const machine::Machine& m) {
   if (m.bells == w.bells) return;
   w.bells = m.bells;
   if (!w.audioTried) {
     w.audioTried = true;
-    if (w.sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (SoundOutputLikely() && w.sdl->InitSubSystem(SDL_INIT_AUDIO) == 0) {
       SDL_AudioSpec want{}, have{};
       want.freq = BeepRate;
       want.format = AUDIO_S16SYS;
@@ -315,10 +355,22 @@ void Rewound(WindowHost& w, machine::Machine& m, const std::string& note) {
   w.present = true;
   w.sdl->SetWindowTitle(w.window, ("tegn \u00B7 " + note).c_str());
   w.noted = true;
+  w.stripNote = note;
+  w.stripUntil = w.sdl->GetTicks() + NoteMs;
+  PaintStrip(w);
+}
+
+// The strip's note goes after a moment, or with the next key.
+void EndStripNote(WindowHost& w) {
+  if (w.stripNote.empty()) return;
+  w.stripNote.clear();
+  PaintStrip(w);
 }
 
 // The note goes with the next key given.
 void ClearNote(WindowHost& w, const machine::Machine& m) {
+  if (!w.stripNote.empty() && (!m.keys.empty() || SDL_TICKS_PASSED(w.sdl->GetTicks(), w.stripUntil)))
+    EndStripNote(w);
   if (!w.noted || m.keys.empty()) return;
   w.sdl->SetWindowTitle(w.window, "tegn");
   w.noted = false;
@@ -341,10 +393,15 @@ void Wait(WindowHost& w, machine::Machine& m) {
       auto left = static_cast<int32_t>(w.blinkAt - w.sdl->GetTicks());
       timeout = std::max<int32_t>(left, 1);
     }
+    if (!w.stripNote.empty()) {
+      auto left = std::max<int32_t>(static_cast<int32_t>(w.stripUntil - w.sdl->GetTicks()), 1);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
     if (w.sdl->WaitEventTimeout(&e, timeout)) {
       Handle(w, m, e);
       while (w.sdl->PollEvent(&e)) Handle(w, m, e);
     }
+    if (!w.stripNote.empty() && SDL_TICKS_PASSED(w.sdl->GetTicks(), w.stripUntil)) EndStripNote(w);
   }
   ClearNote(w, m);
   Show(w, m);
@@ -356,6 +413,7 @@ void Close(WindowHost& w) {
     w.sdl->QuitSubSystem(SDL_INIT_AUDIO);
     w.audio = 0;
   }
+  if (w.stripTexture) w.sdl->DestroyTexture(w.stripTexture);
   if (w.texture) w.sdl->DestroyTexture(w.texture);
   if (w.renderer) w.sdl->DestroyRenderer(w.renderer);
   if (w.window) w.sdl->DestroyWindow(w.window);
@@ -372,18 +430,19 @@ void Close(WindowHost& w) {
 int ChooseScale(Session& s, const sdl::Api& api, const ImageLayout& l) {
   SDL_Rect r{};
   bool known = api.GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0;
+  const int width = l.width, height = l.height + NoteStripHeight;  // the window at scale 1
   int asked = s.options.scale;
   if (asked > 0) {
-    if (!known || (l.width * asked <= r.w && l.height * asked <= r.h)) return asked;
-    int held = std::clamp(std::min(r.w / l.width, r.h / l.height), 1, asked);
+    if (!known || (width * asked <= r.w && height * asked <= r.h)) return asked;
+    int held = std::clamp(std::min(r.w / width, r.h / height), 1, asked);
     if (s.io.err)
-      s.io.err("tegn: --scale " + std::to_string(asked) + " makes a window of " + std::to_string(l.width * asked) +
-               " x " + std::to_string(l.height * asked) + ", larger than the display's " + std::to_string(r.w) +
+      s.io.err("tegn: --scale " + std::to_string(asked) + " makes a window of " + std::to_string(width * asked) +
+               " x " + std::to_string(height * asked) + ", larger than the display's " + std::to_string(r.w) +
                " x " + std::to_string(r.h) + "; using --scale " + std::to_string(held) + "\n");
     return held;
   }
   if (!known) return 2;
-  return std::clamp(std::min(r.w * 9 / 10 / l.width, r.h * 9 / 10 / l.height), 1, MaxScale);
+  return std::clamp(std::min(r.w * 9 / 10 / width, r.h * 9 / 10 / height), 1, MaxScale);
 }
 
 }  // namespace
@@ -417,16 +476,21 @@ std::optional<Device> OpenWindow(Session& s, std::string& why) {
   int gw = s.options.largeScreen ? 720 : 560, gh = s.options.largeScreen ? 344 : 256;
   w->layout = LayoutFor(gw, gh);
   w->scale = ChooseScale(s, *api, w->layout);
+  // The machine's screen, and below it the note strip.
   w->window = api->CreateWindow("tegn", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                w->layout.width * w->scale, w->layout.height * w->scale, 0);
+                                w->layout.width * w->scale, (w->layout.height + NoteStripHeight) * w->scale, 0);
   if (w->window && SDL_BYTESPERPIXEL(api->GetWindowPixelFormat(w->window)) == 4)
     w->surface = api->GetWindowSurface(w->window);
   if (w->window && (!w->surface || w->surface->format->BytesPerPixel != 4)) {
     w->surface = nullptr;
     w->renderer = api->CreateRenderer(w->window, -1, 0);
-    if (w->renderer)
+    if (w->renderer) {
       w->texture = api->CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       w->layout.width, w->layout.height);
+      w->stripTexture = api->CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           w->layout.width, NoteStripHeight);
+      if (w->stripTexture) PaintStrip(*w);
+    }
   }
   if (!w->surface && !w->texture) {
     why = api->GetError();

@@ -20,6 +20,7 @@
 
 #include "editor/program.h"
 #include "hosts/app.h"
+#include "hosts/notestrip.h"
 #include "hosts/screenimage.h"
 #include "hosts/systemfont.h"
 #include "hosts/window.h"
@@ -156,7 +157,7 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   EXPECT_TRUE(direct) << "a display of 32-bit pixels is drawn without a renderer";
   hosts::ImageLayout l = hosts::LayoutFor(720, 344);
   ASSERT_EQ(graphics.width, 720 * 2);
-  ASSERT_EQ(graphics.height, 344 * 2);
+  ASSERT_EQ(graphics.height, (344 + hosts::NoteStripHeight) * 2);  // the screen, and the note strip below it
   // Every pixel of the frame buffer as a 2 x 2 block, light on dark.
   int wrong = 0;
   for (int r = 0; r < 344; ++r)
@@ -226,11 +227,12 @@ TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
     int status = RunInWindow({"--host", "window", "--scale", "16", "--dir", dir.path.string()}, BellProgram, io);
     hosts::windowWaitHook = nullptr;
     EXPECT_EQ(status, 0) << err;
-    // 720 x 344 at 16 is 11 520 x 5 504; the display of 1600 x 900 holds 2.
+    // 720 x 356 (the screen and the note strip) at 16 is 11 520 x 5 696; the
+  // display of 1600 x 900 holds 2.
     EXPECT_EQ(scale, 2) << c.audioDriver;
     EXPECT_EQ(width, 1440);
-    EXPECT_EQ(height, 688);
-    EXPECT_NE(err.find("tegn: --scale 16 makes a window of 11520 x 5504, larger than the display's 1600 x 900; "
+    EXPECT_EQ(height, 712);  // 344 and the note strip's 12, twice
+    EXPECT_NE(err.find("tegn: --scale 16 makes a window of 11520 x 5696, larger than the display's 1600 x 900; "
                        "using --scale 2\n"),
               std::string::npos)
         << err;
@@ -315,6 +317,50 @@ TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
     for (int x = 0; x < 720; ++x)
       wrong += shot.At(l.graphicsX + x, l.graphicsY + y) != (want[static_cast<std::size_t>(y * 720 + x)] ? hosts::PixelOn : hosts::PixelOff);
   EXPECT_EQ(wrong, 0);
+  // The note in the strip below the screen, in the system's glyphs.
+  ASSERT_EQ(shot.height, l.height + hosts::NoteStripHeight);
+  const std::string shown = "1 key undone";
+  int glyphWrong = 0, lit = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const hosts::Glyph8& g = hosts::SystemGlyphs()[static_cast<uint8_t>(shown[i])];
+    for (int row = 0; row < 8; ++row)
+      for (int col = 0; col < 8; ++col) {
+        const bool on = (g[static_cast<std::size_t>(row)] >> (7 - col)) & 1;
+        const uint32_t got =
+            shot.At(hosts::NoteTextX + static_cast<int>(i) * 8 + col, l.height + hosts::NoteTextY + row);
+        glyphWrong += got != (on ? hosts::PixelOn : hosts::PixelOff);
+        lit += got == hosts::PixelOn;
+      }
+  }
+  EXPECT_EQ(glyphWrong, 0);
+  EXPECT_GT(lit, 40);
+}
+
+// Without a sound card or sound server the bell is counted and silent, and
+// nothing but tegn's own words reaches standard error (no audio library
+// complaining that it found no card).
+TEST(WindowHost, WithoutASoundDeviceTheBellIsCountedAndStandardErrorQuiet) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  TempDir dir, run;
+  for (const char* name : {"8x8font.SET", "normal.set"})
+    std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
+  // A new font of width 40 is refused with the bell; then "Afslut".
+  testsupport::WriteFile(dir.path / "keys", "\"ff\" Enter Ctrl-Y \"40\" Enter Enter Enter Enter Enter Esc \"fa\"\n");
+  const std::string d = dir.path.string();
+  // No sound server in this runtime folder; the child's leak check is off,
+  // as for the window tests in this process (SDL's libraries keep blocks).
+  const std::string command = "env -u SDL_AUDIODRIVER -u PULSE_SERVER -u PIPEWIRE_REMOTE XDG_RUNTIME_DIR='" +
+                              run.path.string() + "' ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display.name +
+                              " timeout 60 " + TEGN_PROGRAM + " --host window --dir '" + d + "' --keys '" + d +
+                              "/keys' --report '" + d + "/report.json' >'" + d + "/out' 2>'" + d + "/err'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testsupport::ReadFile(dir.path / "err");
+  EXPECT_EQ(testsupport::ReadFile(dir.path / "err"), "");
+  EXPECT_NE(testsupport::ReadFile(dir.path / "report.json").find("\"bells\": 1,"), std::string::npos)
+      << testsupport::ReadFile(dir.path / "report.json");
 }
 
 }  // namespace
