@@ -43,7 +43,8 @@ std::string StartFontProblem(std::string_view name, std::span<const uint8_t> byt
   const bool system = machine::SameFileName(name, SystemFontName);
   if (!system && !machine::SameFileName(name, StartFontName)) return {};
   const std::string as = std::string(system ? SystemFontName : StartFontName);
-  if (bytes.size() < graf::FontHeaderSize) return "the program could not start with it as " + as + ": it is too short for a font";
+  if (bytes.size() < graf::FontHeaderSize)
+    return "the program could not start with it as " + as + ": it is too short for a font";
   const graf::FontHeader h = graf::DecodeFontHeader(bytes.data());
   if (system) {
     if (!graf::IsSystemFontHeader(h))
@@ -65,8 +66,10 @@ std::string OpenProblem(std::string_view name, std::span<const uint8_t> bytes) {
     auto u = machine::DecodeUtf8(name, i);
     if (!u) return "its name is not valid text";
     auto b = machine::UnicodeToCp865(*u);
-    if (!b) return Described(name.substr(start, i - start)) + " in its name is not in code page 865, the editor's characters";
-    if (!Typeable(*b)) return Described(name.substr(start, i - start)) + " in its name is no character the editor types into a name";
+    if (!b)
+      return Described(name.substr(start, i - start)) + " in its name is not in code page 865, the editor's characters";
+    if (!Typeable(*b))
+      return Described(name.substr(start, i - start)) + " in its name is no character the editor types into a name";
     cp.push_back(static_cast<char>(*b));
   }
   if (cp[0] == '.') return "a name that starts with a dot is kept for the folder's own files";

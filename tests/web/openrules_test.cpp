@@ -18,9 +18,7 @@ namespace {
 using hosts::web::MaxTypedName;
 using hosts::web::OpenProblem;
 
-std::span<const uint8_t> Bytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 std::string Shipped(const char* name) { return testsupport::ReadFile(testsupport::FontsDir() / name); }
 
@@ -63,10 +61,8 @@ TEST(OpenRules, NamesTheEditorCanType) {
   // clang-format on
   for (const NameCase& c : cases) {
     const std::string problem = OpenProblem(c.name, Bytes(font));
-    if (c.problem.empty())
-      EXPECT_EQ(problem, "") << c.name;
-    else
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    if (c.problem.empty()) EXPECT_EQ(problem, "") << c.name;
+    else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
   }
 }
 
@@ -101,10 +97,8 @@ TEST(OpenRules, RefusesWhatTheProgramCouldNotStartWith) {
   // clang-format on
   for (const StartCase& c : cases) {
     const std::string problem = OpenProblem(c.name, Bytes(c.bytes));
-    if (c.problem.empty())
-      EXPECT_EQ(problem, "") << c.name;
-    else
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    if (c.problem.empty()) EXPECT_EQ(problem, "") << c.name;
+    else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
   }
 }
 
@@ -115,7 +109,8 @@ struct TypedNames : testsupport::HeadlessEditor {};
 TEST_F(TypedNames, TheLongestNameIsTheLongestTheEditorTakes) {
   const std::string longest(MaxTypedName, 'b');
   // "Gem font" under a name typed one character too long: the last is refused.
-  ASSERT_EQ(RunTegn("\"fn\" Ctrl-Y \"" + longest + "c\" Enter \"g\" Esc \"fa\"", {"--report", Path("r.json")}), 0) << err;
+  ASSERT_EQ(RunTegn("\"fn\" Ctrl-Y \"" + longest + "c\" Enter \"g\" Esc \"fa\"", {"--report", Path("r.json")}), 0)
+      << err;
   EXPECT_TRUE(std::filesystem::exists(Path(longest + ".set")));
   EXPECT_NE(testsupport::ReadFile(Path("r.json")).find("\"bells\": 1"), std::string::npos);
   EXPECT_EQ(OpenProblem(longest + ".set", Bytes(Font12x10())), "");
