@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -291,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutCase{"out.set", "out.set: .set keeps no properties: COPYRIGHT, NOTICE, FONT, FONT_ASCENT, 3 more and "
                                "1 comment left out"},
         LeftOutCase{"out.h", "out.h: C source keeps no properties: COPYRIGHT, NOTICE, FONT, FONT_ASCENT, 3 more and "
-                             "1 comment left out"}),
+                             "1 comment left out"},
+        LeftOutCase{"out.ttf", "out.ttf: TrueType keeps only some properties: FOUNDRY and 1 comment left out"},
+        LeftOutCase{"out.otb", "out.otb: OpenType bitmap keeps only some properties: FOUNDRY and 1 comment left out"}),
     [](const ::testing::TestParamInfo<LeftOutCase>& p) {
       std::string name = p.param.output;
       return name.substr(name.find('.') + 1);

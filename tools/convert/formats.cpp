@@ -1,10 +1,9 @@
 #include "tools/convert/formats.h"
 
-#include "tools/convert/properties.h"
-
 #include <algorithm>
 
 #include "tools/convert/byteview.h"
+#include "tools/convert/properties.h"
 #include "tools/convert/sfnt.h"
 #include "tools/convert/words.h"
 
@@ -151,6 +150,10 @@ void NoteWhatIsLeftOut(Format f, const Font& font, const Settings& s, std::vecto
       return;
     case Format::Yaff:
       return;  // keeps everything
+    case Format::Ttf:
+    case Format::Otb:
+      NoteLeftOut(font, s.output, FormatName(f), Keeps::Some, sfnt::KeptProperties(), false, notes);
+      return;
     default:
       NoteLeftOut(font, s.output, FormatName(f), Keeps::None, {}, false, notes);
       return;

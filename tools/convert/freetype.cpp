@@ -16,6 +16,7 @@
 #include <map>
 
 #include "tools/convert/formats.h"
+#include "tools/convert/freetypenames.h"
 #include "tools/convert/limits.h"
 #include "tools/convert/pcf.h"
 #include "tools/convert/sfnt.h"
@@ -387,7 +388,11 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     font.glyphs.push_back(std::move(g));
   }
-  if (IsPcf(src.bytes)) ReadPcfProperties(src, font);
+  if (IsPcf(src.bytes)) {
+    ReadPcfProperties(src, font);
+  } else {
+    ReadSfntProperties(face, font);
+  }
   // Glyph 0 of most formats is the one drawn for missing characters.
   const long long unreached =
       static_cast<long long>(face->num_glyphs) - static_cast<long long>(codes.size()) - (codes.count(0) ? 0 : 1);

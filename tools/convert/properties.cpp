@@ -90,7 +90,7 @@ void NoteLeftOut(const Font& font, const std::string& output, const char* format
   if (!yaffKept) {
     for (const auto& [key, value] : font.yaffProperties) lost.push_back(key);
   }
-  const std::size_t comments = keeps == Keeps::None ? font.comments.size() : 0;
+  const std::size_t comments = keeps == Keeps::All ? 0 : font.comments.size();
   if (lost.empty() && comments == 0) return;
   std::vector<std::string> items;
   for (std::size_t i = 0; i < lost.size() && i < NamesShown; ++i) items.push_back(Shown(lost[i]));

@@ -59,6 +59,33 @@ struct Table {
 std::string Assemble(std::vector<Table> tables);
 uint32_t Checksum(std::string_view bytes);
 
+// What the name, OS/2, head and post tables say of the font, from its
+// properties (sfntnames.cpp).
+struct Naming {
+  std::string family;         // name 1: the family and any style words but bold
+  std::string subfamily;      // name 2: Regular, Bold, Italic or Bold Italic
+  std::string typoFamily;     // name 16, where 1 and 2 do not say the whole style
+  std::string typoSubfamily;  // name 17: the whole style
+  std::string full;           // name 4
+  std::string postscript;     // name 6
+  std::string copyright;      // name 0
+  std::string licence;        // name 13
+  std::string trademark;      // name 7: a notice that is no licence
+  uint16_t weight = 400;      // OS/2 usWeightClass
+  uint16_t width = 5;         // OS/2 usWidthClass
+  bool bold = false;
+  bool italic = false;
+  bool oblique = false;
+  std::optional<bool> fixedPitch;  // what SPACING says
+};
+// The family is --name's, else FAMILY_NAME, else the output's file name; a
+// given --name also makes the full name. A name longer than the table can
+// hold beside the others is cut, with a note.
+Naming NamingOf(const Font& font, const std::string& familyOption, const std::string& output,
+                std::vector<std::string>& notes);
+// The BDF properties that the tables hold.
+const std::vector<std::string_view>& KeptProperties();
+
 // The font as the sfnt tables see it. Glyph 0 is .notdef (blank); glyph
 // i + 1 is the font's glyph i.
 struct Layout {
@@ -72,6 +99,7 @@ struct Layout {
   int notdefAdvance = 0;                                  // pixels
   std::string family;
   std::string psName;
+  Naming naming;
   // The union of every glyph's pixel box, in pixels from the origin.
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };

@@ -33,9 +33,10 @@ constexpr uint32_t HeadMagic = 0x5F0F3CF5;
 // Baseline at y 0, left side bearing at x 0, whole pixel sizes only (the
 // outlines are exact at those).
 constexpr uint16_t HeadFlags = 0x0001 | 0x0002 | 0x0008;
-constexpr uint16_t WeightRegular = 400;
-constexpr uint16_t WidthNormal = 5;
+constexpr uint16_t SelectionItalic = 0x0001;
+constexpr uint16_t SelectionBold = 0x0020;
 constexpr uint16_t SelectionRegular = 0x0040;
+constexpr uint16_t SelectionOblique = 0x0200;
 constexpr uint16_t SelectionTypoMetrics = 0x0080;
 constexpr uint16_t WindowsPlatform = 3;
 constexpr uint16_t WindowsUnicodeBmp = 1;
@@ -100,18 +101,6 @@ std::string NameOf(const Glyph& g, std::size_t index) {
   return "glyph" + Num(static_cast<long long>(index));
 }
 
-// The family name as a PostScript name: printable ASCII without the
-// delimiters and spaces, at most 63 characters.
-std::string PostScriptName(const std::string& family) {
-  std::string ps;
-  for (char c : family) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 33 || b > 126 || std::string_view("[](){}<>/%").find(c) != std::string_view::npos) continue;
-    if (ps.size() < 63) ps += c;
-  }
-  return ps.empty() ? "Font" : ps;
-}
-
 std::string Utf16(const std::string& utf8) {
   std::string out;
   std::size_t i = 0;
@@ -147,6 +136,7 @@ int TopOf(const Layout& l, char32_t letter) {
 }
 
 bool FixedPitch(const Layout& l) {
+  if (l.naming.fixedPitch) return *l.naming.fixedPitch;  // as SPACING says
   for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
     if (Advance(l, i) != Advance(l, 0)) return false;
   }
@@ -200,7 +190,9 @@ std::string Head(const Layout& l, const Outlines& o) {
   I16(t, yMin);
   I16(t, xMax);
   I16(t, yMax);
-  U16(t, 0);  // macStyle: regular
+  // macStyle: bold, italic, condensed, extended.
+  U16(t, (l.naming.bold ? 1u : 0u) | (l.naming.italic ? 2u : 0u) | (l.naming.width < 5 ? 0x20u : 0u) |
+             (l.naming.width > 5 ? 0x40u : 0u));
   U16(t, static_cast<uint32_t>(l.ppem));
   I16(t, 2);  // fontDirectionHint
   I16(t, 1);  // indexToLocFormat: 32-bit offsets
@@ -293,8 +285,8 @@ std::string Os2(const Layout& l) {
   std::string t;
   U16(t, 4);
   I16(t, count ? static_cast<int>((sum + count / 2) / count) : 0);
-  U16(t, WeightRegular);
-  U16(t, WidthNormal);
+  U16(t, l.naming.weight);
+  U16(t, l.naming.width);
   U16(t, 0);  // fsType: installable, so documents may carry the font
   I16(t, em * 65 / 100);  // subscript size and offset
   I16(t, em * 60 / 100);
@@ -312,7 +304,9 @@ std::string Os2(const Layout& l) {
   for (uint8_t p : panose) U8(t, p);
   for (uint32_t r : ranges) U32(t, r);
   t += "NONE";
-  U16(t, SelectionRegular | SelectionTypoMetrics);
+  U16(t, (l.naming.italic ? SelectionItalic : 0) | (l.naming.bold ? SelectionBold : 0) |
+             (!l.naming.italic && !l.naming.bold ? SelectionRegular : 0) | SelectionTypoMetrics |
+             (l.naming.oblique ? SelectionOblique : 0));
   const char32_t first = l.characters.empty() ? 0 : l.characters.front().first;
   const char32_t last = l.characters.empty() ? 0 : l.characters.back().first;
   U16(t, std::min<uint32_t>(first, 0xFFFF));
@@ -333,14 +327,15 @@ std::string Os2(const Layout& l) {
 }
 
 std::string Name(const Layout& l) {
-  const std::vector<std::pair<uint16_t, std::string>> names = {
-      {1, l.family},
-      {2, "Regular"},
-      {3, l.psName + " 1.000 tegn-convert"},
-      {4, l.family},
-      {5, "Version 1.000"},
-      {6, l.psName},
+  const Naming& n = l.naming;
+  std::vector<std::pair<uint16_t, std::string>> names = {
+      {0, n.copyright},  {1, n.family},       {2, n.subfamily},      {3, l.psName + " 1.000 tegn-convert"},
+      {4, n.full},       {5, "Version 1.000"}, {6, l.psName},         {7, n.trademark},
+      {13, n.licence},   {16, n.typoFamily},   {17, n.typoSubfamily},
   };
+  // A name the font does not have is left out; the records stay in order.
+  names.erase(std::remove_if(names.begin(), names.end(), [](const auto& r) { return r.second.empty(); }),
+              names.end());
   std::string strings;
   std::string t;
   U16(t, 0);
@@ -603,8 +598,9 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
     notes.push_back(o.output + ": " + Num(static_cast<long long>(unmappable)) +
                     " glyphs stand for no character; they are in the font but no character selects them");
   }
-  l.family = o.family.empty() ? StemOf(o.output) : o.family;
-  l.psName = PostScriptName(l.family);
+  l.naming = NamingOf(font, o.family, o.output, notes);
+  l.family = l.naming.family;
+  l.psName = l.naming.postscript;
   return l;
 }
 

@@ -31,7 +31,7 @@ const OptionRow Options[] = {
     {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
     {"--descent", "N", "the rows below the baseline of a cell font (default: a guess)"},
     {"--size", "N", "the pixels to draw an outline font at, or the strike to read"},
-    {"--name", "NAME", "the family name of a .ttf or .otb (default: the file's name)"},
+    {"--name", "NAME", "the family name of a .ttf or .otb (default: FAMILY_NAME, else the file's name)"},
     {"--info", nullptr, "describe IN: format, glyphs, cell, codes, encoding"},
     {"--help", nullptr, "this text"},
     {"--version", nullptr, "the version, on one line"},
