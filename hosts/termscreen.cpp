@@ -185,13 +185,19 @@ Box FirstDrawn(const FrameCopy& f, const Box& within, int width, int height) {
   const int x0 = std::max(within.x0, 0), x1 = std::min(within.x1, f.width);
   const int y0 = std::max(within.y0, 0), y1 = std::min(within.y1, f.height);
   if (!f.freshAny || x0 >= x1 || y0 >= y1 || f.fresh.size() != f.bytes.size()) return {};
-  auto drawn = [&](int x, int y) { return (f.fresh[ByteAt(f.stripBytes, x / 8, y)] & (0x80 >> (x % 8))) != 0; };
+  // The drawn pixels of byte column g that lie in [from, to), leftmost in bit 7.
+  auto drawn = [&](int g, int y, int from, int to) {
+    unsigned bits = f.fresh[ByteAt(f.stripBytes, g, y)];
+    if (8 * g < from) bits &= 0xFFu >> (from - 8 * g);
+    if (8 * g + 8 > to) bits &= (0xFFu << (8 - (to - 8 * g))) & 0xFFu;
+    return static_cast<uint8_t>(bits);
+  };
   // The first pixel drawn, as a page is read.
   int px = -1, py = y0;
   for (; py < y1 && px < 0; ++py)
-    for (int x = x0; x < x1; ++x)
-      if (drawn(x, py)) {
-        px = x;
+    for (int g = x0 / 8; g <= (x1 - 1) / 8; ++g)
+      if (const uint8_t bits = drawn(g, py, x0, x1)) {
+        px = 8 * g + std::countl_zero(bits);
         break;
       }
   if (px < 0) return {};
@@ -199,9 +205,15 @@ Box FirstDrawn(const FrameCopy& f, const Box& within, int width, int height) {
   const int w = std::max(width, 1), h = std::max(height, 1);
   const int left = std::max(x0, px - w / 2), right = std::min(x1, left + w), bottom = std::min(y1, py + h);
   Box box;
-  for (int y = py; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      if (drawn(x, y)) box = Union(box, Box{x, y, x + 1, y + 1});
+  for (int y = py; y < bottom; ++y) {
+    int first = -1, last = -1;
+    for (int g = left / 8; g <= (right - 1) / 8; ++g)
+      if (const uint8_t bits = drawn(g, y, left, right)) {
+        if (first < 0) first = 8 * g + std::countl_zero(bits);
+        last = 8 * g + 7 - std::countr_zero(bits);
+      }
+    if (first >= 0) box = Union(box, Box{first, y, last + 1, y + 1});
+  }
   return box;
 }
 

@@ -170,3 +170,77 @@ TEST(TerminalScreen, TheStatusLineFitsItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// What FirstDrawn gives, worked out pixel by pixel from the screens before
+// and after: the first pixel set by the change (clear before) within the
+// box, as a page is read; then the bounds of the set pixels in the area of
+// width x height from the row of that pixel, centred on it as far as the box
+// allows.
+hosts::Box FirstDrawnByPixels(const std::vector<std::vector<bool>>& before, const std::vector<std::vector<bool>>& after,
+                              hosts::Box within, int width, int height) {
+  const int h = static_cast<int>(after.size()), w = static_cast<int>(after[0].size());
+  const int x0 = std::max(within.x0, 0), x1 = std::min(within.x1, w);
+  const int y0 = std::max(within.y0, 0), y1 = std::min(within.y1, h);
+  auto drawn = [&](int x, int y) { return after[y][x] && !before[y][x]; };
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (!drawn(x, y)) continue;
+      const int left = std::max(x0, x - width / 2), right = std::min(x1, left + width);
+      const int bottom = std::min(y1, y + height);
+      hosts::Box box;
+      for (int yy = y; yy < bottom; ++yy)
+        for (int xx = left; xx < right; ++xx)
+          if (drawn(xx, yy)) box = hosts::Union(box, hosts::Box{xx, yy, xx + 1, yy + 1});
+      return box;
+    }
+  return {};
+}
+
+std::vector<std::vector<bool>> Pixels(const hosts::FrameCopy& f) {
+  std::vector<std::vector<bool>> p(static_cast<std::size_t>(f.height), std::vector<bool>(static_cast<std::size_t>(f.width)));
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) p[y][x] = hosts::CopyPixel(f, x, y);
+  return p;
+}
+
+}  // namespace
+
+TEST(TerminalScreen, FirstDrawnIsTheFirstPixelSetAndWhatWasDrawnAroundIt) {
+  machine::Machine m;
+  machine::Reset(m, machine::Config{});
+  const int w = machine::ScreenWidth(m), h = machine::ScreenHeight(m);
+  hosts::FrameCopy f;
+  hosts::ReadFrame(m, f);
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; ++round) {
+    const auto before = Pixels(f);
+    // Pixels set and cleared in a few runs, some across bytes and strips.
+    const int runs = 1 + static_cast<int>(rng() % 5);
+    for (int r = 0; r < runs; ++r) {
+      const int y = static_cast<int>(rng() % static_cast<unsigned>(h));
+      const int x = static_cast<int>(rng() % static_cast<unsigned>(w));
+      const int len = 1 + static_cast<int>(rng() % 40);
+      for (int k = 0; k < len && x + k < w; ++k)
+        if (rng() % 3) Flip(m, x + k, y);
+    }
+    hosts::ReadFrame(m, f);
+    const auto after = Pixels(f);
+    for (int trial = 0; trial < 8; ++trial) {
+      const int bx0 = static_cast<int>(rng() % static_cast<unsigned>(w)) - 20;
+      const int by0 = static_cast<int>(rng() % static_cast<unsigned>(h)) - 20;
+      const hosts::Box within{bx0, by0, bx0 + 1 + static_cast<int>(rng() % 500), by0 + 1 + static_cast<int>(rng() % 300)};
+      const int vw = 1 + static_cast<int>(rng() % 200), vh = 1 + static_cast<int>(rng() % 120);
+      const hosts::Box want = FirstDrawnByPixels(before, after, within, vw, vh);
+      const hosts::Box got = hosts::FirstDrawn(f, within, vw, vh);
+      ASSERT_EQ(got.Empty(), want.Empty()) << "round " << round << " trial " << trial;
+      if (!want.Empty()) {
+        EXPECT_EQ(got.x0, want.x0) << "round " << round << " trial " << trial;
+        EXPECT_EQ(got.y0, want.y0) << "round " << round << " trial " << trial;
+        EXPECT_EQ(got.x1, want.x1) << "round " << round << " trial " << trial;
+        EXPECT_EQ(got.y1, want.y1) << "round " << round << " trial " << trial;
+      }
+    }
+  }
+}
