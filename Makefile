@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SECONDS ?= 60
 KEYS ?= 100000
+KILLS ?= 500
 SEED ?= 1
 
 .PHONY: all deps build build-asan test run fuzz coverage soak bench clean web test-web install uninstall
@@ -68,9 +69,11 @@ coverage: deps
 	@TEGN_EXTRA_PACKAGES="clang libclang-rt-dev llvm" sh tools/deps.sh
 	sh tools/coverage.sh build-fuzz $(JOBS)
 
-# The editor with KEYS pseudo-random keys from SEED, under ASan + UBSan.
+# The editor with KEYS pseudo-random keys from SEED, under ASan + UBSan; then
+# the kill tests with KILLS kills of each program.
 soak: build-asan
 	./build-asan/tegn-soak $(KEYS) $(SEED)
+	TEGN_KILLS=$(KILLS) ./build-asan/tests/test_reliability
 
 # The benchmarks (optimised build), with the ratios against their references.
 bench: build

@@ -240,6 +240,16 @@ void Release(Place& p) {
   p.folder = -1;
 }
 
+int Stat(const std::string& path, struct stat& st) {
+  Place p;
+  const int err = Locate(path, p);
+  Release(p);
+  if (err != 0) return err;
+  if (!p.exists) return ENOENT;
+  st = p.st;
+  return 0;
+}
+
 int OpenThrough(const Place& p) {
   const int fd = ::openat(p.folder, p.name.c_str(),
                           O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (p.throughLink ? 0 : O_NOFOLLOW));

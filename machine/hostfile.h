@@ -44,6 +44,9 @@ struct Place {
 // 0, or the errno of what could not be followed (ELOOP: too many links).
 int Locate(const std::string& path, Place& p);
 void Release(Place& p);
+// The status of what path leads to, links followed, at any depth; 0 or the
+// errno (ENOENT also for a link to nothing).
+int Stat(const std::string& path, struct stat& st);
 
 // Opens the device or pipe at the place for writing without waiting for a
 // reader (ENXIO: a pipe that no one reads), then makes it wait for the

@@ -450,6 +450,7 @@ TEST(Edges, WritesReachFoldersOfAnyDepthAndThroughTheirLinks) {
       {"the link, from its folder", root.path / deep, "link.psf", false},
       {"the file by its whole path", root.path, (deep / "real.psf").string(), false},
       {"tegn's report through the link", root.path / deep, "link.psf", true},
+      {"a batch into the folder by its whole path", root.path, deep.string(), false},
   };
   TempDir fonts;
   CopyFonts(fonts.path);
@@ -458,7 +459,10 @@ TEST(Edges, WritesReachFoldersOfAnyDepthAndThroughTheirLinks) {
     SCOPED_TRACE(c.what);
     Launch l;
     l.cwd = c.cwd;
-    if (c.tegn) {
+    if (c.target == deep.string()) {
+      fs::copy_file(normal, fonts.path / "real.set", fs::copy_options::overwrite_existing);
+      l.args = {TEGN_CONVERT_PATH, "--to", "psf", "--out-dir", c.target, (fonts.path / "real.set").string()};
+    } else if (c.tegn) {
       l.args = {TEGN_PROGRAM, "--host", "headless", "--dir", fonts.path.string(), "--keys",
                 (fonts.path / "keys").string(), "--report", c.target};
     } else {

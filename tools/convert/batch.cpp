@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "machine/hostfile.h"
 #include "tools/convert/files.h"
 #include "tools/convert/tool.h"
 #include "tools/outfile/outfile.h"
@@ -25,7 +26,7 @@ constexpr std::size_t MaxPending = 64;
 // A file's identity, when it exists (a link's file).
 std::optional<std::pair<dev_t, ino_t>> IdentityOf(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (machine::hostfile::Stat(path, st) != 0) return std::nullopt;
   return std::make_pair(st.st_dev, st.st_ino);
 }
 
@@ -53,7 +54,7 @@ std::vector<std::string> OutputsOf(const BatchJob& job) {
     }
   }
   struct stat st {};
-  if (::stat(job.outDir.c_str(), &st) != 0) {
+  if (machine::hostfile::Stat(job.outDir, st) != 0) {
     Refuse(ExitCantCreate, job.outDir + ": no such folder (--out-dir names a folder that exists)");
   }
   if (!S_ISDIR(st.st_mode)) Refuse(ExitCantCreate, job.outDir + ": not a folder (--out-dir names a folder)");
