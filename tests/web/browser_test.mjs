@@ -477,8 +477,10 @@ const pageCases = [
       const w = folder.get('w.set');
       const winner = equal(w, wantA) ? 'A' : equal(w, wantB) ? 'B' : null;
       check(winner !== null, 'at once: w.set is one of the two saves whole: ' + winner);
-      check(told[0] !== told[1] && told[winner === 'A' ? 1 : 0],
-            `at once: the tab whose save was overtaken is told, the later one not (A told ${told[0]}, B told ${told[1]})`);
+      // (The later tab may have been told too, of the first save, when that
+      // came in before its own.)
+      check(told[winner === 'A' ? 1 : 0],
+            `at once: the tab whose save was overtaken is told (A told ${told[0]}, B told ${told[1]}, ${winner} saved later)`);
       const lists = [(await stateOf(a.page)).files, (await stateOf(b.page)).files];
       check(lists.every((l) => ['p.set', 'q.set', 'v.set', 'w.set'].every((n) => l.includes(n))),
             'at once: both tabs list p.set, q.set, v.set and w.set');
@@ -554,20 +556,46 @@ const pageCases = [
     async run(context) {
       const p = await openPage(context);
       await storeBeside(p.page, { '.normal.set.tegn-42-AbC123': 'left by a crash', '.x.set.part': 'half opened' });
-      const want = headlessFolder(saveAs('c'), 'crash').files.get('c.set');
-      let whole = true;
+      const wantN = headlessFolder(saveAs('c'), 'crashN').files.get('c.set');
+      const wantV = headlessFolder(newFont('c'), 'crashV').files.get('c.set');
+      // From the 11th on, the store takes its time (each write's transaction
+      // kept open 150 ms), so that the page surely goes in the middle of it.
+      const slowStore = () => {
+        const transaction = IDBDatabase.prototype.transaction;
+        IDBDatabase.prototype.transaction = function (...a) {
+          const t = transaction.apply(this, a);
+          if (a[1] === 'readwrite') {
+            const s = t.objectStore('FILE_DATA'), until = performance.now() + 150;
+            const spin = () => { if (performance.now() < until) s.count().onsuccess = spin; };
+            spin();
+          }
+          return t;
+        };
+      };
+      let whole = true, landed = 0, slowLanded = 0, before = null;
       for (let i = 0; i < 20; i++) {
+        if (i === 10) {
+          await p.page.evaluateOnNewDocument(slowStore);
+          await reloaded(p);
+        }
         // The page goes, its run and its store's work with it, as the save's last key is taken.
-        await typeScript(p.page, p.cdp, saveAs('c').replace(/ Esc$/, ''));
+        const mine = i % 2 ? wantV : wantN;
+        await typeScript(p.page, p.cdp, i % 2 ? newFont('c') : saveAs('c').replace(/ Esc$/, ''));
         await p.page.reload();
         await idle(p.page);
-        const c = (await storedFolder(p.page)).get('c.set');
-        if (c && !equal(c, want)) whole = false;
+        const c = (await storedFolder(p.page)).get('c.set') || null;
+        if (c && !equal(c, wantN) && !equal(c, wantV)) whole = false;
+        if (c && !equal(c, before) && equal(c, mine)) {
+          landed++;
+          if (i >= 10) slowLanded++;
+        }
+        before = c;
       }
       await reloaded(p);
       const names = [...(await storedFolder(p.page)).keys()];
       check(!names.some((n) => n.startsWith('.')), 'after 20 crashes in a save and a start, no temporary is stored: ' + names.join(', '));
-      check(whole, 'after each crash c.set is missing or whole');
+      check(whole && slowLanded === 0, `after each crash c.set is missing, the old font or the new, whole ` +
+            `(the new after ${landed} of the first 10, which the store finished first; none of the 10 in the middle of a slow store)`);
     },
   },
   {
