@@ -4,19 +4,29 @@
 // On any failure the run's key script is printed, to reproduce it with
 // tegn --keys.
 //
+// Then a tenth as many keys again in scripts through tegn's headless host:
+// some with Undo and Redo among their keys, each checked against the run of
+// the keys that remain; some cut at a random key with --journal and resumed
+// with --resume for the rest, each checked against the whole script run at
+// once (the text screen, the frame buffer and the folder's files).
+//
 //   tegn-soak KEYS SEED
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "editor/program.h"
+#include "hosts/app.h"
+#include "hosts/headless.h"
 #include "machine/machine.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"
@@ -143,6 +153,167 @@ void Poll(machine::Machine& m) {
   machine::PushKey(m, k.ch, k.scan);
 }
 
+// ---- Undo, redo and resume through the headless host. ----
+
+struct Headless {
+  fs::path dir;
+  explicit Headless(const char* what) {
+    std::string t = (fs::temp_directory_path() / (std::string("tegn-soak-") + what + "-XXXXXX")).string();
+    if (!::mkdtemp(t.data())) Failure("cannot make a temporary folder");
+    dir = t;
+    for (const char* f : {"8x8font.SET", "normal.set"}) fs::copy_file(fs::path(FONTS_DIR) / f, dir / f);
+  }
+  ~Headless() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  Headless(const Headless&) = delete;
+  Headless& operator=(const Headless&) = delete;
+};
+
+struct Ended {
+  int status = 0;
+  std::string err, text, graphics;
+  std::map<std::string, std::string> files;
+  hosts::Timeline timeline;
+};
+
+// tegn --dir DIR --keys DIR/keys MORE, with the screens dumped at the end.
+Ended RunTegn(const fs::path& dir, const std::string& script, std::vector<std::string> more) {
+  fuzzsupport::WriteFile(dir / "keys", script);
+  std::vector<std::string> args = {"--dir", dir.string(), "--keys", (dir / "keys").string(),
+                                   "--dump-text", (dir / "out.txt").string(), "--dump-graphics",
+                                   (dir / "out.pbm").string()};
+  args.insert(args.end(), more.begin(), more.end());
+  Ended e;
+  hosts::HostIo io{[](std::string_view) {}, [&e](std::string_view t) { e.err += t; }};
+  hosts::Hosts hosts;
+  hosts.startFiles = hosts::EditorStartFiles;
+  e.status = hosts::Main(args, &editor::Program, hosts, io);
+  std::error_code ec;
+  for (const auto& f : fs::directory_iterator(dir, ec)) {
+    const std::string name = f.path().filename().string();
+    if (!f.is_regular_file() || name == "keys") continue;
+    (name == "out.txt" ? e.text : name == "out.pbm" ? e.graphics : e.files[name]) = fuzzsupport::ReadFile(f.path());
+  }
+  return e;
+}
+
+void Same(const Ended& a, const Ended& b, bool files, const std::string& what, const std::string& script) {
+  std::string differs;
+  if (a.status != b.status) differs = "the exit status (" + std::to_string(a.status) + ", " + std::to_string(b.status) + ")";
+  else if (a.text != b.text) differs = "the text screen";
+  else if (a.graphics != b.graphics) differs = "the frame buffer";
+  else if (files && a.files != b.files) differs = "the files";
+  if (differs.empty()) return;
+  soak.script.clear();
+  for (std::size_t i = 0, j = 0; i <= script.size(); ++i)
+    if (i == script.size() || script[i] == '\n') {
+      if (i > j) soak.script.push_back(script.substr(j, i - j));
+      j = i + 1;
+    }
+  Failure(what + ": " + differs + " differ from the run without it (" + a.err + b.err + ")");
+}
+
+// Keys that do not end the program ("a" would choose Afslut).
+std::string RandomScript(int n, bool rewinds) {
+  std::string script;
+  for (int k = 0; k < n;) {
+    const uint32_t r = soak.random() % 100;
+    if (rewinds && r < 6) script += "Undo\n";
+    else if (rewinds && r < 8) script += "Redo\n";
+    else {
+      const auto& key = testsupport::PickKey(static_cast<uint32_t>(soak.random()));
+      if (key.ch == 'a') continue;
+      script += std::string(key.token) + "\n";
+    }
+    ++k;
+  }
+  return script;
+}
+
+std::string Taken(const hosts::Timeline& t) {
+  std::string out;
+  const std::size_t end = t.position < hosts::Steps(t) ? t.stepStart[t.position] : t.keys.size();
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto& k = t.keys[i];
+    out += (k.flags & hosts::KeyCtrlBreak) ? std::string("Ctrl-Break\n")
+                                             : "key:" + std::to_string(k.ch) + "," + std::to_string(k.scan) + "\n";
+  }
+  return out;
+}
+
+uint64_t undoScripts = 0, resumes = 0, nothingKept = 0, ended = 0, rewindKeys = 0;
+
+// The script through a session of its own, to see what its record kept.
+Ended RunSession(const fs::path& dir, const std::string& script) {
+  hosts::Session s;
+  s.options.dir = dir.string();
+  s.options.dumpText = (dir / "out.txt").string();
+  s.options.dumpGraphics = (dir / "out.pbm").string();
+  hosts::KeyScript parsed = hosts::ParseKeyScript(script);
+  if (!parsed.error.empty()) Failure("the soak made a bad script: " + parsed.error);
+  s.script = parsed.items;
+  Ended e;
+  s.io = hosts::HostIo{[](std::string_view) {}, [&e](std::string_view t) { e.err += t; }};
+  {
+    machine::Machine m;
+    e.status = hosts::RunSession(s, m, &editor::Program, nullptr);
+  }
+  std::error_code ec;
+  for (const auto& f : fs::directory_iterator(dir, ec)) {
+    const std::string name = f.path().filename().string();
+    if (!f.is_regular_file() || name == "keys") continue;
+    (name == "out.txt" ? e.text : name == "out.pbm" ? e.graphics : e.files[name]) = fuzzsupport::ReadFile(f.path());
+  }
+  e.timeline = std::move(s.rewind);
+  return e;
+}
+
+void UndoScript(int n) {
+  const std::string script = RandomScript(n, true);
+  Headless a("undo"), b("plain");
+  Ended undone = RunSession(a.dir, script);
+  Ended plain = RunTegn(b.dir, Taken(undone.timeline), {});
+  // A save that was undone stays on the disk, where a later load may read it.
+  Same(undone, plain, undone.timeline.undoneSaves == 0, "Undo and Redo", script);
+  ++undoScripts;
+}
+
+void ResumeScript(int n) {
+  const std::string script = RandomScript(n, false);
+  std::size_t cut = soak.random() % (script.size() + 1);
+  cut = script.rfind('\n', cut == 0 ? 0 : cut - 1);
+  cut = cut == std::string::npos ? 0 : cut + 1;
+  Headless a("resume"), b("whole");
+  const std::string first = script.substr(0, cut), rest = script.substr(cut);
+  Ended part = RunTegn(a.dir, first, {"--journal"});
+  // The keys may end the program (Afslut chosen by Enter, Ctrl-Break): then
+  // there is no rest to go on with.
+  if (part.status != hosts::ExitKeysExhausted) {
+    ++ended;
+    return;
+  }
+  // A first part that leaves nothing unsaved keeps no journal: nothing to resume.
+  if (hosts::ListJournals(a.dir).empty()) {
+    ++nothingKept;
+    return;
+  }
+  Ended resumed = RunTegn(a.dir, rest, {"--resume"});
+  Ended whole = RunTegn(b.dir, script, {});
+  Same(resumed, whole, true, "a resume after key " + std::to_string(std::count(first.begin(), first.end(), '\n')), script);
+  ++resumes;
+}
+
+void RewindPhase(uint64_t keys) {
+  while (rewindKeys < keys) {
+    const int n = 50 + static_cast<int>(soak.random() % 400);
+    if (soak.random() % 2) UndoScript(n);
+    else ResumeScript(n);
+    rewindKeys += static_cast<uint64_t>(n);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,5 +350,11 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(soak.keys), static_cast<unsigned long long>(soak.runs),
               static_cast<unsigned long long>(soak.saves), static_cast<unsigned long long>(soak.quits),
               static_cast<unsigned long long>(soak.breaks));
+  RewindPhase(soak.limit / 10);
+  std::printf("tegn-soak: %llu keys more in %llu scripts with Undo and Redo and %llu resumed runs, each as the "
+              "run without them (%llu runs cut where nothing was unsaved, %llu ended before the cut)\n",
+              static_cast<unsigned long long>(rewindKeys), static_cast<unsigned long long>(undoScripts),
+              static_cast<unsigned long long>(resumes), static_cast<unsigned long long>(nothingKept),
+              static_cast<unsigned long long>(ended));
   return 0;
 }
