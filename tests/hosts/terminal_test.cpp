@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <random>
 #include <thread>
 
+#include "editor/main.h"
+#include "hosts/app.h"
+#include "hosts/journal.h"
 #include "hosts/termscreen.h"
 #include "machine/codepage.h"
 #include "tests/hosts/programs.h"
@@ -708,6 +712,71 @@ TEST_F(TmuxTest, AltBackspaceUndoesAnF2AndTheRowComesBack) {
   Keys("Escape f a");
   ASSERT_TRUE(WaitFor("status=0")) << Screen();
   ExpectTerminalGivenBack();
+}
+
+// The terminal host killed (SIGKILL) at a random moment while keys arrive:
+// its journal, resumed headless, gives the same file after "Gem font" as the
+// keys the journal holds given to a fresh run.
+TEST_F(TmuxTest, AKilledTerminalRunResumesToItsLastDurableKey) {
+  const int rounds = std::getenv("TEGN_KILLS") ? std::atoi(std::getenv("TEGN_KILLS")) / 10 + 1 : 3;
+  static const char* const keys[] = {"Up", "Down", "Left", "Right", "Enter", "Space", "F2", "F3", "F5", "+"};
+  std::mt19937 random(31);
+  const std::string saveAndQuit = "Esc\nEsc\nEsc\n\"f\"\n\"g\"\nEsc\nEsc\nEsc\n\"f\"\n\"a\"\n";
+  auto headless = [](const std::filesystem::path& d, const std::string& script, std::vector<std::string> more) {
+    testsupport::WriteFile(d / "keys", script);
+    std::vector<std::string> args = {"--dir", d.string(), "--keys", (d / "keys").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    std::string err;
+    hosts::HostIo io{[](std::string_view) {}, [&err](std::string_view t) { err += t; }};
+    hosts::Hosts hosts;
+    hosts.startFiles = hosts::EditorStartFiles;
+    const int status = hosts::Main(args, &editor::Program, hosts, io);
+    EXPECT_EQ(status, 0) << err;
+  };
+  int resumed = 0, keysResumed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::filesystem::path run = dir.path / ("run" + std::to_string(round));
+    const std::filesystem::path plain = dir.path / ("plain" + std::to_string(round));
+    for (const auto& d : {run, plain}) {
+      std::filesystem::create_directories(d);
+      for (const char* f : {"8x8font.SET", "normal.set"}) std::filesystem::copy_file(testsupport::FontsDir() / f, d / f);
+    }
+    std::filesystem::remove(dir.path / "log");
+    StartCommand(120, 40, std::string(TEGN_PROGRAM) + " --host terminal --dir " + Quote(run.string()));
+    Settle(0);
+    std::string typed = "r t";
+    for (int k = 0; k < 60; ++k) typed += std::string(" ") + keys[random() % std::size(keys)];
+    Keys(typed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+    // The editor is the pane's shell's child.
+    const std::string shell = Flag("pane_pid");
+    std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+    const long pid = std::strtol(children.c_str(), nullptr, 10);
+    ASSERT_GT(pid, 0) << children;
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    // Gone once the shell has reaped it.
+    for (int i = 0; i < 1000 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Tmux("kill-server");
+    const std::vector<hosts::JournalEntry> journals = hosts::ListJournals(run);
+    if (journals.empty()) continue;  // killed before a key with an edit was written
+    hosts::JournalRead read;
+    std::string why;
+    if (!hosts::ReadJournal(journals[0].path, read, why)) continue;  // cut inside its first record
+    std::string script;
+    auto add = [&script](const hosts::RecordedKey& k) {
+      script += "key:" + std::to_string(k.ch) + "," + std::to_string(k.scan) + "\n";
+    };
+    for (const auto& k : read.timeline.keys) add(k);
+    for (const auto& k : read.lastKeys) add(k);
+    headless(run, saveAndQuit, {"--resume"});
+    headless(plain, script + saveAndQuit, {});
+    EXPECT_EQ(ReadFile(run / "normal.set"), ReadFile(plain / "normal.set")) << script;
+    ++resumed;
+    keysResumed += static_cast<int>(read.timeline.keys.size() + read.lastKeys.size());
+  }
+  RecordProperty("resumed", resumed);
+  RecordProperty("keys_resumed", keysResumed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorInTmux,
