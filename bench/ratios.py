@@ -77,7 +77,11 @@ NOTES = [
     ("TerminalFrame", "a copy of the frame buffer", "the changed braille cells composed"),
     ("TerminalKeyToPty", "a pty round trip", "the key's bytes to the host, the program's work, the frame's "
      "bytes back through the pty"),
+    ("Undo1MKeysScript", "the same keys without the undo", "the undo replays the million keys"),
     ("Undo", "the same keys given live", "an undo replays the run"),
+    ("Record", "the same keys without the record", "the state an edit changes compared at each wait"),
+    ("Journal", "the same keys recorded, no journal", "records made, written and synced by a thread"),
+    ("Resume", "the same keys given live", "the journal read and the run replayed to its last key"),
     ("ConsoleFontsToTtf", "FontForge converting the same fonts",
      "FontForge writes the strike alone (no outlines), read back with the same pixels"),
 ]

@@ -136,6 +136,9 @@ void Hook(JournalWriter& w, Timeline& t) {
   w.events.done = [&w](const Timeline& tl, std::size_t step) {
     const bool edit = !tl.edits.empty() && tl.edits.back() == step;
     const std::size_t before = JournalBefore(tl, step);
+    // A step that was no edit and made no file call needs no record: the
+    // next record tells that the program waited after it.
+    if (!edit && before == tl.journal.entries.size()) return;
     std::vector<uint8_t>& p = w.scratch;
     p.clear();
     Put(p, step, 4);
@@ -275,6 +278,16 @@ std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status) {
   return w.error;
 }
 
+namespace {
+
+// The program waited after the last step given, which made no edit and no
+// file call (its record says so by being the next one).
+void Waited(Timeline& t) {
+  if (Steps(t) > t.completed) CompleteStep(t, Steps(t) - 1, t.journal.entries.size(), false, 0);
+}
+
+}  // namespace
+
 bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
   const std::string shown = path.string();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -354,6 +367,7 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
             t.journalMoves.assign(1, {0u, static_cast<uint32_t>(t.journal.entries.size())});
           break;
         case KindStep: {
+          Waited(t);
           const std::size_t step = c.Get(4);
           std::vector<RecordedKey> keys;
           while (c.Left() >= 3) {
@@ -382,6 +396,7 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
           break;
         }
         case KindPosition: {
+          Waited(t);
           const std::size_t p = c.Get(4);
           fits = !c.bad && p <= t.completed;
           if (fits) t.position = p;
@@ -392,6 +407,8 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
           c.Get(4);
           r.saved = c.Get(1) != 0;
           r.endRecorded = !c.bad;
+          // The host ended the run while the program waited.
+          if (!r.ended) Waited(t);
           break;
         default:
           fits = false;

@@ -7,8 +7,9 @@
 // bytes, so that a record torn by a power cut (and all after it) is dropped
 // when the journal is read. The records follow the run's timeline: a step's
 // keys when they are given, the step done (whether it was an edit and what
-// its file calls returned) when the program waits again, the position after
-// an undo or a redo, and how the run ended. The records gather in memory; a
+// its file calls returned) when the program waits again, if it was an edit
+// or made a file call (the next record says that the program waited after
+// any other), the position after an undo or a redo, and how the run ended. The records gather in memory; a
 // writer thread writes them and makes them durable at most every 0.2 s, so
 // that a burst of keys costs one write and one sync.
 #pragma once
