@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "editor/main.h"
+#include "editor/program.h"
 #include "hosts/app.h"
 #include "hosts/journal.h"
 #include "hosts/termscreen.h"
