@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "1 comment left out"},
         LeftOutCase{"out.set", "out.set: .set keeps no properties: COPYRIGHT, NOTICE, FONT, FONT_ASCENT, 3 more and "
                                "1 comment left out"},
-        LeftOutCase{"out.h", "out.h: C source keeps no properties: COPYRIGHT, NOTICE, FONT, FONT_ASCENT, 3 more and "
-                             "1 comment left out"},
+        LeftOutCase{"out.h", "out.h: C source keeps only some properties: FONT, FONT_ASCENT, FONT_DESCENT, FOUNDRY, "
+                             "1 more and 1 comment left out"},
         LeftOutCase{"out.ttf", "out.ttf: TrueType keeps only some properties: FOUNDRY and 1 comment left out"},
         LeftOutCase{"out.otb", "out.otb: OpenType bitmap keeps only some properties: FOUNDRY and 1 comment left out"}),
     [](const ::testing::TestParamInfo<LeftOutCase>& p) {
@@ -321,6 +321,29 @@ TEST(YaffProperties, AreKeptByYaffAndNamedWhereLeftOut) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "tegn-convert: note: out.bdf: BDF has no place for yaff's own properties: family and notice left out\n");
   EXPECT_EQ(ReadBytes(dir.path / "out.bdf").rfind("STARTFONT 2.1\nCOMMENT the font's own comment\nFONT hand\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace converttest
+
+namespace converttest {
+namespace {
+
+// C source carries the copyright and the notice in its first comment, which
+// no text of theirs can end early.
+TEST(CSourceProperties, TheCopyrightAndNoticeGoInTheFirstComment) {
+  testsupport::TempDir dir;
+  WriteBytes(dir.path / "in.bdf",
+             Bdf("FONT x\n", "FONT_ASCENT 2\nFONT_DESCENT 0\nCOPYRIGHT \"(c) me */ int evil;\"\nNOTICE \"Licensed freely\"\n",
+                 {8}));
+  const Outcome o = RunConvert(dir.path, {"in.bdf", "out.h"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string c = ReadBytes(dir.path / "out.h");
+  const std::size_t end = c.find("*/");
+  ASSERT_NE(end, std::string::npos);
+  const std::string comment = c.substr(0, end + 2);
+  EXPECT_NE(comment.find("Made by tegn-convert.\n   (c) me * / int evil;\n   Licensed freely */"), std::string::npos)
+      << comment;
 }
 
 }  // namespace

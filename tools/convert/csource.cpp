@@ -1,13 +1,14 @@
 // C source: the glyphs of a font's byte codes (the ones a .set font would
 // hold) as one array of bytes a glyph, rows from the top down, the leftmost
 // pixel in the most significant bit, with a comment naming each glyph and a
-// picture of each row.
+// picture of each row, and the font's copyright and notice in the first.
 #include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "tools/convert/byteview.h"
 #include "tools/convert/formats.h"
+#include "tools/convert/properties.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -23,6 +24,17 @@ std::string Identifier(std::string_view stem) {
   for (char c : stem) id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   if (id.empty() || std::isdigit(static_cast<unsigned char>(id.front()))) id.insert(0, "font_");
   return id;
+}
+
+// A text inside a comment: on one line, with no "*/" to end the comment.
+std::string CommentText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    if (c == '/' && !out.empty() && out.back() == '*') out += ' ';
+    out += c;
+  }
+  return out;
 }
 
 std::string Describe(int code, const Glyph& g) {
@@ -69,7 +81,12 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
          (rowBytes == 1 ? "" : "s") +
          " a row, the leftmost pixel in the\n"
          "   most significant bit; the top " +
-         Num(cell.bottom + cell.height) + " rows lie above the baseline. Made by tegn-convert. */\n";
+         Num(cell.bottom + cell.height) + " rows lie above the baseline. Made by tegn-convert.";
+  // The font's copyright and notice go with its glyphs.
+  for (const char* name : {"COPYRIGHT", "NOTICE"}) {
+    if (const auto text = PropertyText(font, name); text && !text->empty()) out += "\n   " + CommentText(*text);
+  }
+  out += " */\n";
   out += "#ifndef " + macro + "_H\n#define " + macro + "_H\n\n";
   out += "#define " + macro + "_WIDTH " + Num(cell.width) + "\n";
   out += "#define " + macro + "_HEIGHT " + Num(cell.height) + "\n";

@@ -150,6 +150,9 @@ void NoteWhatIsLeftOut(Format f, const Font& font, const Settings& s, std::vecto
       return;
     case Format::Yaff:
       return;  // keeps everything
+    case Format::CSource:
+      NoteLeftOut(font, s.output, FormatName(f), Keeps::Some, {"COPYRIGHT", "NOTICE"}, false, notes);
+      return;
     case Format::Ttf:
     case Format::Otb:
       NoteLeftOut(font, s.output, FormatName(f), Keeps::Some, sfnt::KeptProperties(), false, notes);
