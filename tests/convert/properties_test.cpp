@@ -300,27 +300,34 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(name.find('.') + 1);
     });
 
-// yaff's own properties that no other format has a place for are kept by
-// yaff and named where they are left out.
-TEST(YaffProperties, AreKeptByYaffAndNamedWhereLeftOut) {
+// yaff's own properties are kept by yaff as written; those BDF has a
+// property for (family, foundry, copyright, notice, weight, slant, set
+// width) become that property in BDF and TrueType, and the others are
+// named where they are left out.
+TEST(YaffProperties, AreKeptByYaffGoToBdfWhereItHasThemAndAreNamedWhereLeftOut) {
   testsupport::TempDir dir;
   const std::string in =
       "# made by tegn-convert\n# the font's own comment\nname: hand\nfamily: Hand\nnotice:\n    line one\n"
-      "    line two\nascent: 2\ndescent: 0\n\n0x41:\n    @@\n    @.\n";
+      "    line two\nslant: italic\nmy-own: 1\nascent: 2\ndescent: 0\n\n0x41:\n    @@\n    @.\n";
   WriteBytes(dir.path / "in.yaff", in);
   Outcome o = RunConvert(dir.path, {"in.yaff", "a.yaff"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   const std::string a = ReadBytes(dir.path / "a.yaff");
   EXPECT_EQ(a.rfind("# made by tegn-convert\n# the font's own comment\nname: hand\n", 0), 0u) << a;
-  EXPECT_NE(a.find("\nfamily: Hand\nnotice:\n    line one\n    line two\n"), std::string::npos) << a;
+  EXPECT_NE(a.find("\nfamily: Hand\nnotice:\n    line one\n    line two\nslant: italic\nmy-own: 1\n"),
+            std::string::npos)
+      << a;
+  EXPECT_EQ(a.find("bdf."), std::string::npos) << a;
   o = RunConvert(dir.path, {"a.yaff", "b.yaff"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(ReadBytes(dir.path / "b.yaff"), a);
   o = RunConvert(dir.path, {"a.yaff", "out.bdf"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "tegn-convert: note: out.bdf: BDF has no place for yaff's own properties: family and notice left out\n");
-  EXPECT_EQ(ReadBytes(dir.path / "out.bdf").rfind("STARTFONT 2.1\nCOMMENT the font's own comment\nFONT hand\n", 0), 0u);
+  EXPECT_EQ(o.err, "tegn-convert: note: out.bdf: BDF has no place for yaff's own properties: my-own left out\n");
+  const std::string bdf = ReadBytes(dir.path / "out.bdf");
+  EXPECT_EQ(bdf.rfind("STARTFONT 2.1\nCOMMENT the font's own comment\nFONT hand\n", 0), 0u) << bdf;
+  EXPECT_NE(bdf.find("\nFAMILY_NAME \"Hand\"\nNOTICE \"line one line two\"\nSLANT \"I\"\n"), std::string::npos) << bdf;
 }
 
 }  // namespace

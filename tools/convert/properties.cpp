@@ -4,6 +4,7 @@
 
 #include "tools/convert/bdfwords.h"
 #include "tools/convert/limits.h"
+#include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -62,6 +63,22 @@ std::string WritablePropertyName(std::string_view name) {
   return out;
 }
 
+std::optional<std::pair<std::string, std::string>> BdfPropertyOfYaff(std::string_view key, std::string_view value) {
+  static constexpr std::pair<std::string_view, std::string_view> Same[] = {
+      {"family", "FAMILY_NAME"}, {"foundry", "FOUNDRY"},       {"copyright", "COPYRIGHT"},
+      {"notice", "NOTICE"},      {"weight", "WEIGHT_NAME"}, {"setwidth", "SETWIDTH_NAME"}};
+  const std::string k = Lower(key);
+  for (const auto& [yaffKey, bdfName] : Same) {
+    if (k == yaffKey) return std::pair{std::string(bdfName), QuotedValue(value)};
+  }
+  if (k == "slant") {
+    const std::string v = Lower(Trim(value));
+    const char* letter = v == "roman" ? "R" : v == "italic" ? "I" : v == "oblique" ? "O" : nullptr;
+    if (letter) return std::pair{std::string("SLANT"), QuotedValue(letter)};
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr std::size_t NamesShown = 4;
@@ -88,7 +105,10 @@ void NoteLeftOut(const Font& font, const std::string& output, const char* format
     if (!font.size.empty() && !isKept("SIZE")) lost.emplace_back("SIZE");
   }
   if (!yaffKept) {
-    for (const auto& [key, value] : font.yaffProperties) lost.push_back(key);
+    for (const auto& [key, value] : font.yaffProperties) {
+      // One that gives a BDF property is that property, named above if lost.
+      if (!BdfPropertyOfYaff(key, value)) lost.push_back(key);
+    }
   }
   const std::size_t comments = keeps == Keeps::All ? 0 : font.comments.size();
   if (lost.empty() && comments == 0) return;

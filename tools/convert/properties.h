@@ -39,6 +39,11 @@ bool IsUnicodeRegistry(std::string_view registry);
 // charset; BDF writes those it cannot tell from it in the glyph's COMMENT.
 bool KeepsItsCharset(const Font& font);
 
+// The BDF property that a yaff property of the same meaning gives, name
+// and value as BDF writes it ("family: Hand" gives FAMILY_NAME "Hand",
+// "slant: italic" SLANT "I"); nothing for a key BDF has no property for.
+std::optional<std::pair<std::string, std::string>> BdfPropertyOfYaff(std::string_view key, std::string_view value);
+
 // What a writer keeps of the font's properties.
 enum class Keeps : uint8_t { All, Some, None };
 

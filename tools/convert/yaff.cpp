@@ -19,6 +19,7 @@
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
+#include "tools/convert/properties.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 #include "tools/convert/yaffwords.h"
@@ -397,6 +398,12 @@ Font ReadYaff(const Source& src) {
     }
     font.charset = EncodingTitle(*r.encoding);
     font.encoding = r.encoding;
+  }
+  // yaff's properties that BDF has of the same meaning become those, where
+  // the file does not give the BDF property itself.
+  for (const auto& [key, value] : font.yaffProperties) {
+    auto bdf = BdfPropertyOfYaff(key, value);
+    if (bdf && !FindProperty(font, bdf->first)) font.properties.push_back(std::move(*bdf));
   }
   font.byteCoded = r.allCodes;
   if (CarriesUnicode(font) && font.charset.empty()) font.charset = "Unicode labels";

@@ -80,6 +80,12 @@ void WriteKept(std::string& out, const Font& font, std::vector<std::string>& not
   if (!font.size.empty()) out += std::string(yaff::BdfSizeKey) + ": " + OneLine(font.size) + "\n";
   std::vector<std::string> left;
   for (const auto& [name, value] : font.properties) {
+    // A BDF property that one of yaff's own says already is written as that.
+    const bool said = std::any_of(font.yaffProperties.begin(), font.yaffProperties.end(), [&](const auto& y) {
+      const auto bdf = BdfPropertyOfYaff(y.first, y.second);
+      return bdf && bdf->first == name && bdf->second == value;
+    });
+    if (said) continue;
     if (name.empty() || !std::all_of(name.begin(), name.end(), IsKeyChar)) {
       left.push_back(Shown(name));
       continue;
