@@ -202,11 +202,12 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   FlushOutput(s);
   if (!m.runError.empty() && s.io.err) s.io.err(m.runError + "\n");
   if (!r.ended && r.status == ExitKeysExhausted && s.io.err) s.io.err("tegn: keys exhausted\n");
-  // What is left of a script read as it is used is read to its end: the
-  // keys left, and a fault in it (which a run that ended first did not reach).
+  // What is left of a script read as it is used is read to its end (from a
+  // pipe or a device, as far as it has come): the keys left, and a fault in
+  // it (which a run that ended first did not reach).
   std::size_t readerLeft = 0;
   if (s.reader) {
-    readerLeft = CountKeyEventsLeft(*s.reader);
+    readerLeft = s.readerStreamed ? CountKeyEventsWaiting(*s.reader) : CountKeyEventsLeft(*s.reader);
     if (s.reader->errorLine != 0 && s.io.err)
       s.io.err("tegn: " + s.readerName + ":" + std::to_string(s.reader->errorLine) + ": " + s.reader->error + "\n");
   }

@@ -1,6 +1,9 @@
 #include "hosts/keyscript.h"
 
+#include <fcntl.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 
@@ -77,9 +80,23 @@ bool ReadLine(ScriptReader& r) {
   if (r.file) {
     // The reader is the file's only user: no lock a character.
     int c = EOF;
+    bool spent = false;
     while ((c = getc_unlocked(r.file)) != EOF && c != '\n') {
       if (r.text.size() == MaxScriptLine) return LineTooLong(r);
+      if (r.waitingOnly) {
+        if (r.budget == 0) {
+          spent = true;
+          break;
+        }
+        --r.budget;
+      }
       r.text += static_cast<char>(c);
+    }
+    if (r.waitingOnly && (spent || (std::ferror(r.file) && (errno == EAGAIN || errno == EWOULDBLOCK)))) {
+      // Only what has come is read: the line not yet whole is left.
+      std::clearerr(r.file);
+      r.ended = true;
+      return false;
     }
     if (std::ferror(r.file)) {
       ++r.line;
@@ -317,6 +334,21 @@ std::size_t CountKeyEventsLeft(ScriptReader& r) {
   ScriptItem item;
   while (NextItem(r, item))
     if (IsKeyEvent(item)) ++n;
+  return n;
+}
+
+std::size_t CountKeyEventsWaiting(ScriptReader& r, std::size_t most) {
+  if (!r.file) return CountKeyEventsLeft(r);
+  const int fd = ::fileno(r.file);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return CountKeyEventsLeft(r);
+  r.waitingOnly = true;
+  r.budget = most;
+  const std::size_t n = CountKeyEventsLeft(r);
+  r.waitingOnly = false;
+  // The descriptor is shared with whoever gave it (a shell's pipe or
+  // terminal): it is given back as it was.
+  ::fcntl(fd, F_SETFL, flags);
   return n;
 }
 

@@ -57,6 +57,8 @@ struct ScriptReader {
   int typingLine = 0;
   int errorLine = 0;            // the line of the first error, 0 while there is none
   std::string error;            // what is wrong there
+  bool waitingOnly = false;     // read only what has come already (see CountKeyEventsWaiting)
+  std::size_t budget = 0;       // ... and at most this many bytes more
 };
 
 // Starts reading a script from its beginning.
@@ -69,6 +71,10 @@ bool NextItem(ScriptReader& r, ScriptItem& item);
 
 // Reads the rest of the script: its key events (up to an error, if any).
 std::size_t CountKeyEventsLeft(ScriptReader& r);
+// The same for a script from a pipe or a device, read on only as far as it
+// has come (and at most `most` bytes more): a writer that goes on, or never
+// ends, does not hold up the end of the run. What has not come is not read.
+std::size_t CountKeyEventsWaiting(ScriptReader& r, std::size_t most = 16 * MaxScriptLine);
 
 // Parses a whole script. Pure and total: any bytes give either the items or
 // one error with its line.

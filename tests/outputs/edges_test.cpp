@@ -487,3 +487,28 @@ TEST(Edges, WritesReachFoldersOfAnyDepthAndThroughTheirLinks) {
     EXPECT_EQ(testsupport::RunProgram(list).out, "link.psf@\nreal.psf\n");
   }
 }
+
+TEST_F(Scripts, APipeThatGoesOnAfterTheProgramEndsDoesNotHoldUpTheEnd) {
+  // "Afslut", then keys without end: the run ends, and what is left is read
+  // only as far as it has come.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  Launch l = Tegn("-");
+  l.args.insert(l.args.end(), {"--report", (dir.path / "report.json").string()});
+  l.in = fds[0];
+  testsupport::Started s = testsupport::Start(l);
+  ::close(fds[0]);
+  const std::string quit = "\"fa\"\n";
+  ASSERT_EQ(::write(fds[1], quit.data(), quit.size()), static_cast<ssize_t>(quit.size()));
+  std::string lines;
+  while (lines.size() < 4096) lines += "\"a\"\n";
+  std::thread feeder = Feeder(fds[1], lines);
+  const testsupport::Ended e = testsupport::Wait(s);
+  feeder.join();
+  ASSERT_NE(e.status, -1) << "still running after 20 s";
+  std::cout << "[   TIME   ] the run ended " << e.seconds * 1000 << " ms after its start\n";
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.err, "");
+  EXPECT_EQ(ReadFile(dir.path / "report.json").rfind("{\"ended\": true, \"exit_code\": 0, \"keys_read\": 2,", 0), 0u)
+      << ReadFile(dir.path / "report.json");
+}
