@@ -125,8 +125,8 @@ void Hook(JournalWriter& w, Timeline& t) {
     std::vector<uint8_t>& p = w.scratch;
     p.clear();
     Put(p, step, 4);
-    const std::size_t end = step + 1 < Steps(tl) ? tl.stepStart[step + 1] : tl.keys.size();
-    for (std::size_t i = tl.stepStart[step]; i < end; ++i) {
+    const std::size_t end = StepStart(tl, step + 1);
+    for (std::size_t i = StepStart(tl, step); i < end; ++i) {
       p.push_back(tl.keys[i].ch);
       p.push_back(tl.keys[i].scan);
       p.push_back(tl.keys[i].flags);
@@ -432,7 +432,7 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
   if (Steps(t) > t.completed) {
     const std::size_t last = Steps(t) - 1;
     if (!r.ended)
-      for (std::size_t i = t.stepStart[last]; i < t.keys.size(); ++i) r.lastKeys.push_back(t.keys[i]);
+      for (std::size_t i = StepStart(t, last); i < t.keys.size(); ++i) r.lastKeys.push_back(t.keys[i]);
     CutSteps(t, last);
   }
   t.position = std::min(t.position, Steps(t));

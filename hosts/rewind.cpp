@@ -49,8 +49,9 @@ bool Observe(Timeline& t, const machine::Machine& m) {
 
 void Cut(Timeline& t, std::size_t p) {
   if (p >= Steps(t)) return;
-  t.keys.resize(t.stepStart[p]);
-  t.stepStart.resize(p);
+  t.keys.resize(StepStart(t, p));
+  t.steps = p;
+  while (!t.wideSteps.empty() && t.wideSteps.back().first >= p) t.wideSteps.pop_back();
   t.completed = std::min(t.completed, p);
   while (!t.edits.empty() && t.edits.back() >= p) {
     t.edits.pop_back();
@@ -70,9 +71,25 @@ void NoteJournal(Timeline& t, std::size_t step, std::size_t size) {
   }
 }
 
+// A step of n keys given after the others.
+void AddStep(Timeline& t, std::size_t n) {
+  if (n > 1) {
+    const uint32_t before = t.wideSteps.empty() ? 0 : t.wideSteps.back().second;
+    t.wideSteps.emplace_back(static_cast<uint32_t>(t.steps), before + static_cast<uint32_t>(n - 1));
+  }
+  ++t.steps;
+}
+
 }  // namespace
 
-std::size_t Steps(const Timeline& t) { return t.stepStart.size(); }
+std::size_t Steps(const Timeline& t) { return t.steps; }
+
+std::size_t StepStart(const Timeline& t, std::size_t step) {
+  // The keys beyond one of the wide steps before it.
+  auto it = std::lower_bound(t.wideSteps.begin(), t.wideSteps.end(), step,
+                             [](const std::pair<uint32_t, uint32_t>& e, std::size_t s) { return e.first < s; });
+  return step + (it == t.wideSteps.begin() ? 0 : std::prev(it)->second);
+}
 
 std::size_t JournalBefore(const Timeline& t, std::size_t step) {
   // The last move at or before the step.
@@ -107,8 +124,8 @@ void CutSteps(Timeline& t, std::size_t p) {
 void AppendStep(Timeline& t, std::size_t step, const RecordedKey* keys, std::size_t n) {
   if (step > Steps(t) || n == 0) return;
   Cut(t, step);
-  t.stepStart.push_back(static_cast<uint32_t>(t.keys.size()));
   t.keys.insert(t.keys.end(), keys, keys + n);
+  AddStep(t, n);
   t.position = Steps(t);
 }
 
@@ -151,7 +168,6 @@ void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks) {
   const std::size_t p = t.position;
   Cut(t, p);
   t.createsBefore = t.journal.creates;
-  t.stepStart.push_back(static_cast<uint32_t>(t.keys.size()));
   // Ctrl-Break puts (0, 0) into the keyboard after its handler has run: the
   // last `breaks` such events of the step are breaks. Within one wait the
   // order of the handler and the queued keys makes no difference.
@@ -167,6 +183,7 @@ void OnGiven(Timeline& t, const machine::Machine& m, uint32_t breaks) {
     }
     t.keys.push_back(k);
   }
+  AddStep(t, m.keys.size());
   ++t.position;
   if (t.events && t.events->given) t.events->given(t, p);
 }
@@ -197,8 +214,7 @@ void BeginReplay(Timeline& t, machine::Machine& m, std::size_t target) {
 bool ReplayStep(Timeline& t, machine::Machine& m, bool& failed, std::string& why) {
   failed = false;
   if (t.replayed < t.target) {
-    std::size_t first = t.stepStart[t.replayed];
-    std::size_t end = t.replayed + 1 < Steps(t) ? t.stepStart[t.replayed + 1] : t.keys.size();
+    const std::size_t first = StepStart(t, t.replayed), end = StepStart(t, t.replayed + 1);
     for (std::size_t i = first; i < end; ++i) {
       if (t.keys[i].flags & KeyCtrlBreak) machine::PressCtrlBreak(m);
       else machine::PushKey(m, t.keys[i].ch, t.keys[i].scan);
@@ -350,7 +366,7 @@ machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::fu
 }
 
 std::size_t RecordBytes(const Timeline& t) {
-  return t.keys.capacity() * sizeof(RecordedKey) + t.stepStart.capacity() * sizeof(uint32_t) +
+  return t.keys.capacity() * sizeof(RecordedKey) + t.wideSteps.capacity() * sizeof(std::pair<uint32_t, uint32_t>) +
          (t.edits.capacity() + t.editHashes.capacity()) * sizeof(uint32_t) + t.shadow.capacity() +
          t.journalMoves.capacity() * sizeof(std::pair<uint32_t, uint32_t>) + t.journal.entries.capacity();
 }

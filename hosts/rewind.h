@@ -74,7 +74,11 @@ struct Timeline {
   machine::Config config;        // the machine the run was made on
   machine::FileJournal journal;  // every record-file call of the run
   std::vector<RecordedKey> keys;      // every key given, step after step
-  std::vector<uint32_t> stepStart;    // index in keys of each step's first key
+  std::size_t steps = 0;              // steps given
+  // The steps of more than one key, in order: the step, and the keys beyond
+  // one a step given up to and with it (most steps are one key: they cost
+  // nothing here).
+  std::vector<std::pair<uint32_t, uint32_t>> wideSteps;
   std::vector<uint32_t> edits;        // the complete steps that were edits, in order
   std::vector<uint32_t> editHashes;   // the watched state after each of those edits
   uint32_t startHash = 0;             // the watched state when the program first waited
@@ -113,6 +117,8 @@ struct Timeline {
 };
 
 std::size_t Steps(const Timeline& t);
+// The index in keys of step i's first key (keys.size() for i == Steps).
+std::size_t StepStart(const Timeline& t, std::size_t step);
 // The journal's size when the program waited before step i.
 std::size_t JournalBefore(const Timeline& t, std::size_t step);
 bool IsEdit(const Timeline& t, std::size_t step);

@@ -77,7 +77,7 @@ Outcome RunScript(std::string script) {
 // The keys the live program had taken at the end, as a script.
 std::string TakenKeys(const hosts::Timeline& t) {
   std::string out;
-  std::size_t end = t.position < hosts::Steps(t) ? t.stepStart[t.position] : t.keys.size();
+  std::size_t end = hosts::StepStart(t, t.position);
   for (std::size_t i = 0; i < end; ++i) {
     const auto& k = t.keys[i];
     if (k.flags & hosts::KeyCtrlBreak) out += "Ctrl-Break\n";

@@ -234,7 +234,7 @@ std::string RandomScript(int n, bool rewinds) {
 
 std::string Taken(const hosts::Timeline& t) {
   std::string out;
-  const std::size_t end = t.position < hosts::Steps(t) ? t.stepStart[t.position] : t.keys.size();
+  const std::size_t end = hosts::StepStart(t, t.position);
   for (std::size_t i = 0; i < end; ++i) {
     const auto& k = t.keys[i];
     out += (k.flags & hosts::KeyCtrlBreak) ? std::string("Ctrl-Break\n")
