@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -17,19 +18,36 @@ struct NamedKey {
 };
 
 // clang-format off
-//                                   name         char  scan
-inline constexpr std::array<NamedKey, 25> NamedKeys = {{
-    {"Enter",     13, 0x1C}, {"Esc",       27, 0x01}, {"Tab",        9, 0x0F},
-    {"Backspace",  8, 0x0E}, {"Space",     32, 0x39},
-    {"Up",         0, 0x48}, {"Down",       0, 0x50}, {"Left",       0, 0x4B},
-    {"Right",      0, 0x4D}, {"Home",       0, 0x47}, {"End",        0, 0x4F},
-    {"PgUp",       0, 0x49}, {"PgDn",       0, 0x51}, {"Ins",        0, 0x52},
-    {"Del",        0, 0x53},
-    {"F1",         0, 0x3B}, {"F2",         0, 0x3C}, {"F3",         0, 0x3D},
-    {"F4",         0, 0x3E}, {"F5",         0, 0x3F}, {"F6",         0, 0x40},
-    {"F7",         0, 0x41}, {"F8",         0, 0x42}, {"F9",         0, 0x43},
-    {"F10",        0, 0x44},
-}};
+// The named keys, once: the name (as key scripts spell it and as KeyId
+// names it), the character and the scan code.
+#define TEGN_NAMED_KEYS(KEY)                                                   \
+  KEY(Enter,     13, 0x1C) KEY(Esc,       27, 0x01) KEY(Tab,        9, 0x0F) \
+  KEY(Backspace,  8, 0x0E) KEY(Space,     32, 0x39)                          \
+  KEY(Up,         0, 0x48) KEY(Down,       0, 0x50) KEY(Left,       0, 0x4B) \
+  KEY(Right,      0, 0x4D) KEY(Home,       0, 0x47) KEY(End,        0, 0x4F) \
+  KEY(PgUp,       0, 0x49) KEY(PgDn,       0, 0x51) KEY(Ins,        0, 0x52) \
+  KEY(Del,        0, 0x53)                                                   \
+  KEY(F1,         0, 0x3B) KEY(F2,         0, 0x3C) KEY(F3,         0, 0x3D) \
+  KEY(F4,         0, 0x3E) KEY(F5,         0, 0x3F) KEY(F6,         0, 0x40) \
+  KEY(F7,         0, 0x41) KEY(F8,         0, 0x42) KEY(F9,         0, 0x43) \
+  KEY(F10,        0, 0x44)
+
+// A named key, as the hosts' key maps give it; it indexes NamedKeys.
+enum class KeyId : uint8_t {
+#define TEGN_KEY_ID(name, ch, scan) name,
+  TEGN_NAMED_KEYS(TEGN_KEY_ID)
+#undef TEGN_KEY_ID
+};
+
+inline constexpr std::array NamedKeys = {
+#define TEGN_KEY_ROW(name, ch, scan) NamedKey{#name, ch, scan},
+  TEGN_NAMED_KEYS(TEGN_KEY_ROW)
+#undef TEGN_KEY_ROW
+};
+// clang-format on
+
+constexpr const NamedKey& Key(KeyId id) { return NamedKeys[static_cast<std::size_t>(id)]; }
+static_assert(Key(KeyId::Enter).name == "Enter" && Key(KeyId::F10).name == "F10" && Key(KeyId::Up).scan == 0x48);
 
 // Scan codes of the letter keys A..Z (the Ctrl-letter keys carry them too).
 inline constexpr std::array<uint8_t, 26> LetterScans = {
@@ -46,21 +64,16 @@ inline std::optional<NamedKey> FindNamedKey(std::string_view name) {
 
 // The scan code that comes with an ordinary character (0 where the PC has no
 // key of its own for it, as for characters typed with Alt and the keypad).
-inline uint8_t ScanForChar(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return LetterScans[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return LetterScans[c - 'A'];
-  if (c >= '1' && c <= '9') return static_cast<uint8_t>(0x02 + (c - '1'));
-  switch (c) {
-    case '0': return 0x0B;
-    case ' ': return 0x39;
-    case 13: return 0x1C;
-    case 27: return 0x01;
-    case 9: return 0x0F;
-    case 8: return 0x0E;
-    case '-': return 0x0C;
-    case '+': return 0x0D;
-    default: return 0;
-  }
-}
+inline constexpr std::array<uint8_t, 256> CharScans = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 26; ++i) t['a' + i] = t['A' + i] = LetterScans[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 9; ++i) t['1' + i] = static_cast<uint8_t>(0x02 + i);
+  t['0'] = 0x0B;
+  t['-'] = 0x0C;
+  t['+'] = 0x0D;
+  for (KeyId id : {KeyId::Space, KeyId::Enter, KeyId::Esc, KeyId::Tab, KeyId::Backspace}) t[Key(id).ch] = Key(id).scan;
+  return t;
+}();
+inline uint8_t ScanForChar(uint8_t c) { return CharScans[c]; }
 
 }  // namespace machine
