@@ -53,8 +53,49 @@ namespace {
 
 constexpr uint32_t BlinkMs = 270;
 
-void Push(machine::Machine& m, std::string_view name) {
-  if (auto k = machine::FindNamedKey(name)) machine::PushKey(m, k->ch, k->scan);
+void Push(machine::Machine& m, machine::KeyId id) {
+  const machine::NamedKey& k = machine::Key(id);
+  machine::PushKey(m, k.ch, k.scan);
+}
+
+using machine::KeyId;
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  KeyId key;
+};
+// clang-format off
+// The keys that are named keys of the PC, whatever the layout.
+constexpr ScancodeKey ScancodeKeys[] = {
+    {SDL_SCANCODE_RETURN, KeyId::Enter}, {SDL_SCANCODE_KP_ENTER, KeyId::Enter}, {SDL_SCANCODE_ESCAPE, KeyId::Esc},
+    {SDL_SCANCODE_TAB, KeyId::Tab},      {SDL_SCANCODE_BACKSPACE, KeyId::Backspace},
+    {SDL_SCANCODE_UP, KeyId::Up},        {SDL_SCANCODE_DOWN, KeyId::Down},
+    {SDL_SCANCODE_LEFT, KeyId::Left},    {SDL_SCANCODE_RIGHT, KeyId::Right},
+    {SDL_SCANCODE_HOME, KeyId::Home},    {SDL_SCANCODE_END, KeyId::End},
+    {SDL_SCANCODE_PAGEUP, KeyId::PgUp},  {SDL_SCANCODE_PAGEDOWN, KeyId::PgDn},
+    {SDL_SCANCODE_INSERT, KeyId::Ins},   {SDL_SCANCODE_DELETE, KeyId::Del},
+    {SDL_SCANCODE_F1, KeyId::F1}, {SDL_SCANCODE_F2, KeyId::F2}, {SDL_SCANCODE_F3, KeyId::F3},
+    {SDL_SCANCODE_F4, KeyId::F4}, {SDL_SCANCODE_F5, KeyId::F5}, {SDL_SCANCODE_F6, KeyId::F6},
+    {SDL_SCANCODE_F7, KeyId::F7}, {SDL_SCANCODE_F8, KeyId::F8}, {SDL_SCANCODE_F9, KeyId::F9},
+    {SDL_SCANCODE_F10, KeyId::F10},
+};
+// The keypad without Num Lock: the cursor keys.
+constexpr ScancodeKey KeypadKeys[] = {
+    {SDL_SCANCODE_KP_8, KeyId::Up},   {SDL_SCANCODE_KP_2, KeyId::Down}, {SDL_SCANCODE_KP_4, KeyId::Left},
+    {SDL_SCANCODE_KP_6, KeyId::Right}, {SDL_SCANCODE_KP_7, KeyId::Home}, {SDL_SCANCODE_KP_1, KeyId::End},
+    {SDL_SCANCODE_KP_9, KeyId::PgUp}, {SDL_SCANCODE_KP_3, KeyId::PgDn}, {SDL_SCANCODE_KP_0, KeyId::Ins},
+    {SDL_SCANCODE_KP_PERIOD, KeyId::Del},
+};
+// clang-format on
+
+// Pushes the key of the scancode in the map; false when it has none.
+template <std::size_t N>
+bool PushMapped(machine::Machine& m, const ScancodeKey (&map)[N], SDL_Scancode sc) {
+  for (const ScancodeKey& row : map)
+    if (row.scancode == sc) {
+      Push(m, row.key);
+      return true;
+    }
+  return false;
 }
 
 constexpr int BeepRate = 22050;
@@ -252,43 +293,9 @@ void KeyDown(WindowHost& w, machine::Machine& m, const SDL_KeyboardEvent& k) {
     w.altValue = (w.altValue * 10 + (sc == SDL_SCANCODE_KP_0 ? 0 : sc - SDL_SCANCODE_KP_1 + 1)) % 1000;
     return;
   }
-  bool numLock = (mod & KMOD_NUM) != 0;
-  switch (sc) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: Push(m, "Enter"); return;
-    case SDL_SCANCODE_ESCAPE: Push(m, "Esc"); return;
-    case SDL_SCANCODE_TAB: Push(m, "Tab"); return;
-    case SDL_SCANCODE_BACKSPACE: Push(m, "Backspace"); return;
-    case SDL_SCANCODE_UP: Push(m, "Up"); return;
-    case SDL_SCANCODE_DOWN: Push(m, "Down"); return;
-    case SDL_SCANCODE_LEFT: Push(m, "Left"); return;
-    case SDL_SCANCODE_RIGHT: Push(m, "Right"); return;
-    case SDL_SCANCODE_HOME: Push(m, "Home"); return;
-    case SDL_SCANCODE_END: Push(m, "End"); return;
-    case SDL_SCANCODE_PAGEUP: Push(m, "PgUp"); return;
-    case SDL_SCANCODE_PAGEDOWN: Push(m, "PgDn"); return;
-    case SDL_SCANCODE_INSERT: Push(m, "Ins"); return;
-    case SDL_SCANCODE_DELETE: Push(m, "Del"); return;
-    default: break;
-  }
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) {
-    machine::PushKey(m, 0, static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)));
-    return;
-  }
-  if (!numLock) {  // the keypad as cursor keys
-    switch (sc) {
-      case SDL_SCANCODE_KP_8: Push(m, "Up"); return;
-      case SDL_SCANCODE_KP_2: Push(m, "Down"); return;
-      case SDL_SCANCODE_KP_4: Push(m, "Left"); return;
-      case SDL_SCANCODE_KP_6: Push(m, "Right"); return;
-      case SDL_SCANCODE_KP_7: Push(m, "Home"); return;
-      case SDL_SCANCODE_KP_1: Push(m, "End"); return;
-      case SDL_SCANCODE_KP_9: Push(m, "PgUp"); return;
-      case SDL_SCANCODE_KP_3: Push(m, "PgDn"); return;
-      case SDL_SCANCODE_KP_0: Push(m, "Ins"); return;
-      case SDL_SCANCODE_KP_PERIOD: Push(m, "Del"); return;
-      default: break;
-    }
-  }
+  const bool numLock = (mod & KMOD_NUM) != 0;
+  if (PushMapped(m, ScancodeKeys, sc)) return;
+  if (!numLock && PushMapped(m, KeypadKeys, sc)) return;
   // Ctrl with a letter of the layout: its control code (Ctrl+C too: an
   // ordinary key here). AltGr (reported as Ctrl+Right Alt by some systems) is no Ctrl.
   SDL_Keycode sym = k.keysym.sym;
