@@ -15,7 +15,8 @@ if [ -n "${DESTDIR:-}" ]; then
     *) DESTDIR=$(pwd)/$DESTDIR; export DESTDIR ;;
   esac
 fi
-cmake --install "$build" --prefix "$prefix"
+# Stripped: the build keeps its debugging information, the installed programs need none.
+cmake --install "$build" --prefix "$prefix" --strip
 # cmake --install lists what it installed in BUILD/install_manifest.txt,
 # without DESTDIR; the record keeps that list, DESTDIR put in front, apart
 # from later installs.
