@@ -270,8 +270,13 @@ int Begin(Replacement& r, const Place& p) {
   r.name = p.name;
   r.folder = ::fcntl(p.folder, F_DUPFD_CLOEXEC, 0);
   if (r.folder < 0) return errno;
-  // An unnamed file needs /proc to be given its name later.
+  // An unnamed file needs /proc to be given its name later (the browser's
+  // file system has neither).
+#ifdef __EMSCRIPTEN__
+  if (false) {
+#else
   if (::access("/proc/self/fd", X_OK) == 0) {
+#endif
     r.fd = ::openat(r.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (r.fd >= 0) {
       MarkTemporary(r.fd, r.name);
