@@ -275,6 +275,7 @@ std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status) {
   // A run that leaves nothing unsaved keeps no journal.
   if (saved && t.on && !w.failed) fs::remove(w.path, ec);
   PruneJournals(w.path.parent_path().parent_path(), KeptJournals);
+  fs::remove(w.path.parent_path(), ec);  // the folder too, when no journal is left in it
   return w.error;
 }
 

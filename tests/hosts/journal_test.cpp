@@ -114,8 +114,9 @@ TEST(Journal, AfslutWithoutSavingThenResumeAndSaveIsSavingBeforeAfslut) {
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_TRUE(Files(quit.path) == Files(saved.path));
   EXPECT_NE(ReadFile(quit.path / "normal.set"), ReadFile(testsupport::FontsDir() / "normal.set"));
-  // Everything is saved now: the resumed run kept no journal.
+  // Everything is saved now: the resumed run kept no journal (nor their folder).
   EXPECT_TRUE(Journals(quit.path).empty());
+  EXPECT_FALSE(fs::exists(hosts::JournalFolder(quit.path)));
 }
 
 TEST(Journal, ASavedRunKeepsNoneAndAnUnsavedOneIsAnnouncedAtTheStart) {

@@ -714,6 +714,28 @@ TEST_F(TmuxTest, AltBackspaceUndoesAnF2AndTheRowComesBack) {
   ExpectTerminalGivenBack();
 }
 
+// A run left unsaved in the folder: the terminal host says so in its status
+// line when it starts, and the run goes on as ever.
+TEST_F(TmuxTest, AnUnsavedRunIsToldInTheStatusLine) {
+  const std::filesystem::path run = dir.path / "run";
+  std::filesystem::create_directories(run);
+  for (const char* f : {"8x8font.SET", "normal.set"}) std::filesystem::copy_file(testsupport::FontsDir() / f, run / f);
+  testsupport::WriteFile(run / "keys", "\"rt\" Enter Esc \"fa\"\n");
+  hosts::Hosts hosts;
+  hosts.startFiles = hosts::EditorStartFiles;
+  hosts::HostIo quiet{[](std::string_view) {}, [](std::string_view) {}};
+  ASSERT_EQ(hosts::Main({"--dir", run.string(), "--keys", (run / "keys").string(), "--journal"}, &editor::Program,
+                        hosts, quiet),
+            0);
+  ASSERT_EQ(hosts::ListJournals(run).size(), 1u);
+  StartCommand(120, 40, std::string(TEGN_PROGRAM) + " --host terminal --dir " + Quote(run.string()));
+  EXPECT_TRUE(WaitFor("an unsaved run can be resumed here: tegn --resume")) << Screen();
+  Settle(0);
+  Keys("f a");
+  ASSERT_TRUE(WaitFor("status=0")) << Screen();
+  ExpectTerminalGivenBack();
+}
+
 // The terminal host killed (SIGKILL) at a random moment while keys arrive:
 // its journal, resumed headless, gives the same file after "Gem font" as the
 // keys the journal holds given to a fresh run.
