@@ -15,6 +15,8 @@
 
 #include "tools/cmdline/version.h"
 #include "hosts/journal.h"
+#include "hosts/openfont.h"
+#include "tools/convert/errors.h"
 #include "tools/outfile/outfile.h"
 
 namespace hosts {
@@ -202,6 +204,23 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     io.out(cmdline::VersionLine("tegn") + "\n");
     return 0;
   }
+  // FONT: read before anything starts, and refused as tegn-convert would.
+  std::optional<OpenedFont> opened;
+  machine::HostFolder folder;
+  if (o.font) {
+    try {
+      opened = OpenFontFile({*o.font, o.range, o.size});
+    } catch (const convert::Failure& f) {
+      io.err("tegn: " + convert::Printable(f.message) + "\n");
+      return f.status;
+    } catch (const std::bad_alloc&) {
+      io.err("tegn: " + outfile::ShownPath(*o.font) + ": out of memory\n");
+      return ExitIoError;
+    }
+    o.dir = opened->folder.string();
+    if (const std::string notice = SaveNotice(*opened); !notice.empty()) io.err(notice + "\n");
+    folder = FolderOf(*opened, [io](const std::string& why) { io.err("tegn: " + convert::Printable(why) + "\n"); });
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(o.dir, ec)) return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
 
@@ -225,6 +244,7 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
   } else {
     s.notice = ResumeNotice(o.dir);
   }
+  if (opened) s.hostFolder = &folder;
   OpenScript script;
   ScriptReader reader;
   if (o.keys) {
@@ -282,8 +302,8 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     }
   }
 
-  std::vector<std::string> missing = MissingFiles(o.dir, hosts.startFiles);
-  if (!hosts.sharedFonts.empty()) missing = MissingFiles(hosts.sharedFonts.string(), missing);
+  std::vector<std::string> missing = opened ? std::vector<std::string>{} : MissingFiles(o.dir, hosts.startFiles);
+  if (!opened && !hosts.sharedFonts.empty()) missing = MissingFiles(hosts.sharedFonts.string(), missing);
 
   // The machine's memory is large: keep it off the stack.
   auto m = std::make_unique<machine::Machine>();

@@ -120,6 +120,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   machine::Config config = ConfigFrom(s.options);
   config.sharedNames = s.sharedNames;
   config.sharedDir = s.sharedDir;
+  config.hostFolder = s.hostFolder;
   machine::Reset(m, config);
   s.next = 0;
   s.writeFailed = false;

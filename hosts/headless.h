@@ -79,6 +79,8 @@ struct Session {
   JournalRead* resume = nullptr;
   std::filesystem::path resumePath;
   std::string notice;       // said at the start (runs that can be resumed)
+  // The files the host stands in for in the program's folder (FONT), or null.
+  machine::HostFolder* hostFolder = nullptr;
 };
 
 machine::Config ConfigFrom(const Options& o);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "hosts/openfont.h"
 #include "tools/cmdline/cmdline.h"
 
 namespace hosts {
@@ -14,6 +15,7 @@ constexpr cmdline::Option Known[] = {
     {"--scale", true}, {"--vpc", false},   {"--help", false},  {"-h", false},
     {"--version", false},
     {"--journal", false}, {"--resume", false},
+    {"--range", true}, {"--size", true},
 };
 
 constexpr int MaxResume = 1000;
@@ -40,6 +42,7 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
   } else if (name == "--dir") {
     if (value.empty()) return "--dir needs a directory";
     o.dir = value;
+    o.dirGiven = true;
   } else if (name == "--screen") {
     if (value == "large") o.largeScreen = true;
     else if (value == "small") o.largeScreen = false;
@@ -66,6 +69,14 @@ std::string Apply(Options& o, const std::string& name, const std::string& value)
     auto n = cmdline::Integer(value, 1, MaxScale);
     if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + value + "'";
     o.scale = static_cast<int>(*n);
+  } else if (name == "--range") {
+    auto r = ParseRange(value);
+    if (!r) return "--range needs two codes A-B, not '" + value + "'";
+    o.range = r;
+  } else if (name == "--size") {
+    auto n = cmdline::Integer(value, 1, 4096);
+    if (!n) return "--size needs a number of pixels from 1 to 4096, not '" + value + "'";
+    o.size = static_cast<int>(*n);
   } else if (name == "--vpc") {
     o.vpc = true;
   } else if (name == "--journal") {
@@ -103,13 +114,25 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         ResumeOperand(r.options, a.value))
       continue;
     if (a.name.empty()) {
-      r.error = "unexpected argument '" + a.value + "' (the editor takes no arguments)";
-      return r;
+      if (r.options.font) {
+        r.error = "unexpected argument '" + a.value + "' (tegn edits one FONT)";
+        return r;
+      }
+      r.options.font = a.value;
+      continue;
     }
     if (std::string e = Apply(r.options, a.name, a.value); !e.empty()) {
       r.error = e;
       return r;
     }
+  }
+  if (parsed.problem == cmdline::Problem::None && !r.options.font && (r.options.range || r.options.size)) {
+    r.error = std::string(r.options.range ? "--range" : "--size") + " goes with FONT, a font file to edit";
+    return r;
+  }
+  if (parsed.problem == cmdline::Problem::None && r.options.font && r.options.dirGiven) {
+    r.error = "--dir does not go with FONT: the program's folder is FONT's";
+    return r;
   }
   switch (parsed.problem) {
     case cmdline::Problem::None:
@@ -131,6 +154,7 @@ std::string UsageText() {
   return "Usage: tegn [--host window|terminal|headless] [--dir DIR] [--screen large|small]\n"
          "            [--keys FILE] [--dump-text FILE] [--dump-graphics FILE] [--report FILE]\n"
          "            [--heap BYTES] [--vpc] [--scale N] [--journal] [--resume [N|list]]\n"
+         "            [--range A-B] [--size N] [FONT]\n"
          "       tegn --help | --version\n"
          "\n"
          "Runs the font editor on the emulated machine and shows it in a window, in the\n"
@@ -156,6 +180,11 @@ std::string UsageText() {
          "                      window and the terminal always do)\n"
          "  --resume [N]        replay the newest unsaved run (or the N-th newest) from its\n"
          "                      journal and go on from where it ended; --resume list lists them\n"
+         "  FONT                a font file tegn-convert reads (.bdf, .psf, .yaff, .pcf, ...,\n"
+         "                      gzip too), edited as normal.set in FONT's folder; \"Gem font\"\n"
+         "                      writes FONT back changing only the glyphs that changed\n"
+         "  --range A-B         the codes of FONT to edit, at most 256 (default: its first 256)\n"
+         "  --size N            the pixel size of an outline FONT\n"
          "\n"
          "Exit status: the program's exit code (0 after Afslut, 255 after Ctrl-Break, the\n"
          "error number after a run-time error); 64 bad command line, directory or key\n"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -29,6 +30,12 @@ struct Options {
   bool resumeList = false;        // list the runs that can be resumed
   bool help = false;
   bool version = false;
+  bool dirGiven = false;          // --dir was given
+  // FONT: a font file of any format tegn-convert reads, edited in place
+  // (hosts/openfont.h), with the window of its codes and an outline font's size.
+  std::optional<std::string> font;
+  std::optional<std::pair<uint32_t, uint32_t>> range;
+  std::optional<int> size;
 };
 
 // The largest heap the machine has room for (below its text memory).

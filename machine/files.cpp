@@ -36,6 +36,7 @@ struct OpenFile {
   // bytes and the place of the next record; for a file on the disk, the
   // chunk read ahead and the place in it.
   bool inMemory = false;
+  bool hosted = false;  // written for the host's folder (HostFolder)
   std::string memoryName;
   std::string data;
   std::size_t at = 0;
@@ -177,12 +178,24 @@ uint16_t ErrnoToError(int e, uint16_t otherwise) {
 
 }  // namespace
 
+bool SameFileName(std::string_view a, std::string_view b) { return SameName(a, b); }
+
 // The record files on the host's disk; files.h's functions reach them through
 // the run's journal (record.cpp).
 namespace disk {
 
 uint16_t OpenRead(RecordFile& f, std::string_view name) {
   if (Get(f)) disk::Close(f);
+  if (HostFolder* host = M().config.hostFolder; host && host->read) {
+    if (std::optional<std::string> bytes = host->read(name)) {
+      auto* of = new OpenFile{};
+      of->inMemory = true;
+      of->memoryName = std::string(name);
+      of->data = std::move(*bytes);
+      f.id = Install(of);
+      return 0;
+    }
+  }
   if (MemoryFolder* folder = M().config.memoryFolder) {
     auto r = ResolveInMemory(*folder, name, false);
     if (r.error) return r.error;
@@ -215,6 +228,16 @@ uint16_t OpenRead(RecordFile& f, std::string_view name) {
 uint16_t Create(RecordFile& f, std::string_view name) {
   if (Get(f)) disk::Close(f);
   Machine& m = M();
+  if (HostFolder* host = m.config.hostFolder; host && host->takes && host->takes(name)) {
+    if (m.faults.readOnly) return AccessDenied;
+    auto* of = new OpenFile{};
+    of->writing = true;
+    of->inMemory = true;
+    of->hosted = true;
+    of->memoryName = std::string(name);
+    f.id = Install(of);
+    return 0;
+  }
   auto r = m.config.memoryFolder ? Resolved{} : Resolve(name, true);
   if (r.error) return r.error;
   if (m.faults.readOnly) return AccessDenied;
@@ -332,7 +355,13 @@ uint16_t Close(RecordFile& f) {
   uint16_t result = 0;
   if (of->inMemory) {
     // The folder in memory takes the records whole at the close, or not at all.
-    if (of->writing) {
+    if (of->writing && of->hosted) {
+      HostFolder* host = M().config.hostFolder;
+      if (!of->failed && !M().faults.failClose && host && host->write)
+        result = host->write(of->memoryName, std::string(of->pending.begin(), of->pending.end()));
+      else
+        result = DiskWrite;
+    } else if (of->writing) {
       if (!of->failed && !M().faults.failClose && M().config.memoryFolder)
         M().config.memoryFolder->files[of->memoryName].assign(of->pending.begin(), of->pending.end());
       else
@@ -364,8 +393,6 @@ uint16_t Close(RecordFile& f) {
 }
 
 }  // namespace disk
-
-bool SameFileName(std::string_view a, std::string_view b) { return SameName(a, b); }
 
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view base) {
   const int fd = hostfile::OpenFolder(folder.native());

@@ -17,11 +17,28 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace machine {
 
 constexpr uint16_t RecordSize = 128;
+
+// Files that a host stands in for in the program's folder: the bytes the
+// program reads under a name, and the file it writes under a name, taken
+// whole at its close. Every other name is the folder's own file. Names are
+// the program's (code page 865); the host compares them as SameFileName does.
+struct HostFolder {
+  // What a file opened for reading holds, or nothing: the folder's file.
+  std::function<std::optional<std::string>(std::string_view name)> read;
+  // True when the host takes a file created under the name.
+  std::function<bool(std::string_view name)> takes;
+  // The whole file, once every record was written: 0 or the error number
+  // that the close reports (the host's own file is then as it was).
+  std::function<uint16_t(std::string_view name, const std::string& bytes)> write;
+};
 
 struct RecordFile {
   int32_t id = -1;  // -1 while closed

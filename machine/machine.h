@@ -56,6 +56,8 @@ struct Config {
   // When set, the program's files live in this folder in memory instead of
   // in dir: the same record files without the host's disk (for fuzzing).
   struct MemoryFolder* memoryFolder = nullptr;
+  // When set, the host stands in for some of the folder's files (files.h).
+  struct HostFolder* hostFolder = nullptr;
 };
 
 // A folder held in memory: file names (code page 865) and their bytes.

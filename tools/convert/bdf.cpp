@@ -227,6 +227,8 @@ struct Reader {
       Bad("BBX on line " + Num(boxLine) + " brings the glyphs to more than " + PixelLimitText());
     }
     g.bitmap = MakeBitmap(box.width, box.height);
+    g.source.bitmap = in.pos;
+    g.source.rows.reserve(static_cast<std::size_t>(box.height));
     uint8_t* out = g.bitmap.bits.data();
     for (int row = 0; row < box.height; ++row) {
       if (!NextLine(in)) {
@@ -235,6 +237,7 @@ struct Reader {
                        Shown(g.name) + "'");
       }
       const std::string_view line = Trim(in.line);
+      g.source.rows.push_back(static_cast<std::size_t>(line.data() - src.bytes.data()));
       if (line.substr(0, 7) == "ENDCHAR") {
         Bad("ENDCHAR after " + Num(row) + " of " + Num(box.height) + " bitmap rows (BBX on line " +
             Num(static_cast<long long>(boxLine)) + ")");
@@ -288,6 +291,7 @@ struct Reader {
         box = ReadBox(line);
         haveBox = true;
         boxLine = in.number;
+        g.source.box = static_cast<std::size_t>(in.line.data() - src.bytes.data());
       } else if (IsKeyword(word, "BITMAP")) {
         if (!haveEncoding) Bad("BITMAP before ENCODING in glyph '" + Shown(g.name) + "'");
         if (!haveBox) Bad("BITMAP before BBX in glyph '" + Shown(g.name) + "'");

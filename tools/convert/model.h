@@ -54,6 +54,14 @@ struct Glyph {
   int xoff = 0;
   int yoff = 0;
   int advance = 0;
+  // Where a text reader found the glyph in its bytes, for rewriting it there:
+  // the offset of each bitmap row's first character, and in BDF the offset
+  // of the BBX line and of the line after BITMAP. Empty in a binary format.
+  struct Place {
+    std::vector<std::size_t> rows;
+    std::size_t box = 0;
+    std::size_t bitmap = 0;
+  } source;
 };
 
 struct Font {

@@ -115,6 +115,7 @@ struct Pending {
   Glyph glyph;
   std::size_t line = 0;  // of its first label
   std::vector<std::string> rows;
+  std::vector<std::size_t> rowsAt;  // where each row stands in the source
   std::size_t firstRowLine = 0;
   bool empty = false;
   bool labelsDone = false;
@@ -160,6 +161,7 @@ struct Reader {
         if (row[static_cast<std::size_t>(x)] == Ink) SetPixel(g.bitmap, x, y);
       }
     }
+    g.source.rows = std::move(p.rowsAt);
     g.yoff = p.shiftUp ? *p.shiftUp : shiftUp.value_or(0);
     g.xoff = p.leftBearing ? *p.leftBearing : leftBearing.value_or(0);
     g.advance = g.xoff + width + (p.rightBearing ? *p.rightBearing : rightBearing.value_or(0));
@@ -275,6 +277,7 @@ struct Reader {
     }
     if (p.rows.empty()) p.firstRowLine = in.number;
     p.rows.emplace_back(text);
+    p.rowsAt.push_back(static_cast<std::size_t>(text.data() - src.bytes.data()));
   }
 
   std::pair<std::string, std::string>* KeepProperty(std::vector<std::pair<std::string, std::string>>& list,
