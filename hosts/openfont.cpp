@@ -10,7 +10,6 @@
 
 #include "hosts/systemfont.h"
 #include "machine/codepage.h"
-#include "machine/machine.h"
 #include "tools/cmdline/cmdline.h"
 #include "tools/convert/files.h"
 #include "tools/convert/inplace.h"
@@ -385,9 +384,8 @@ OpenedFont OpenFontFile(const FontChoice& choice) {
 
 std::string SaveNotice(const OpenedFont& f) {
   if (f.save != OpenedFont::Save::Beside) return "";
-  return "tegn: " + outfile::ShownPath(f.choice.path) + " is " + convert::FormatName(f.format) +
-         ", which tegn does not write back: \"Gem font\" writes " +
-         outfile::ShownPath((f.folder / (f.base + ".bdf")).string());
+  return "tegn: " + outfile::ShownPath(f.choice.path) + " (" + convert::FormatName(f.format) +
+         ") is not written back: \"Gem font\" writes " + outfile::ShownPath((f.folder / (f.base + ".bdf")).string());
 }
 
 std::optional<fs::path> SavedPathOf(const OpenedFont& f, std::string_view name) {
@@ -427,10 +425,7 @@ machine::HostFolder FolderOf(OpenedFont& f, std::function<void(const std::string
   h.write = [&f, report](std::string_view name, const std::string& bytes) -> uint16_t {
     std::string why;
     const uint16_t e = SaveProgramFile(f, name, bytes, why);
-    if (e != 0) {
-      ++machine::M().bells;
-      if (report) report(why);
-    }
+    if (e != 0 && report) report(why);  // the editor rings the bell for a failed save
     return e;
   };
   return h;

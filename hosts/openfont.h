@@ -73,7 +73,8 @@ uint16_t SaveProgramFile(OpenedFont& f, std::string_view name, const std::string
 
 // The program's folder as the host stands in for it: normal.set and BASE.set
 // are FONT's window, 8x8font.SET the built-in system font, and the saves go
-// to SaveProgramFile. A failed save rings the bell and tells `report` why.
+// to SaveProgramFile; a failed save tells `report` why (and the editor rings
+// the bell).
 machine::HostFolder FolderOf(OpenedFont& f, std::function<void(const std::string&)> report);
 
 // "A-B" as a window of codes; nothing when it is not one.
