@@ -111,7 +111,8 @@ TEST_F(Headless, BadCommandLinesExitWith64AndOneLine) {
   WriteFile(Path("bad.keys"), "Enter\n  Entr\n");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"file.set"}, "unexpected argument 'file.set'"},
+      {{"a.bdf", "file.set"}, "unexpected argument 'file.set'"},
+      {{"a.bdf"}, "--dir does not go with FONT"},
       {{"--screen", "huge"}, "--screen must be large or small"},
       {{"--host"}, "--host needs a value"},
       {{"--heap", "999999999"}, "--heap: at most"},
