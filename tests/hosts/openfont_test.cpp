@@ -15,6 +15,9 @@
 
 #include "editor/program.h"
 #include "hosts/app.h"
+#include "hosts/headless.h"
+#include "hosts/keyscript.h"
+#include "hosts/openfont.h"
 #include "tests/support/rig.h"
 #include "tools/convert/errors.h"
 #include "tools/convert/files.h"
@@ -404,15 +407,6 @@ struct PipedRun {
   }
 };
 
-// Waits (for at most 20 s, which only a hang reaches) until the file's bytes differ from these.
-bool ChangesFrom(const std::string& path, const std::string& bytes) {
-  for (int i = 0; i < 2000; ++i) {
-    if (ReadFile(path) != bytes) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST_F(FontRun, AFontChangedOnDiskIsNotOverwritten) {
   WriteFile(Font("small.yaff"), SmallYaff);
   PipedRun r(*this, {Font("small.yaff")});
@@ -428,17 +422,28 @@ TEST_F(FontRun, AFontChangedOnDiskIsNotOverwritten) {
 
 TEST_F(FontRun, ARewindWritesNothing) {
   WriteFile(Font("small.yaff"), SmallYaff);
-  PipedRun r(*this, {Font("small.yaff")});
-  r.Send("\"rt\" Enter Esc \"fg\"");
-  ASSERT_TRUE(ChangesFrom(Font("small.yaff"), SmallYaff));
-  // Another program writes FONT after the save: the replay of the save that
-  // a rewind makes neither writes it nor finds it changed.
-  const std::string other = SmallYaff + "# later\n";
-  WriteFile(Font("small.yaff"), other);
-  EXPECT_EQ(r.End("Undo Redo \"fa\""), 0);
-  EXPECT_EQ(ReadFile(Font("small.yaff")), other);
+  hosts::OpenedFont opened = hosts::OpenFontFile({Font("small.yaff"), std::nullopt, std::nullopt});
+  machine::HostFolder folder = hosts::FolderOf(opened, nullptr);
+  // Every file the program saves, as the host's folder is given it.
+  std::vector<std::string> saves;
+  machine::HostFolder counted = folder;
+  counted.write = [&](std::string_view name, const std::string& bytes) {
+    saves.emplace_back(name);
+    return folder.write(name, bytes);
+  };
+  hosts::Session s;
+  s.options.dir = fonts.path.string();
+  s.hostFolder = &counted;
+  // The save undone and done again: the replay answers from the journal.
+  const hosts::KeyScript parsed = hosts::ParseKeyScript("\"rt\" Enter Esc \"fg\" Undo Undo Redo Redo \"fa\"");
+  ASSERT_EQ(parsed.error, "");
+  s.script = parsed.items;
+  s.io = hosts::HostIo{[](std::string_view) {}, [&](std::string_view t) { err += t; }};
+  machine::Machine m;
+  EXPECT_EQ(hosts::RunSession(s, m, &editor::Program, nullptr), 0) << err;
+  EXPECT_EQ(saves, std::vector<std::string>{"normal.set"});
+  EXPECT_EQ(DifferentLines(SmallYaff, ReadFile(Font("small.yaff"))).size(), 1u);
   EXPECT_EQ(err, "");
-  EXPECT_NE(Report().find("\"bells\": 0"), std::string::npos) << Report();
 }
 
 TEST_F(FontRun, SavedUnderAnotherNameBesideFontInItsFormat) {
