@@ -326,6 +326,24 @@ TEST_F(FontRun, FontsTegnDoesNotWriteBackAreSavedBesideAsBdf) {
     changed += convert::InCell(bdf.glyphs[i], cell).bits != convert::InCell(pcfFont.glyphs[i], cell).bits;
   }
   EXPECT_EQ(changed, 1);
+  // The properties are those pcf2bdf gives the same font.
+  auto properties = [](const std::string& text) {
+    const std::size_t from = text.find("STARTPROPERTIES"), to = text.find("ENDPROPERTIES");
+    std::string block = from == std::string::npos || to == std::string::npos ? "" : text.substr(from, to - from);
+    block.erase(std::remove(block.begin(), block.end(), '\r'), block.end());
+    return block;
+  };
+  WriteFile(Work("6x13.pcf"), Unpacked(before));
+  std::string fromPcf2bdf;
+  if (std::FILE* p = ::popen(("pcf2bdf " + Work("6x13.pcf") + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) fromPcf2bdf.append(buffer, n);
+    ::pclose(p);
+  }
+  if (!fromPcf2bdf.empty()) {
+    EXPECT_NE(properties(fromPcf2bdf), "");
+    EXPECT_EQ(properties(ReadFile(Font("6x13.bdf"))), properties(fromPcf2bdf));
+  }
   // A second save replaces the BDF that this run wrote; one that another
   // program wrote in the meantime is not replaced.
   WriteFile(Font("6x13.bdf"), "not tegn's\n");
