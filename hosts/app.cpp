@@ -16,6 +16,7 @@
 #include "tools/cmdline/version.h"
 #include "hosts/journal.h"
 #include "hosts/openfont.h"
+#include "machine/hostfile.h"
 #include "tools/convert/errors.h"
 #include "tools/outfile/outfile.h"
 
@@ -73,15 +74,17 @@ std::vector<std::string> MissingFiles(const std::string& dir, const std::vector<
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return t;
   };
-  std::error_code ec;
+  // The folder is reached a name at a time (it may be of any depth).
+  auto regular = [&dir](const std::string& n) {
+    struct stat st {};
+    return machine::hostfile::Stat(dir + "/" + n, st) == 0 && S_ISREG(st.st_mode);
+  };
   // The usual case, every file under its own name, without reading the folder.
-  if (std::all_of(names.begin(), names.end(), [&](const std::string& n) {
-        return std::filesystem::is_regular_file(std::filesystem::path(dir) / n, ec);
-      }))
-    return {};
-  std::vector<std::string> present;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) present.push_back(folded(it->path().filename().string()));
+  if (std::all_of(names.begin(), names.end(), regular)) return {};
+  std::vector<std::string> present, listed;
+  machine::hostfile::Names(dir, listed);
+  for (const std::string& n : listed)
+    if (regular(n)) present.push_back(folded(n));
   std::vector<std::string> missing;
   for (const std::string& n : names)
     if (std::find(present.begin(), present.end(), folded(n)) == present.end()) missing.push_back(n);
@@ -222,7 +225,9 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
     folder = FolderOf(*opened, [io](const std::string& why) { io.err("tegn: " + convert::Printable(why) + "\n"); });
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(o.dir, ec)) return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
+  struct stat dirStatus {};
+  if (machine::hostfile::Stat(o.dir, dirStatus) != 0 || !S_ISDIR(dirStatus.st_mode))
+    return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
 
   if (o.resumeList) {
     io.out(ResumeList(o.dir));

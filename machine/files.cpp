@@ -101,14 +101,17 @@ Resolved Resolve(std::string_view name, bool forWriting) {
   fs::path dir = m.config.dir;
   fs::path exact = dir / utf8;
   std::error_code ec;
-  if (fs::exists(exact, ec)) return {exact, 0};
+  // The folder is reached a name at a time (hostfile), so that it may be
+  // of any depth.
+  struct stat st {};
+  if (hostfile::Stat(exact.native(), st) == 0) return {exact, 0};
   // No file of the exact name: one that differs only in letter case serves.
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    auto fname = entry.path().filename().string();
+  std::vector<std::string> names;
+  if (!hostfile::Names(dir.native(), names)) return {{}, PathNotFound};
+  for (const std::string& fname : names) {
     auto cp = Utf8ToCp865(fname);
-    if (cp && SameName(*cp, name)) return {entry.path(), 0};
+    if (cp && SameName(*cp, name)) return {dir / fname, 0};
   }
-  if (ec) return {{}, PathNotFound};
   if (!forWriting) {
     for (const std::string& shared : m.config.sharedNames)
       if (!m.config.sharedDir.empty() && SameName(shared, name) && fs::exists(m.config.sharedDir / shared, ec))
@@ -210,7 +213,7 @@ uint16_t OpenRead(RecordFile& f, std::string_view name) {
   if (r.error) return r.error;
   // Only a regular file is read: opened without waiting (a pipe with no
   // writer would hold the open for ever), then looked at.
-  int fd = ::open(r.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = hostfile::Open(r.path.native(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ErrnoToError(errno, FileNotFound);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -250,6 +250,39 @@ int Stat(const std::string& path, struct stat& st) {
   return 0;
 }
 
+int Open(const std::string& path, int flags) {
+  std::string_view folder;
+  std::string name;
+  Split(path, folder, name);
+  const int at = OpenFolder(folder);
+  if (at < 0) return -1;
+  const int fd = ::openat(at, name.c_str(), flags);
+  const int saved = errno;
+  ::close(at);
+  errno = saved;
+  return fd;
+}
+
+bool Names(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  const int at = OpenFolder(folder);
+  if (at < 0) return false;
+  const int listed = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::close(at);
+  if (listed < 0) return false;
+  DIR* dir = ::fdopendir(listed);
+  if (!dir) {
+    ::close(listed);
+    return false;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  ::closedir(dir);
+  return true;
+}
+
 int OpenThrough(const Place& p) {
   const int fd = ::openat(p.folder, p.name.c_str(),
                           O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (p.throughLink ? 0 : O_NOFOLLOW));

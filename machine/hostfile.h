@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace machine::hostfile {
 
@@ -47,6 +48,13 @@ void Release(Place& p);
 // The status of what path leads to, links followed, at any depth; 0 or the
 // errno (ENOENT also for a link to nothing).
 int Stat(const std::string& path, struct stat& st);
+
+// Opens the file at path (links followed) at any depth, with open's flags;
+// -1 with errno.
+int Open(const std::string& path, int flags);
+// The names in a folder at any depth, "." and ".." left out; false when it
+// cannot be read.
+bool Names(const std::string& folder, std::vector<std::string>& names);
 
 // Opens the device or pipe at the place for writing without waiting for a
 // reader (ENXIO: a pipe that no one reads), then makes it wait for the

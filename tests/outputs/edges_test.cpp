@@ -512,3 +512,42 @@ TEST_F(Scripts, APipeThatGoesOnAfterTheProgramEndsDoesNotHoldUpTheEnd) {
   EXPECT_EQ(ReadFile(dir.path / "report.json").rfind("{\"ended\": true, \"exit_code\": 0, \"keys_read\": 2,", 0), 0u)
       << ReadFile(dir.path / "report.json");
 }
+
+TEST(Edges, GemFontWorksInAFolderOfAnyDepth) {
+  // tegn's folder deeper than a whole path may be long: the fonts are read
+  // from it and "Gem font" writes there, by name and through a link.
+  TempDir root, keys, reference;
+  const fs::path deep = DeepFolder(root.path);
+  ASSERT_FALSE(deep.empty());
+  for (const char* name : {"8x8font.SET", "normal.set"})
+    WriteFile(root.path / deep / name, ReadFile(testsupport::FontsDir() / name));
+  std::string script;
+  for (const char* name : {"new.set", "link.psf"}) script += "\"fn\" Ctrl-Y \"" + std::string(name) + "\" Enter \"g\" ";
+  WriteFile(keys.path / "keys", script + "\"fa\"");
+  auto run = [&](const fs::path& cwd, const std::string& dir) {
+    Launch l;
+    l.cwd = cwd;
+    l.args = {TEGN_PROGRAM, "--host", "headless", "--dir", dir, "--keys", (keys.path / "keys").string(),
+              "--report", (keys.path / "report.json").string()};
+    return testsupport::RunProgram(l);
+  };
+  CopyFonts(reference.path);
+  WriteFile(reference.path / "real.psf", "old\n");
+  fs::create_symlink("real.psf", reference.path / "link.psf");
+  ASSERT_EQ(run(reference.path, ".").status, 0);
+  const std::string saved = ReadFile(reference.path / "new.set");
+  ASSERT_FALSE(saved.empty());
+  ASSERT_EQ(ReadFile(reference.path / "real.psf"), saved);
+  const testsupport::Ended e = run(root.path, deep.string());
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.err, "");
+  EXPECT_EQ(Bells(ReadFile(keys.path / "report.json")), 0);
+  Launch cat;
+  cat.cwd = root.path / deep;
+  cat.args = {"/bin/cat", "new.set", "real.psf"};
+  EXPECT_EQ(testsupport::RunProgram(cat).out, saved + saved);
+  Launch list;
+  list.cwd = root.path / deep;
+  list.args = {"/bin/ls", "-A", "-F"};
+  EXPECT_EQ(testsupport::RunProgram(list).out, "8x8font.SET\nlink.psf@\nnew.set\nnormal.set\nreal.psf\n");
+}
