@@ -777,14 +777,15 @@ namespace converttest {
 namespace {
 
 // A BDF font of count glyphs of one pixel each, the pixel's place in an
-// 8 x 8 cell from the glyph's number, for the characters from U+0020 on
-// (past the surrogates and U+FFFE and U+FFFF, into the second plane).
-std::string ManyGlyphBdf(int count) {
+// 8 x 8 cell from the glyph's number, for the characters from first on,
+// every step-th (past the surrogates and U+FFFE and U+FFFF, into the second
+// plane).
+std::string ManyGlyphBdf(int count, uint32_t first = 0x20, uint32_t step = 1) {
   std::string bdf = "STARTFONT 2.1\nFONT many\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -2\nSTARTPROPERTIES 4\n"
                     "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 6\nFONT_DESCENT 2\n"
                     "ENDPROPERTIES\nCHARS " + std::to_string(count) + "\n";
-  uint32_t c = 0x20;
-  for (int i = 0; i < count; ++i, ++c) {
+  uint32_t c = first;
+  for (int i = 0; i < count; ++i, c += step) {
     while ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) ++c;
     bdf += "STARTCHAR g" + std::to_string(i) + "\nENCODING " + std::to_string(c) + "\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 1 1 " +
            std::to_string(i % 8) + " " + std::to_string(i / 8 % 8 - 2) + "\nBITMAP\n80\nENDCHAR\n";
@@ -822,6 +823,40 @@ TEST(SfntManyGlyphs, The65534GlyphsOfAFullFontComeBackAndReadWithoutAWarning) {
   EXPECT_FALSE(FT_HAS_GLYPH_NAMES(face.face));
   // The last glyph, beyond the first plane, is reached by its character.
   EXPECT_EQ(FT_Get_Char_Index(face.face, 0x1081F), 65534u);
+  if (ProgramExists("ots-sanitize")) {
+    EXPECT_EQ(Sanitiser(dir.path, files[0]), "");
+    EXPECT_EQ(Sanitiser(dir.path, files[1]), BitmapOnly);
+  }
+  if (HaveFontTools()) {
+    EXPECT_EQ(FontTools(dir.path, files), "");
+  }
+}
+
+// Characters that run apart too often for a character map of format 4
+// (20000 of them, every other one) are mapped by format 12 alone, which
+// FreeType, the sanitiser and fontTools read.
+TEST(SfntManyGlyphs, CharactersBeyondWhatFormat4HoldsAreMappedByFormat12) {
+  testsupport::TempDir dir;
+  WriteBytes(dir.path / "apart.bdf", ManyGlyphBdf(20000, 0x100, 2));
+  const convert::Font src = ReadBack(dir.path / "apart.bdf");
+  Library lib;
+  std::vector<fs::path> files;
+  for (const char* out : {"apart.ttf", "apart.otb"}) {
+    const Outcome o = RunConvert(dir.path, {"apart.bdf", out});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(std::string(out) + ": the characters run apart too often for a character map of format 4"),
+              std::string::npos)
+        << o.err;
+    files.push_back(dir.path / out);
+    const std::string bytes = ReadBytes(dir.path / out);
+    EXPECT_EQ(Disagreement(lib.ft, bytes, src, Way::Strike, 1), "") << out;
+    FaceOf face(lib.ft, bytes);
+    ASSERT_TRUE(face.face);
+    std::size_t unreached = 0;
+    for (FT_UInt i = 0; i < 20000; ++i) unreached += FT_Get_Char_Index(face.face, 0x100 + 2 * i) != i + 1;
+    EXPECT_EQ(unreached, 0u) << out;
+    EXPECT_EQ(FT_Get_Char_Index(face.face, 0x101), 0u) << out;
+  }
   if (ProgramExists("ots-sanitize")) {
     EXPECT_EQ(Sanitiser(dir.path, files[0]), "");
     EXPECT_EQ(Sanitiser(dir.path, files[1]), BitmapOnly);

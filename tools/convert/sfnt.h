@@ -96,6 +96,7 @@ struct Layout {
   std::vector<const Glyph*> glyphs;
   std::vector<std::string> names;                         // PostScript glyph names
   std::vector<std::pair<char32_t, uint16_t>> characters;  // the cmap, by character
+  bool format4 = true;  // the cmap's first plane fits a format 4 subtable
   int notdefAdvance = 0;                                  // pixels
   std::string family;
   std::string psName;

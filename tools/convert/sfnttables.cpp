@@ -382,7 +382,8 @@ std::string Post(const Layout& l) {
 
 // Format 4: segments of consecutive characters, each mapped by a delta
 // where its glyphs run on with the characters, else through the glyph id
-// array; the last segment is the required one of 0xFFFF.
+// array; the last segment is the required one of 0xFFFF. Empty when it
+// would be larger than its 16-bit length.
 std::string Format4(const Layout& l) {
   struct Segment {
     char32_t start, end;
@@ -428,10 +429,7 @@ std::string Format4(const Layout& l) {
     }
   }
   const std::size_t length = 16 + 8 * segments.size() + ids.size();
-  if (length > 0xFFFF) {
-    FailFont(l.output, Num(static_cast<long long>(segments.size())) +
-                           " runs of characters make a character map larger than its 65535 bytes");
-  }
+  if (length > 0xFFFF) return "";
   std::string t;
   U16(t, 4);
   U16(t, static_cast<uint32_t>(length));
@@ -469,13 +467,18 @@ std::string Format12(const Layout& l) {
   return t + groups;
 }
 
+// Format 4 for the first plane and format 12 for all of Unicode where
+// characters lie beyond it; format 12 alone where format 4 cannot hold the
+// first plane's (LayoutOf noted it).
 std::string Cmap(const Layout& l) {
-  const bool full = !l.characters.empty() && l.characters.back().first > 0xFFFF;
-  const std::string bmp = Format4(l);
+  const std::string bmp = l.format4 ? Format4(l) : std::string();
+  const bool full = !l.format4 || (!l.characters.empty() && l.characters.back().first > 0xFFFF);
   const std::string all = full ? Format12(l) : std::string();
   std::vector<std::pair<uint16_t, uint16_t>> records = {{UnicodePlatform, UnicodeBmp},
                                                         {WindowsPlatform, WindowsUnicodeBmp}};
-  if (full) {
+  if (!l.format4) {
+    records = {{UnicodePlatform, UnicodeFull}, {WindowsPlatform, WindowsUnicodeFull}};
+  } else if (full) {
     records = {{UnicodePlatform, UnicodeBmp},
                {UnicodePlatform, UnicodeFull},
                {WindowsPlatform, WindowsUnicodeBmp},
@@ -591,6 +594,11 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
   if (l.characters.empty()) {
     FailFont(o.output, "no glyph stands for a character that a character map can hold, so no program could "
                        "select one");
+  }
+  if (Format4(l).empty()) {
+    l.format4 = false;
+    notes.push_back(o.output + ": the characters run apart too often for a character map of format 4 (its " +
+                    "65535 bytes); they are mapped by format 12 alone, which some older programs do not read");
   }
   if (!unicode) {
     notes.push_back(o.output + ": the font names no characters; its codes are mapped as Unicode as they are");
