@@ -262,12 +262,9 @@ uint16_t SaveEdited(OpenedFont& f, const std::string& set, std::string& why) {
       std::vector<std::string> notes;
       unpacked = convert::WriteFormat(f.format, Edited(f, c), s, notes);
     } else {
-      if (!c.added.empty()) {
-        why = shown + ": not saved: code " + std::to_string(c.added.front().first) +
-              " has no glyph in the font, and tegn adds none (fontNavn saves the font with it under another name)";
-        return DiskWrite;
-      }
-      unpacked = convert::RewriteGlyphs(f.format, f.source, f.font, f.cell, c.edits, f.settings);
+      std::vector<convert::GlyphAdd> added;
+      for (const auto& [code, pixels] : c.added) added.push_back({code, pixels});
+      unpacked = convert::RewriteGlyphs(f.format, f.source, f.font, f.cell, c.edits, added, f.settings);
     }
   } catch (const convert::Failure& failure) {
     why = failure.message + ": not saved";

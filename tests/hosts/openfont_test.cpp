@@ -305,6 +305,40 @@ TEST_F(FontRun, AGlyphWhosePixelsLeaveItsBoxGetsALargerBox) {
   EXPECT_NE(now.find("BBX 2 3 3 0\nBITMAP\n80\nc0\nc0\nENDCHAR\nENDFONT\n"), std::string::npos) << now;
 }
 
+TEST_F(FontRun, AGlyphDrawnWhereTheFontHadNoneIsAddedAfterTheLast) {
+  struct Added {
+    const char* name;
+    const std::string* text;
+    std::vector<std::string> args;
+    std::string block;  // what the save adds, at the end or before ENDFONT
+  };
+  const Added cases[] = {
+      {"small.bdf", &SmallBdf, {"--range", "46-66"},
+       "STARTCHAR uni002F\nENCODING 47\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 1 1 3 2\nBITMAP\n80\nENDCHAR\n"},
+      {"small.yaff", &SmallYaff, {"--range", "64-66"},
+       "\n0x40:\n    ........\n    ........\n    ........\n    ........\n    ...@....\n    ........\n"
+       "    ........\n    ........\n    left-bearing: 0\n    right-bearing: 0\n    shift-up: 0\n"},
+  };
+  for (const Added& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Font(c.name), *c.text);
+    std::vector<std::string> args = c.args;
+    args.push_back(Font(c.name));
+    // BDF: "+" goes from the period (46) to 47, which has no glyph.
+    ASSERT_EQ(Run(std::string(c.name) == "small.bdf" ? "\"+\" " + std::string(ToggleAndSave) : ToggleAndSave, args), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    std::string expected = *c.text;
+    if (std::string(c.name) == "small.bdf") {
+      expected.insert(expected.rfind("ENDFONT"), c.block);
+      expected.replace(expected.find("CHARS 3"), 7, "CHARS 4");
+    } else {
+      expected += c.block;
+    }
+    EXPECT_EQ(ReadFile(Font(c.name)), expected);
+  }
+}
+
 TEST_F(FontRun, FontsTegnDoesNotWriteBackAreSavedBesideAsBdf) {
   const std::string pcf = PackageFile("xfonts-base", "6x13-ISO8859-1.pcf.gz");
   if (pcf.empty()) GTEST_SKIP() << "xfonts-base is not installed";

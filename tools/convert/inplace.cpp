@@ -5,6 +5,7 @@
 #include "tools/convert/inplace.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -235,6 +236,116 @@ std::vector<Splice> YaffSplices(const Source& src, const Cell& cell, const std::
   return out;
 }
 
+bool UsesCrlf(const std::string& b) { return b.find("\r\n") != std::string::npos; }
+
+std::string WithLineEnds(std::string text, bool crlf) {
+  if (!crlf) return text;
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The start of the first line whose first word is `word`, searching from
+// the end when `last`; npos when there is none.
+std::size_t LineWith(const std::string& b, std::string_view word, bool last) {
+  std::size_t found = std::string::npos;
+  for (std::size_t at = 0; at < b.size();) {
+    std::size_t start = at;
+    while (start < b.size() && (b[start] == ' ' || b[start] == '\t')) ++start;
+    if (b.compare(start, word.size(), word) == 0 &&
+        (start + word.size() == b.size() || std::isspace(static_cast<unsigned char>(b[start + word.size()])))) {
+      found = at;
+      if (!last) return found;
+    }
+    const std::size_t nl = b.find('\n', at);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return found;
+}
+
+// The glyphs added, each as the BDF writer writes a glyph of the font (its
+// box the pixels' own), before ENDFONT.
+Splice BdfAdded(const Source& src, const Font& font, const Cell& cell, const std::vector<GlyphAdd>& added) {
+  const std::size_t end = LineWith(src.bytes, "ENDFONT", true);
+  if (end == std::string::npos) FailFont(src.name, "no ENDFONT line to add glyphs before");
+  Font one;
+  one.name = font.name;
+  one.ascent = font.ascent;
+  one.descent = font.descent;
+  one.encoding = font.encoding;
+  one.properties = font.properties;
+  std::string text;
+  for (const GlyphAdd& a : added) {
+    const BoxInCell box = Grown(a.pixels, {0, 0, 0, 0});
+    Glyph g;
+    g.code = a.code;
+    g.bitmap = Crop(a.pixels, box);
+    g.xoff = cell.left + box.x;
+    g.yoff = cell.bottom + cell.height - (box.y + box.height);
+    g.advance = cell.width;
+    if (font.encoding && a.code <= 255)
+      if (auto u = ToUnicode(*font.encoding, static_cast<uint8_t>(a.code))) g.unicode.emplace_back(1, *u);
+    one.glyphs = {g};
+    Settings s;
+    std::vector<std::string> notes;
+    const std::string bdf = WriteBdf(one, s, notes);
+    const std::size_t from = bdf.find("STARTCHAR"), to = bdf.find("ENDCHAR\n", from);
+    if (from == std::string::npos || to == std::string::npos) FailFont(src.name, "the added glyphs cannot be written");
+    text += bdf.substr(from, to + 8 - from);
+  }
+  return {end, 0, WithLineEnds(text, UsesCrlf(src.bytes))};
+}
+
+// CHARS counts the glyphs added too.
+Splice BdfCount(const Source& src, std::size_t more) {
+  const std::size_t at = LineWith(src.bytes, "CHARS", false);
+  if (at == std::string::npos) FailFont(src.name, "no CHARS line to count the added glyphs in");
+  const std::size_t end = LineEnd(src.bytes, at);
+  std::string_view line(src.bytes.data() + at, end - at);
+  const std::size_t word = line.find("CHARS");
+  long long count = 0;
+  for (char c : line.substr(word + 5))
+    if (c >= '0' && c <= '9') count = count * 10 + (c - '0');
+  return {at + word, end - at - word, "CHARS " + Num(count + static_cast<long long>(more))};
+}
+
+// The glyphs added after the last, each labelled with its code and its rows
+// the cell's, placed by its own properties whatever the file's defaults are.
+Splice YaffAdded(const Source& src, const Font& font, const Cell& cell, const std::vector<GlyphAdd>& added) {
+  const std::string& b = src.bytes;
+  // The rows are indented as the file's first glyph's are.
+  std::string indent = "    ";
+  for (const Glyph& g : font.glyphs) {
+    if (g.source.rows.empty()) continue;
+    std::size_t start = g.source.rows.front();
+    while (start > 0 && b[start - 1] != '\n') --start;
+    indent = b.substr(start, g.source.rows.front() - start);
+    break;
+  }
+  std::string text = !b.empty() && b.back() != '\n' ? "\n" : "";
+  for (const GlyphAdd& a : added) {
+    text += "\n0x";
+    static const char* hex = "0123456789abcdef";
+    std::string digits;
+    for (uint32_t v = a.code; v || digits.empty(); v >>= 4) digits.insert(digits.begin(), hex[v & 15]);
+    if (digits.size() < 2) digits.insert(digits.begin(), '0');
+    text += digits + ":\n";
+    for (int y = 0; y < a.pixels.height; ++y) {
+      text += indent;
+      for (int x = 0; x < a.pixels.width; ++x) text += Pixel(a.pixels, x, y) ? '@' : '.';
+      text += '\n';
+    }
+    text += indent + "left-bearing: " + Num(cell.left) + "\n";
+    text += indent + "right-bearing: " + Num(-cell.left) + "\n";
+    text += indent + "shift-up: " + Num(cell.bottom) + "\n";
+  }
+  return {b.size(), 0, WithLineEnds(text, UsesCrlf(b))};
+}
+
 bool SameBitmap(const Bitmap& a, const Bitmap& b) {
   return a.width == b.width && a.height == b.height && a.bits == b.bits;
 }
@@ -242,7 +353,7 @@ bool SameBitmap(const Bitmap& a, const Bitmap& b) {
 // The rewritten file read back: the same glyphs in the same order, the
 // edited ones with their new pixels in the cell, the others as they were.
 void Check(Format f, const Source& src, const std::string& bytes, const Font& font, const Cell& cell,
-           const std::vector<GlyphEdit>& edits, const Settings& s) {
+           const std::vector<GlyphEdit>& edits, const std::vector<GlyphAdd>& added, const Settings& s) {
   std::map<std::size_t, const Bitmap*> edited;
   for (const GlyphEdit& e : edits) edited[static_cast<std::size_t>(e.glyph - font.glyphs.data())] = &e.pixels;
   Source again{src.name, bytes, src.unpacked};
@@ -253,8 +364,13 @@ void Check(Format f, const Source& src, const std::string& bytes, const Font& fo
   } catch (const Failure& failure) {
     FailFont(src.name, "the rewritten glyphs do not read back (" + failure.message + ")");
   }
-  if (back.glyphs.size() != font.glyphs.size())
+  if (back.glyphs.size() != font.glyphs.size() + added.size())
     FailFont(src.name, "the rewritten file reads back with another number of glyphs");
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const Glyph& now = back.glyphs[font.glyphs.size() + i];
+    if (now.code != added[i].code || !SameBitmap(InCell(now, cell), added[i].pixels))
+      FailFont(src.name, "the glyph added at code " + Num(added[i].code) + " does not read back as it was saved");
+  }
   for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
     const Glyph& was = font.glyphs[i];
     const Glyph& now = back.glyphs[i];
@@ -274,8 +390,12 @@ bool RewritesInPlace(Format f) {
 }
 
 std::string RewriteGlyphs(Format f, const Source& src, const Font& font, const Cell& cell,
-                          const std::vector<GlyphEdit>& edits, const Settings& s) {
-  if (edits.empty()) return src.bytes;
+                          const std::vector<GlyphEdit>& edits, const std::vector<GlyphAdd>& added,
+                          const Settings& s) {
+  if (edits.empty() && added.empty()) return src.bytes;
+  if (!added.empty() && f != Format::Bdf && f != Format::Yaff)
+    FailFont(src.name, "code " + Num(added.front().code) + " has no glyph, and a " + FormatName(f) +
+                           " file keeps the glyphs it has");
   std::vector<Splice> splices;
   switch (f) {
     case Format::Set:
@@ -285,15 +405,18 @@ std::string RewriteGlyphs(Format f, const Source& src, const Font& font, const C
       break;
     case Format::Bdf:
       splices = BdfSplices(src, cell, edits);
+      if (!added.empty()) splices.push_back(BdfAdded(src, font, cell, added));
+      if (!added.empty()) splices.push_back(BdfCount(src, added.size()));
       break;
     case Format::Yaff:
       splices = YaffSplices(src, cell, edits);
+      if (!added.empty()) splices.push_back(YaffAdded(src, font, cell, added));
       break;
     default:
       FailFont(src.name, std::string(FormatName(f)) + " glyphs are not rewritten in place");
   }
   std::string bytes = Applied(src.bytes, std::move(splices));
-  Check(f, src, bytes, font, cell, edits, s);
+  Check(f, src, bytes, font, cell, edits, added, s);
   return bytes;
 }
 
