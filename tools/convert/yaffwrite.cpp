@@ -79,7 +79,9 @@ void WriteKept(std::string& out, const Font& font, std::vector<std::string>& not
   if (!font.xlfd.empty()) out += std::string(yaff::BdfFontKey) + ": " + OneLine(font.xlfd) + "\n";
   if (!font.size.empty()) out += std::string(yaff::BdfSizeKey) + ": " + OneLine(font.size) + "\n";
   std::vector<std::string> left;
-  for (const auto& [name, value] : font.properties) {
+  for (const auto& property : font.properties) {
+    const std::string& name = property.first;
+    const std::string& value = property.second;
     // A BDF property that one of yaff's own says already is written as that.
     const bool said = std::any_of(font.yaffProperties.begin(), font.yaffProperties.end(), [&](const auto& y) {
       const auto bdf = BdfPropertyOfYaff(y.first, y.second);
