@@ -74,7 +74,7 @@ std::size_t CountKeyEventsLeft(ScriptReader& r);
 // The same for a script from a pipe or a device, read on only as far as it
 // has come (and at most `most` bytes more): a writer that goes on, or never
 // ends, does not hold up the end of the run. What has not come is not read.
-std::size_t CountKeyEventsWaiting(ScriptReader& r, std::size_t most = 16 * MaxScriptLine);
+std::size_t CountKeyEventsWaiting(ScriptReader& r, std::size_t most = MaxScriptLine);
 
 // Parses a whole script. Pure and total: any bytes give either the items or
 // one error with its line.
