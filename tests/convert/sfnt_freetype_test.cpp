@@ -209,6 +209,38 @@ std::string TtfWithABrokenA() {
   return ttf;
 }
 
+// A collection of two fonts, both the one sfnt font: the 'ttcf' header,
+// then the font with its tables' offsets counted from the collection's start.
+std::string CollectionOf(std::string font) {
+  constexpr uint32_t Header = 20;
+  const std::size_t tables = Word32(font, 4) >> 16;
+  for (std::size_t i = 0; i < tables; ++i) {
+    const std::size_t at = 12 + 16 * i + 8;
+    const uint32_t moved = Word32(font, at) + Header;
+    for (std::size_t k = 0; k < 4; ++k) font[at + k] = static_cast<char>((moved >> (24 - 8 * k)) & 0xFF);
+  }
+  const std::string header = std::string("ttcf") + std::string("\0\1\0\0", 4) + std::string("\0\0\0\2", 4) +
+                             std::string("\0\0\0\x14", 4) + std::string("\0\0\0\x14", 4);
+  return header + font;
+}
+
+// A collection whole converts; cut short, it is refused like a single font.
+TEST(FreetypeFonts, ACollectionCutShortIsRefusedAndAWholeOneConverts) {
+  testsupport::TempDir dir;
+  std::vector<std::string> notes;
+  const std::string ttc = CollectionOf(
+      convert::WriteOtb(ReadBack(ShippedFont("normal.set")), convert::SfntOptions{"", "normal.otb"}, notes));
+  WriteBytes(dir.path / "two.ttc", ttc);
+  WriteBytes(dir.path / "cut.ttc", ttc.substr(0, ttc.size() - 8));
+  const Outcome whole = RunConvert(dir.path, {"--size", "12", "two.ttc", "two.bdf"});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  const Outcome cut = RunConvert(dir.path, {"--size", "12", "cut.ttc", "cut.bdf"});
+  EXPECT_EQ(cut.status, 65) << cut.err;
+  EXPECT_NE(cut.err.find("cut.ttc: byte "), std::string::npos) << cut.err;
+  EXPECT_NE(cut.err.find("the file is cut short"), std::string::npos) << cut.err;
+  EXPECT_FALSE(fs::exists(dir.path / "cut.bdf"));
+}
+
 // A file FreeType refuses, a size it cannot give, a font cut short or a
 // glyph FreeType cannot load ends with one line and writes nothing.
 TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {

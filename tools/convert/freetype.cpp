@@ -87,36 +87,33 @@ uint32_t Word32At(std::string_view bytes, std::size_t at) {
   return v;
 }
 
-// An sfnt font (TrueType, OpenType, a collection of them) whose tables do
+// An sfnt font (TrueType, OpenType, one of a collection) whose tables do
 // not all lie whole in the file is one cut short. FreeType leaves such a
 // table out, or clips it, and draws the font without it, so the check is
-// made here on the table directory: the header's table count at byte 4,
-// then 16 bytes a table, its offset and length at 8 and 12.
-void CheckTablesWhole(const Source& src) {
+// made here on the table directory of the font about to be opened: the
+// header's table count at byte 4, then 16 bytes a table, its offset and
+// length at 8 and 12. A collection lists its fonts' directories from byte 12.
+void CheckTablesWhole(const Source& src, FT_Long index) {
   const std::string_view b = src.bytes;
   if (b.size() < 12) return;  // FreeType says what such a file is
-  std::vector<uint32_t> directories;
+  std::size_t dir = 0;
   if (b.substr(0, 4) == "ttcf") {
-    const uint32_t fonts = Word32At(b, 8);
-    for (uint32_t i = 0; i < fonts; ++i) {
-      const std::size_t at = 12 + 4 * std::size_t{i};
-      if (at + 4 > b.size()) FailAtByte(src, at, "the collection's list of fonts is cut short");
-      directories.push_back(Word32At(b, at));
-    }
-  } else if (const uint32_t v = Word32At(b, 0); v == 0x00010000 || v == 0x4F54544F || v == 0x74727565) {
-    directories.push_back(0);  // TrueType, 'OTTO', 'true'
+    const std::size_t at = 12 + 4 * static_cast<std::size_t>(index);
+    if (static_cast<uint64_t>(index) >= Word32At(b, 8)) return;  // FreeType refuses the index
+    if (at + 4 > b.size()) FailAtByte(src, at, "the collection's list of fonts is cut short");
+    dir = Word32At(b, at);
+  } else if (const uint32_t v = Word32At(b, 0); v != 0x00010000 && v != 0x4F54544F && v != 0x74727565) {
+    return;  // not TrueType, 'OTTO' or 'true': another format FreeType knows
   }
-  for (const uint32_t dir : directories) {
-    if (uint64_t{dir} + 12 > b.size()) FailAtByte(src, dir, "a font's table directory lies past the file's end");
-    const auto tables = static_cast<std::size_t>(Word32At(b, dir + 4) >> 16);
-    for (std::size_t t = 0; t < tables; ++t) {
-      const std::size_t entry = dir + 12 + 16 * t;
-      if (entry + 16 > b.size()) FailAtByte(src, entry, "the table directory is cut short");
-      const uint64_t end = uint64_t{Word32At(b, entry + 8)} + Word32At(b, entry + 12);
-      if (end > b.size()) {
-        FailAtByte(src, entry, "table '" + Shown(b.substr(entry, 4)) + "' runs to byte " + Num(end) +
-                                   ", past the file's end at byte " + Num(b.size()) + ": the file is cut short");
-      }
+  if (uint64_t{dir} + 12 > b.size()) FailAtByte(src, dir, "a font's table directory lies past the file's end");
+  const auto tables = static_cast<std::size_t>(Word32At(b, dir + 4) >> 16);
+  for (std::size_t t = 0; t < tables; ++t) {
+    const std::size_t entry = dir + 12 + 16 * t;
+    if (entry + 16 > b.size()) FailAtByte(src, entry, "the table directory is cut short");
+    const uint64_t end = uint64_t{Word32At(b, entry + 8)} + Word32At(b, entry + 12);
+    if (end > b.size()) {
+      FailAtByte(src, entry, "table '" + Shown(b.substr(entry, 4)) + "' runs to byte " + Num(end) +
+                                 ", past the file's end at byte " + Num(b.size()) + ": the file is cut short");
     }
   }
 }
@@ -126,6 +123,7 @@ void Open(Face& f, const Source& src, FT_Long index) {
     FT_Done_Face(f.face);
     f.face = nullptr;
   }
+  CheckTablesWhole(src, index);
   const FT_Error e =
       FT_New_Memory_Face(f.library, reinterpret_cast<const FT_Byte*>(src.bytes.data()),
                          static_cast<FT_Long>(src.bytes.size()), index, &f.face);
@@ -281,7 +279,6 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
   if (library.error) Fail(ExitIo, "FreeType cannot start: " + ErrorText(library.error));
   Face f;
   f.library = library.library;
-  CheckTablesWhole(src);
   Open(f, src, 0);
   Choose(f, src, size);
   FT_Face face = f.face;
