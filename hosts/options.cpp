@@ -188,9 +188,10 @@ std::string UsageText() {
          "\n"
          "Exit status: the program's exit code (0 after Afslut, 255 after Ctrl-Break, the\n"
          "error number after a run-time error); 64 bad command line, directory or key\n"
-         "script; 65 no run to resume, or a journal that does not replay; 69 the host\n"
-         "cannot run here; 74 a dump or the report could not be written; 124 the key\n"
-         "script ran out while the program waited for a key.\n";
+         "script; 65 no run to resume, a journal that does not replay, or a FONT that\n"
+         "cannot be edited; 66 FONT cannot be opened; 69 the host cannot run here; 74 a\n"
+         "dump or the report could not be written; 124 the key script ran out while the\n"
+         "program waited for a key.\n";
 }
 
 }  // namespace hosts
