@@ -25,8 +25,9 @@ namespace {
 
 const char* const Packages[] = {"xfonts-base", "xfonts-75dpi", "xfonts-100dpi", "xfonts-terminus"};
 
-// The files of a package that end in the ending, as dpkg lists them.
-std::vector<std::string> PackageFiles(const fs::path& dir, const std::string& package, const std::string& ending) {
+// The files of a package that end in the ending, as dpkg lists them, in any
+// of its folders.
+std::vector<std::string> ListedFiles(const fs::path& dir, const std::string& package, const std::string& ending) {
   const Outcome o = RunProgram(dir, "dpkg", {"-L", package});
   std::vector<std::string> files;
   if (o.status != 0) return files;
@@ -143,7 +144,7 @@ std::map<uint32_t, char32_t> SymbolReference(const fs::path& dir) {
 // DEC's special graphics as the X server's encoding file maps them.
 std::map<uint32_t, char32_t> DecSpecialReference(const fs::path& dir) {
   std::map<uint32_t, char32_t> table;
-  for (const std::string& f : PackageFiles(dir, "xfonts-encodings", "dec-special.enc.gz")) {
+  for (const std::string& f : ListedFiles(dir, "xfonts-encodings", "dec-special.enc.gz")) {
     std::istringstream lines(convert::ReadInput(f).bytes);
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind("0x", 0) != 0) continue;
@@ -204,7 +205,7 @@ TEST(X11Charsets, EveryFontToBdfKeepsItsCodesAndCharsetAndEveryGlyphItsCharacter
   std::size_t fonts = 0, glyphs = 0, labelled = 0;
   std::map<std::string, std::size_t> byCharset;
   for (const char* package : Packages) {
-    const std::vector<std::string> files = PackageFiles(dir.path, package, ".pcf.gz");
+    const std::vector<std::string> files = ListedFiles(dir.path, package, ".pcf.gz");
     if (files.empty()) {
       ADD_FAILURE() << package << " is not installed (tools/deps.sh installs it)";
       continue;

@@ -28,15 +28,19 @@ void Limit(int resource, uint64_t value) {
 }
 
 Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-              const Limits& limits) {
-  const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr";
+              const Limits& limits, const std::string& input = "") {
+  const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr", inPath = dir / ".stdin";
+  // Standard input is a file of the folder's own: empty unless a test gives it bytes.
+  WriteBytes(inPath, input);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0) _exit(126);
+    const int in = open(inPath.c_str(), O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(126);
+    dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (limits.fileBytes) {
@@ -65,6 +69,7 @@ Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector
   o.err = ReadBytes(errPath);
   fs::remove(outPath);
   fs::remove(errPath);
+  fs::remove(inPath);
   return o;
 }
 
@@ -73,6 +78,10 @@ Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector
 Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
                    std::optional<uint64_t> fileLimit) {
   return Spawn(dir, TEGN_CONVERT_PATH, args, Limits{fileLimit, std::nullopt, std::nullopt});
+}
+
+Outcome RunConvertWithInput(const fs::path& dir, const std::vector<std::string>& args, const std::string& input) {
+  return Spawn(dir, TEGN_CONVERT_PATH, args, Limits{}, input);
 }
 
 Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits) {

@@ -36,6 +36,8 @@ struct Limits {
 // any file it writes (RLIMIT_FSIZE).
 Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
                    std::optional<uint64_t> fileLimit = std::nullopt);
+// The same with the bytes as its standard input (otherwise it is empty).
+Outcome RunConvertWithInput(const fs::path& dir, const std::vector<std::string>& args, const std::string& input);
 Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits);
 
 // Runs another program the same way; its status, or -1 when it could not run.

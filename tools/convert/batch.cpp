@@ -94,6 +94,7 @@ int ConvertBatch(const BatchJob& job, std::ostream& err) {
     worst = std::max(worst, f.status);
   };
   auto noted = [&](const std::vector<std::string>& notes) {
+    if (job.settings.quiet) return;
     for (const std::string& n : notes) err << "tegn-convert: note: " << Printable(n) << '\n';
   };
   // The outputs written but not yet in place, with their notes, which are

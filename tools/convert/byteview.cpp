@@ -91,8 +91,8 @@ ByteView ViewAsBytes(const Font& font, Encoding e, std::optional<std::pair<int, 
 
 ByteGlyphs ByteGlyphsOf(const Font& font, const Settings& s, const char* codes) {
   if (s.range && (s.range->first > s.range->second || s.range->second > 255)) {
-    FailFont(s.output, "the range " + Num(s.range->first) + "-" + Num(s.range->second) + " does not fit " + codes +
-                           ", 0 to 255 with the first not above the last");
+    Fail(ExitUsage, s.output + ": --range " + Num(s.range->first) + "-" + Num(s.range->second) + " does not fit " +
+                        codes + ", 0 to 255 (see --help)");
   }
   ByteGlyphs b;
   b.encoding = OutputEncoding(font, s);

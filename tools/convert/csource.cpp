@@ -65,6 +65,7 @@ std::string WriteCSource(const Font& font, const Settings& s, std::vector<std::s
                            EncodingName(encoding) + ")");
   }
   const Cell cell = OutputCell(font, chosen, s, "C source", MaxCSide, MaxCSide);
+  NoteOneWidth(chosen, cell, s, "C source", notes);
   const std::string id = Identifier(StemOf(s.output));
   const std::string macro = Upper(id);
   const int rowBytes = RowBytes(cell.width);

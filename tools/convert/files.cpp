@@ -52,8 +52,11 @@ std::size_t SizeHint(std::string_view packed, std::size_t limit) {
 
 }  // namespace
 
-Source ReadInput(const std::string& path) {
-  Descriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+Source ReadInput(const std::string& given) {
+  // "-" is standard input, read from a descriptor of its own.
+  const bool standard = given == "-";
+  const std::string path = standard ? StandardInputName : given;
+  Descriptor in{standard ? ::fcntl(0, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (in.fd < 0) Fail(ExitNoInput, path + ": cannot open: " + ErrnoText());
   struct stat st {};
   if (::fstat(in.fd, &st) != 0) Fail(ExitIo, path + ": cannot read: " + ErrnoText());
@@ -160,7 +163,17 @@ void WriteWhole(const std::string& path, std::string_view bytes) {
 }
 
 Failure OutputFailure(const std::string& path, const outfile::Result& r) {
-  if (r.outcome == outfile::Outcome::Refused) return {ExitCantCreate, outfile::ShownPath(path) + ": " + r.why};
+  if (r.outcome == outfile::Outcome::Refused) {
+    // A folder on the way that is missing, or no folder, is named.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      const bool exists = std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+      return {ExitCantCreate, outfile::ShownPath(path) + ": cannot create: " + outfile::ShownPath(folder.string()) +
+                                  (exists ? " is not a folder" : ": no such folder")};
+    }
+    return {ExitCantCreate, outfile::ShownPath(path) + ": " + r.why};
+  }
   return {ExitIo, outfile::ShownPath(path) + ": cannot write: " + r.why};
 }
 

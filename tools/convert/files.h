@@ -12,10 +12,12 @@
 
 namespace convert {
 
-// Reads the file whole; gzip data (by its magic, whatever the name) is
-// unpacked, every member of it, and bytes after the last member are refused.
-// Fails with ExitNoInput when it cannot be opened.
+// Reads the file whole ("-": standard input, named StandardInputName in
+// messages); gzip data (by its magic, whatever the name) is unpacked, every
+// member of it, and bytes after the last member are refused. Fails with
+// ExitNoInput when it cannot be opened.
 Source ReadInput(const std::string& path);
+inline constexpr const char* StandardInputName = "standard input";
 
 std::string Gunzip(const Source& packed);
 std::string Gzip(std::string_view bytes);

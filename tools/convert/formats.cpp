@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "graf/fontheader.h"
 #include "tools/convert/byteview.h"
 #include "tools/convert/properties.h"
 #include "tools/convert/sfnt.h"
+#include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -129,6 +131,34 @@ std::optional<Format> FormatOfPath(std::string_view path) {
   return FormatByName(std::string_view(lower).substr(dot + 1));
 }
 
+std::optional<Format> FormatOfContent(std::string_view bytes) {
+  const auto starts = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
+  if (starts("STARTFONT")) return Format::Bdf;
+  if (starts(std::string_view("\x36\x04", 2)) || starts("\x72\xB5\x4A\x86")) return Format::Psf2;
+  if (starts("\x89PNG\r\n\x1A\n")) return Format::Png;
+  if (starts(std::string_view("\x00\x01\x00\x00", 4)) || starts("true") || starts("OTTO") || starts("ttcf") ||
+      starts("wOFF") || starts("wOF2") || starts("\x01" "fcp") || starts("MZ") || starts("%!")) {
+    return Format::Freetype;
+  }
+  if (bytes.size() >= graf::FontHeaderSize) {
+    const graf::FontHeader h = graf::DecodeFontHeader(reinterpret_cast<const uint8_t*>(bytes.data()));
+    if (graf::CheckFont(h) == graf::FontProblem::None && bytes.size() >= h.size && bytes.size() < h.size + 128u) {
+      return Format::Set;
+    }
+  }
+  // yaff: text whose glyphs are rows of '.' and '@' under their labels.
+  if (bytes.find('\0') == std::string_view::npos) {
+    for (std::size_t at = 0; at < bytes.size();) {
+      std::size_t end = bytes.find('\n', at);
+      if (end == std::string_view::npos) end = bytes.size();
+      std::string_view line = Trim(bytes.substr(at, end - at));
+      if (!line.empty() && line.find_first_not_of(".@") == std::string_view::npos) return Format::Yaff;
+      at = end + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 Font ReadFormat(Format f, const Source& src, const Settings& s) {
   const FormatRow& row = RowOf(f);
   if (!row.read) Fail(ExitUsage, std::string(row.title) + " can be written but not read (see --help)");
@@ -226,6 +256,19 @@ void Complete(Font& font, const Settings& s) {
   }
 }
 
+Font GlyphsInRange(const Font& font, const Settings& s) {
+  Font part = font;
+  if (!s.range) return part;
+  const auto [low, high] = *s.range;
+  std::erase_if(part.glyphs, [&](const Glyph& g) {
+    return !g.code || *g.code < static_cast<uint32_t>(low) || *g.code > static_cast<uint32_t>(high);
+  });
+  if (part.glyphs.empty()) {
+    FailFont(s.output, "no glyph has a code in the range " + Num(low) + "-" + Num(high));
+  }
+  return part;
+}
+
 void NoteUnmappedCharset(Font& font, const std::string& file) {
   font.charset = font.declaredCharset + " (a charset tegn-convert does not map: codes without characters)";
   font.notes.push_back(file + ": the charset " + font.declaredCharset +
@@ -271,6 +314,17 @@ Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const
                            " pixels would take " + Num(bytes) + " bytes, more than " + OutputLimitText());
   }
   return c;
+}
+
+void NoteOneWidth(const std::vector<const Glyph*>& glyphs, const Cell& cell, const Settings& s,
+                  const char* format, std::vector<std::string>& notes) {
+  if (glyphs.empty()) return;
+  const auto [narrowest, widest] = std::minmax_element(
+      glyphs.begin(), glyphs.end(), [](const Glyph* a, const Glyph* b) { return a->advance < b->advance; });
+  if ((*narrowest)->advance == (*widest)->advance) return;
+  notes.push_back(s.output + ": the glyphs' advances of " + Num((*narrowest)->advance) + " to " +
+                  Num((*widest)->advance) + " pixels are made one width, " + Num(cell.width) + " pixels: " + format +
+                  " has one width for every glyph");
 }
 
 std::string StemOf(std::string_view path) {

@@ -26,6 +26,7 @@ struct Settings {
   std::string output;                        // the output's name, for messages and names
   std::optional<int> size;                   // the pixel size to draw an outline font at, or a strike's
   std::string family;                        // the family name of a TrueType or OpenType output
+  bool quiet = false;                        // no notes on standard error
 };
 
 
@@ -59,6 +60,10 @@ const char* FormatName(Format f);
 // names (".psf.gz" is PSF; whether it is packed is the file's own matter).
 std::optional<Format> FormatByName(std::string_view name);
 std::optional<Format> FormatOfPath(std::string_view path);
+// The format that a file's bytes (unpacked) show by their start: a font's
+// magic number, BDF's STARTFONT, a sound .set font header, yaff's rows of
+// '.' and '@'; none when they show none (standard input without --from).
+std::optional<Format> FormatOfContent(std::string_view bytes);
 // True for a name that ends in ".gz": the output is packed with gzip.
 bool IsGzipPath(std::string_view path);
 // The name --out-dir gives the output of the input at path: its file name
@@ -101,6 +106,10 @@ void Complete(Font& font, const Settings& s);
 // one note and --info say so.
 void NoteUnmappedCharset(Font& font, const std::string& file);
 
+// The font with the glyphs whose codes lie in --range only, for an output
+// other than a .set font or C source; refused when none does.
+Font GlyphsInRange(const Font& font, const Settings& s);
+
 // The encoding of the byte codes of a .set or C output: --out-encoding,
 // else --encoding, or for auto the one the output's shape calls for.
 Encoding OutputEncoding(const Font& font, const Settings& s);
@@ -110,6 +119,11 @@ Encoding OutputEncoding(const Font& font, const Settings& s);
 // larger than MaxOutputBytes.
 Cell OutputCell(const Font& font, const std::vector<const Glyph*>& glyphs, const Settings& s,
                 const char* format, int maxWidth, int maxHeight);
+
+// For a writer of one cell for every glyph: a note when the glyphs' advances
+// differ (a proportional font), which the cell makes one width.
+void NoteOneWidth(const std::vector<const Glyph*>& glyphs, const Cell& cell, const Settings& s,
+                  const char* format, std::vector<std::string>& notes);
 
 // Refuses an output of more than MaxOutputBytes: a writer calls it with what
 // the font will take at least, before it builds the output, and with the

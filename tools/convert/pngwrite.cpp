@@ -13,9 +13,10 @@ namespace convert {
 
 using namespace sheet;
 
-std::string WritePng(const Font& font, const Settings& s, std::vector<std::string>&) {
+std::string WritePng(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const std::vector<const Glyph*> all = AllGlyphs(font);
   const Cell cell = OutputCell(font, all, s, "a PNG sheet", MaxSheetCell, MaxSheetCell);
+  NoteOneWidth(all, cell, s, "a PNG sheet", notes);
   const int border = s.grid ? 1 : 0;
   const std::size_t count = all.size();
   const std::size_t sheetRows = (count + SheetColumns - 1) / SheetColumns;

@@ -96,15 +96,29 @@ void WritePsf2Table(std::string& out, const std::vector<const Glyph*>& positions
   }
 }
 
+// The Linux console (kbd's setfont, the kernel's font call) loads at most
+// 512 glyphs of at most 32 x 32 pixels; a larger PSF font is still a sound
+// file for other programs.
+constexpr std::size_t ConsoleGlyphs = 512;
+constexpr int ConsoleSide = 32;
+
+void NoteConsoleLimits(std::size_t glyphs, const Cell& cell, const Settings& s, std::vector<std::string>& notes) {
+  if (glyphs <= ConsoleGlyphs && cell.width <= ConsoleSide && cell.height <= ConsoleSide) return;
+  notes.push_back(s.output + ": " + Num(glyphs) + " glyphs of " + Num(cell.width) + " x " + Num(cell.height) +
+                  " pixels: more than the Linux console loads (at most " + Num(ConsoleGlyphs) + " glyphs of " +
+                  Num(ConsoleSide) + " x " + Num(ConsoleSide) + "); the file is written all the same");
+}
+
 }  // namespace
 
-std::string WritePsf1(const Font& font, const Settings& s, std::vector<std::string>&) {
+std::string WritePsf1(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const std::vector<const Glyph*> positions = Positions(font, 1);
   if (positions.size() > 512) {
     FailFont(s.output, "PSF 1 holds at most 512 glyphs, the font has " + Num(positions.size()) +
                            "; write PSF 2 (--to psf2)");
   }
   Cell cell = OutputCell(font, Present(positions), s, "PSF 1", 8, 255);
+  NoteOneWidth(Present(positions), cell, s, "PSF 1", notes);
   cell.width = 8;  // narrower glyphs keep their place at the left
   const bool table = CarriesUnicode(font);
   bool sequences = false;
@@ -132,12 +146,14 @@ std::string WritePsf1(const Font& font, const Settings& s, std::vector<std::stri
   WriteGlyphs(out, positions, cell);
   if (table) WritePsf1Table(out, positions);
   CheckOutputSize(s, "PSF 1", out.size());
+  NoteConsoleLimits(positions.size(), cell, s, notes);
   return out;
 }
 
-std::string WritePsf2(const Font& font, const Settings& s, std::vector<std::string>&) {
+std::string WritePsf2(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const std::vector<const Glyph*> positions = Positions(font, 2);
   const Cell cell = OutputCell(font, Present(positions), s, "PSF 2", MaxPsfSide, MaxPsfSide);
+  NoteOneWidth(Present(positions), cell, s, "PSF 2", notes);
   const bool table = CarriesUnicode(font);
   const std::size_t glyphBytes =
       static_cast<std::size_t>(RowBytes(cell.width)) * static_cast<std::size_t>(cell.height);
@@ -154,6 +170,7 @@ std::string WritePsf2(const Font& font, const Settings& s, std::vector<std::stri
   WriteGlyphs(out, positions, cell);
   if (table) WritePsf2Table(out, positions);
   CheckOutputSize(s, "PSF 2", out.size());
+  NoteConsoleLimits(positions.size(), cell, s, notes);
   return out;
 }
 

@@ -27,6 +27,7 @@ std::string WriteSet(const Font& font, const Settings& s, std::vector<std::strin
                                      EncodingName(encoding) + ")");
   }
   const Cell cell = OutputCell(font, chosen, s, "a .set font", MaxSetSide, MaxSetSide);
+  NoteOneWidth(chosen, cell, s, "a .set font", notes);
   graf::FontHeader h;
   h.first = static_cast<uint8_t>(view.first);
   h.last = static_cast<uint8_t>(view.last);

@@ -26,13 +26,14 @@ const OptionRow Options[] = {
     {"--out-dir", "DIR", "convert every IN to --to's format, into DIR/NAME.ENDING"},
     {"--encoding", "NAME", "how IN's codes map to Unicode where it names no charset, or instead of its own"},
     {"--out-encoding", "NAME", "the byte codes of a .set, PSF 1 or C output (default: as --encoding)"},
-    {"--range", "A-B", "the codes of a .set or C output (default: all the font has)"},
+    {"--range", "A-B", "the codes of the output: a .set or C output's bytes, any other's glyphs' codes"},
     {"--cell", "WxH", "the cell size of a PNG sheet being read"},
     {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
     {"--descent", "N", "the rows below the baseline of a cell font (default: a guess)"},
     {"--size", "N", "the pixels to draw an outline font at, or the strike to read"},
     {"--name", "NAME", "the family name of a .ttf or .otb (default: FAMILY_NAME, else the file's name)"},
     {"--info", nullptr, "describe IN: format, glyphs, cell, codes, encoding"},
+    {"--quiet", nullptr, "no notes about what the conversion changed or guessed"},
     {"--help", nullptr, "this text"},
     {"--version", nullptr, "the version, on one line"},
 };
@@ -126,6 +127,7 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
   } else if (option == "--range") {
     auto r = Pair(value, '-', 0, MaxCode);
     if (!r) Wrong("--range '" + Shown(value) + "' is not two codes A-B");
+    if (r->first > r->second) Wrong("--range '" + Shown(value) + "' runs backwards: A is above B");
     c.settings.range = r;
   } else if (option == "--cell") {
     auto r = Pair(value, 'x', 1, 1024);
@@ -150,6 +152,8 @@ void Apply(CommandLine& c, const std::string& option, const std::string& value) 
     c.settings.grid = true;
   } else if (option == "--info") {
     c.info = true;
+  } else if (option == "--quiet") {
+    c.settings.quiet = true;
   } else if (option == "-h" || option == "--help") {
     c.help = true;
   } else if (option == "--version") {
@@ -193,28 +197,47 @@ Format FormatFor(const std::string& path, std::optional<Format> given, const cha
 }  // namespace
 
 Font ReadFontFile(const std::string& path, std::optional<Format> from, const Settings& s) {
+  if (path == "-" && !from) {
+    // Standard input has no name to tell its format by: its bytes tell it.
+    const Source src = ReadInput(path);
+    const std::optional<Format> f = FormatOfContent(src.bytes);
+    if (!f) Wrong("cannot tell the format of standard input from its bytes; give --from");
+    Font font = ReadFormat(*f, src, s);
+    if (font.glyphs.empty()) FailFont(src.name, "the font has no glyphs");
+    Complete(font, s);
+    return font;
+  }
   const Format f = FormatFor(path, from, "--from");
   if (!RowOf(f).read) Wrong(std::string(FormatName(f)) + " can be written but not read");
-  Font font = ReadFormat(f, ReadInput(path), s);
-  if (font.glyphs.empty()) FailFont(path, "the font has no glyphs");
+  const Source src = ReadInput(path);
+  Font font = ReadFormat(f, src, s);
+  if (font.glyphs.empty()) FailFont(src.name, "the font has no glyphs");
   Complete(font, s);
   return font;
 }
 
 std::string FontFileBytes(const Font& font, Format to, const Settings& s, std::vector<std::string>& notes) {
   if (!RowOf(to).write) Wrong(std::string(FormatName(to)) + " can be read but not written");
-  const std::string bytes = WriteFormat(to, font, s, notes);
+  // A .set and C source choose their byte codes by --range themselves;
+  // every other output has the glyphs whose codes lie in it.
+  const bool byteCodes = to == Format::Set || to == Format::CSource;
+  const std::string bytes =
+      s.range && !byteCodes ? WriteFormat(to, GlyphsInRange(font, s), s, notes) : WriteFormat(to, font, s, notes);
   return IsGzipPath(s.output) ? Gzip(bytes) : bytes;
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> notes;
+  bool quiet = false;
   auto flushNotes = [&] {
-    for (const std::string& n : notes) err << "tegn-convert: note: " << Printable(n) << '\n';
+    if (!quiet) {
+      for (const std::string& n : notes) err << "tegn-convert: note: " << Printable(n) << '\n';
+    }
     notes.clear();
   };
   try {
     CommandLine c = Parse(args);
+    quiet = c.settings.quiet;
     if (c.help) {
       out << UsageText();
       return ExitOk;
