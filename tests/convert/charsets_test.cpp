@@ -304,3 +304,73 @@ TEST(X11Charsets, TheDecTechnicalSetsUpperHalf) {
 
 }  // namespace
 }  // namespace converttest
+
+namespace converttest {
+namespace {
+
+// A PNG sheet records what its codes are in its encoding chunk: read back,
+// the glyphs have the characters the font had, not --encoding's.
+struct SheetCase {
+  const char* registry;
+  const char* encoding;
+  uint32_t first;     // 32 glyphs from this code on
+  const char* chunk;  // the encoding chunk's value
+};
+
+// A BDF font of the charset: 32 glyphs of 8 x 8, each drawn with its code.
+std::string CharsetBdf(const SheetCase& c) {
+  std::string out = std::string("STARTFONT 2.1\nFONT x\nSIZE 8 72 72\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\n") +
+                    "FONT_ASCENT 8\nFONT_DESCENT 0\nCHARSET_REGISTRY \"" + c.registry + "\"\nCHARSET_ENCODING \"" +
+                    c.encoding + "\"\nENDPROPERTIES\nCHARS 32\n";
+  for (uint32_t code = c.first; code < c.first + 32; ++code) {
+    out += "STARTCHAR c\nENCODING " + std::to_string(code) + "\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n";
+    for (int row = 0; row < 8; ++row) {
+      static const char* hex = "0123456789ABCDEF";
+      const unsigned v = (code + static_cast<unsigned>(row) * 7) & 0xFF;
+      out += std::string(1, hex[v >> 4]) + hex[v & 15] + "\n";
+    }
+    out += "ENDCHAR\n";
+  }
+  return out + "ENDFONT\n";
+}
+
+TEST(SheetEncoding, ASheetReadsBackWithTheCharactersOfItsFont) {
+  testsupport::TempDir dir;
+  const SheetCase cases[] = {
+      {"KOI8", "R", 0xC0, "koi8-r"},
+      {"ISO8859", "2", 0xA0, "iso-8859-2"},
+      {"Microsoft", "CP1251", 0xC0, "cp1251"},
+      {"ISO10646", "1", 0x410, "unicode"},  // codes beyond a byte: no --encoding would give them characters
+  };
+  for (const SheetCase& c : cases) {
+    SCOPED_TRACE(c.chunk);
+    WriteBytes(dir.path / "in.bdf", CharsetBdf(c));
+    const convert::Font font = ReadBack(dir.path / "in.bdf");
+    ASSERT_TRUE(convert::CarriesUnicode(font));
+    ASSERT_EQ(RunConvert(dir.path, {"in.bdf", "sheet.png"}).status, 0);
+    const std::string png = ReadBytes(dir.path / "sheet.png");
+    EXPECT_NE(png.find(std::string("encoding") + '\0' + c.chunk), std::string::npos);
+    const convert::Font back = ReadBack(dir.path / "sheet.png");
+    ASSERT_EQ(back.glyphs.size(), font.glyphs.size());
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+      EXPECT_EQ(back.glyphs[i].code, font.glyphs[i].code) << "glyph " << i;
+      EXPECT_EQ(back.glyphs[i].unicode, font.glyphs[i].unicode) << "glyph " << i;
+      EXPECT_EQ(back.glyphs[i].bitmap.bits, font.glyphs[i].bitmap.bits) << "glyph " << i;
+    }
+  }
+  fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
+  // A chunk that names nothing known: the codes keep no characters, with a note.
+  ASSERT_EQ(RunConvert(dir.path, {"normal.set", "sheet.png"}).status, 0);
+  std::string png = ReadBytes(dir.path / "sheet.png");
+  const std::size_t at = png.find(std::string("encoding") + '\0' + "loadable");
+  ASSERT_NE(at, std::string::npos);
+  png.replace(at + 9, 8, "ebcdic-x");  // the same length: the chunk's check sum is not read
+  WriteBytes(dir.path / "odd.png", png);
+  const Outcome o = RunConvert(dir.path, {"odd.png", "odd.bdf"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("odd.png: the charset ebcdic-x is not one tegn-convert maps"), std::string::npos) << o.err;
+  EXPECT_FALSE(convert::CarriesUnicode(ReadBack(dir.path / "odd.bdf")));
+}
+
+}  // namespace
+}  // namespace converttest

@@ -1,9 +1,10 @@
 // PNG sheets: the glyphs in cells of one size, 16 to a row from the top left,
 // dark pixels set; with --grid a one-pixel line runs around and between the
-// cells. The sheet records the code of its first cell and its number of
-// glyphs in text chunks ("first-code", "glyph-count"), so that a sheet made
-// from a font reads back as that font; a sheet without them starts at code 0
-// and holds a glyph in every cell. This is the reader; pngwrite.cpp writes.
+// cells. The sheet records the code of its first cell, its number of glyphs
+// and what its codes are in text chunks ("first-code", "glyph-count",
+// "encoding"), so that a sheet made from a font reads back as that font; a
+// sheet without them starts at code 0, holds a glyph in every cell and has
+// the characters of --encoding. This is the reader; pngwrite.cpp writes.
 #include <png.h>
 
 #include <csetjmp>
@@ -90,7 +91,7 @@ uint32_t BigEndian32(const Source& src, std::size_t at) {
 
 // What the sheet's text chunks say about it.
 struct SheetTexts {
-  std::optional<std::pair<std::string, std::size_t>> firstCode, glyphCount, cell;  // the value and its chunk's offset
+  std::optional<std::pair<std::string, std::size_t>> firstCode, glyphCount, cell, encoding;  // the value and its chunk's offset
 };
 
 // Walks the chunks (length, type, data, check sum) up to IEND: every
@@ -118,6 +119,7 @@ SheetTexts CheckChunks(const Source& src) {
         if (key == FirstCodeKey && !texts.firstCode) texts.firstCode = value;
         if (key == GlyphCountKey && !texts.glyphCount) texts.glyphCount = value;
         if (key == CellKey && !texts.cell) texts.cell = value;
+        if (key == EncodingKey && !texts.encoding) texts.encoding = value;
       }
     }
     at += 12 + static_cast<std::size_t>(length);
@@ -130,6 +132,35 @@ SheetTexts CheckChunks(const Source& src) {
 std::optional<long long> WholeNumber(const std::string& text) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
   return IntegerOf(text, 0, 0x7FFFFFFFFFFFFFFF);
+}
+
+// The characters of the codes by the sheet's encoding chunk: "unicode" for
+// codes that are characters, else the name of an encoding of byte codes,
+// as a yaff file's encoding names one. A name that none here maps leaves
+// the codes without characters, with a note.
+void SheetCharacters(Font& font, const Source& src, const std::string& name) {
+  if (Lower(name) == "unicode") {
+    for (Glyph& g : font.glyphs) {
+      if (g.code && IsCharacter(*g.code)) g.unicode.emplace_back(1, static_cast<char32_t>(*g.code));
+    }
+    font.byteCoded = false;
+    font.charset = "Unicode (the sheet's encoding chunk)";
+    return;
+  }
+  const std::optional<Encoding> e = EncodingByName(name);
+  if (!e || *e == Encoding::Auto) {
+    font.declaredCharset = Shown(name);
+    font.charsetCodes = true;
+    font.byteCoded = false;
+    NoteUnmappedCharset(font, src.name);
+    return;
+  }
+  for (Glyph& g : font.glyphs) {
+    if (!g.code) continue;
+    if (auto u = CharacterOf(*e, *g.code)) g.unicode.emplace_back(1, *u);
+  }
+  font.encoding = e;
+  font.charset = EncodingTitle(*e);
 }
 
 // Frees libpng's state on every way out.
@@ -252,6 +283,7 @@ Font ReadPng(const Source& src, const Settings& s) {
       }
     }
   }
+  if (texts.encoding) SheetCharacters(font, src, texts.encoding->first);
   return font;
 }
 

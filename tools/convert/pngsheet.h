@@ -12,6 +12,7 @@ constexpr uint8_t PaperLevel = 255;
 constexpr uint8_t GridLevel = 160;
 constexpr const char* FirstCodeKey = "first-code";
 constexpr const char* GlyphCountKey = "glyph-count";
+constexpr const char* EncodingKey = "encoding";  // what the codes are: "unicode", or an --encoding name
 constexpr const char* CellKey = "cell";  // "8x12", or "8x12 grid" for a sheet with the grid
 // The most pixels a sheet written may have (one byte each while it is
 // made), and the most bytes a sheet read may decode to: 16 columns of

@@ -13,6 +13,24 @@ namespace convert {
 
 using namespace sheet;
 
+namespace {
+
+// What the sheet's codes are, for its encoding chunk: the encoding that
+// gave a font of byte codes (or of a charset's codes) its characters,
+// "unicode" for a font whose every code is its character, else nothing.
+std::string CodesAre(const Font& font) {
+  if (font.encoding && (font.byteCoded || font.charsetCodes)) return EncodingName(*font.encoding);
+  if (!CarriesUnicode(font)) return "";
+  for (const Glyph& g : font.glyphs) {
+    if (!g.code || g.unicode.size() != 1 || g.unicode.front() != std::u32string(1, static_cast<char32_t>(*g.code))) {
+      return "";
+    }
+  }
+  return "unicode";
+}
+
+}  // namespace
+
 std::string WritePng(const Font& font, const Settings& s, std::vector<std::string>& notes) {
   const std::vector<const Glyph*> all = AllGlyphs(font);
   const Cell cell = OutputCell(font, all, s, "a PNG sheet", MaxSheetCell, MaxSheetCell);
@@ -64,6 +82,9 @@ std::string WritePng(const Font& font, const Settings& s, std::vector<std::strin
   pngout::Texts texts;
   if (consecutive) texts.emplace_back(FirstCodeKey, std::to_string(*all.front()->code));
   texts.emplace_back(GlyphCountKey, std::to_string(count));
+  if (consecutive) {
+    if (const std::string codes = CodesAre(font); !codes.empty()) texts.emplace_back(EncodingKey, codes);
+  }
   texts.emplace_back(CellKey, std::to_string(cell.width) + "x" + std::to_string(cell.height) + (border ? " grid" : ""));
   pngout::GreyImage sheet;
   sheet.width = static_cast<uint32_t>(width);
