@@ -24,7 +24,7 @@
 
 #include "bench/folder.h"
 #include "editor/program.h"
-#include "hosts/headless.h"
+#include "hosts/session.h"
 #include "hosts/journal.h"
 #include "hosts/keyscript.h"
 

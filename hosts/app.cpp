@@ -194,96 +194,78 @@ bool DisplayAvailable() {
   return false;
 }
 
-int Main(const std::vector<std::string>& args, const std::function<void()>& program, const Hosts& hosts,
-         HostIo io) {
-  ParsedOptions parsed = ParseOptions(args);
-  if (!parsed.error.empty()) return Usage(io, parsed.error + " (tegn --help lists the options)");
-  Options& o = parsed.options;
-  if (o.help) {
-    io.out(UsageText());
-    return 0;
-  }
-  if (o.version) {
-    io.out(cmdline::VersionLine("tegn") + "\n");
-    return 0;
-  }
-  // FONT: read before anything starts, and refused as tegn-convert would.
-  std::optional<OpenedFont> opened;
-  machine::HostFolder folder;
-  if (o.font) {
-    try {
-      opened = OpenFontFile({*o.font, o.range, o.size});
-    } catch (const convert::Failure& f) {
-      io.err("tegn: " + convert::Printable(f.message) + "\n");
-      return f.status;
-    } catch (const std::bad_alloc&) {
-      io.err("tegn: " + outfile::ShownPath(*o.font) + ": out of memory\n");
-      return ExitIoError;
-    }
-    o.dir = opened->folder.string();
-    if (const std::string notice = SaveNotice(*opened); !notice.empty()) io.err(notice + "\n");
-    folder = FolderOf(*opened, [io](const std::string& why) { io.err("tegn: " + convert::Printable(why) + "\n"); });
-  }
-  std::error_code ec;
-  struct stat dirStatus {};
-  if (machine::hostfile::Stat(o.dir, dirStatus) != 0 || !S_ISDIR(dirStatus.st_mode))
-    return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
+namespace {
 
-  if (o.resumeList) {
-    io.out(ResumeList(o.dir));
-    return 0;
+// Each step of Main gives the exit status when tegn is to end there.
+using Outcome = std::optional<int>;
+
+// FONT, read before anything starts and refused as tegn-convert would; the
+// program's folder becomes FONT's.
+Outcome OpenFontStep(Options& o, HostIo io, std::optional<OpenedFont>& opened, machine::HostFolder& folder) {
+  if (!o.font) return std::nullopt;
+  try {
+    opened = OpenFontFile({*o.font, o.range, o.size});
+  } catch (const convert::Failure& f) {
+    io.err("tegn: " + convert::Printable(f.message) + "\n");
+    return f.status;
+  } catch (const std::bad_alloc&) {
+    io.err("tegn: " + outfile::ShownPath(*o.font) + ": out of memory\n");
+    return ExitIo;
   }
-  Session s;
-  s.io = io;
-  if (!hosts.sharedFonts.empty()) {
-    s.sharedNames = hosts.startFiles;
-    s.sharedDir = hosts.sharedFonts;
-  }
-  JournalRead resumed;
+  o.dir = opened->folder.string();
+  if (const std::string notice = SaveNotice(*opened); !notice.empty()) io.err(notice + "\n");
+  folder = FolderOf(*opened, [io](const std::string& why) { io.err("tegn: " + convert::Printable(why) + "\n"); });
+  return std::nullopt;
+}
+
+// The run to resume (--resume N), or the notice of one that could be.
+Outcome ResumeStep(Options& o, Session& s, HostIo io, JournalRead& resumed) {
   if (o.resume > 0) {
     if (std::string why = PickResumed(o, resumed, s.resumePath); !why.empty()) {
       io.err("tegn: " + why + "\n");
-      return ExitBadJournal;
+      return ExitData;
     }
     s.resume = &resumed;
   } else {
     s.notice = ResumeNotice(o.dir);
   }
-  if (opened) s.hostFolder = &folder;
-  OpenScript script;
-  ScriptReader reader;
-  if (o.keys) {
-    std::string why;
-    if (!OpenKeyScript(*o.keys, script, why)) return Usage(io, why);
-    s.readerName = *o.keys == "-" ? std::string("<stdin>") : outfile::ShownPath(*o.keys);
-    if (Rereadable(script.file)) {
-      // Checked whole first, as the run reads it again from its start: a
-      // fault anywhere in it stops tegn before the program starts.
-      long start = std::ftell(script.file);
-      StartReading(reader, script.file);
-      ScriptItem item;
-      while (NextItem(reader, item))
-        if (item.kind == ScriptItemKind::Undo || item.kind == ScriptItemKind::Redo) s.readerRewinds = true;
-      if (reader.errorLine != 0)
-        return Usage(io, s.readerName + ":" + std::to_string(reader.errorLine) + ": " + reader.error);
-      if (start < 0 || std::fseek(script.file, start, SEEK_SET) != 0)
-        return Usage(io, "cannot read the key script " + s.readerName + " again");
-    } else {
-      // A pipe or a device is read once, as the run goes, a line at a time
-      // and never kept: a fault in it ends the run where it is reached. Its
-      // headless run is not recorded (an endless pipe would make the record
-      // grow without end), so Undo and Redo in it are such faults.
-      s.readerStreamed = true;
-    }
-    StartReading(reader, script.file);
-    s.reader = &reader;
-  }
+  return std::nullopt;
+}
 
+// The key script: a file is checked whole first, as the run reads it again
+// from its start, so that a fault anywhere in it stops tegn before the
+// program starts. A pipe or a device is read once, as the run goes, a line
+// at a time and never kept: a fault in it ends the run where it is reached.
+// Its headless run is not recorded (an endless pipe would make the record
+// grow without end), so Undo and Redo in it are such faults.
+Outcome ScriptStep(const Options& o, Session& s, HostIo io, OpenScript& script, ScriptReader& reader) {
+  if (!o.keys) return std::nullopt;
+  std::string why;
+  if (!OpenKeyScript(*o.keys, script, why)) return Usage(io, why);
+  s.readerName = *o.keys == "-" ? std::string("<stdin>") : outfile::ShownPath(*o.keys);
+  if (Rereadable(script.file)) {
+    long start = std::ftell(script.file);
+    StartReading(reader, script.file);
+    ScriptItem item;
+    while (NextItem(reader, item))
+      if (item.kind == ScriptItemKind::Undo || item.kind == ScriptItemKind::Redo) s.readerRewinds = true;
+    if (reader.errorLine != 0)
+      return Usage(io, s.readerName + ":" + std::to_string(reader.errorLine) + ": " + reader.error);
+    if (start < 0 || std::fseek(script.file, start, SEEK_SET) != 0)
+      return Usage(io, "cannot read the key script " + s.readerName + " again");
+  } else {
+    s.readerStreamed = true;
+  }
+  StartReading(reader, script.file);
+  s.reader = &reader;
+  return std::nullopt;
+}
+
+// The host that shows the run: the window, else the terminal (the window
+// falls back to it when chosen by default), else none (headless).
+Outcome DeviceStep(const Options& o, const Hosts& hosts, Session& s, HostIo io, std::optional<Device>& device) {
   HostKind kind = o.host;
   if (kind == HostKind::Auto) kind = o.keys ? HostKind::Headless : HostKind::Window;
-  s.options = o;
-
-  std::optional<Device> device;
   if (kind == HostKind::Window) {
     std::string why = "tegn was built without the window host";
     bool automatic = o.host == HostKind::Auto;
@@ -306,6 +288,49 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
       return ExitUnavailable;
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int Main(const std::vector<std::string>& args, const std::function<void()>& program, const Hosts& hosts,
+         HostIo io) {
+  ParsedOptions parsed = ParseOptions(args);
+  if (!parsed.error.empty()) return Usage(io, parsed.error + " (tegn --help lists the options)");
+  Options& o = parsed.options;
+  if (o.help) {
+    io.out(UsageText());
+    return 0;
+  }
+  if (o.version) {
+    io.out(cmdline::VersionLine("tegn") + "\n");
+    return 0;
+  }
+  std::optional<OpenedFont> opened;
+  machine::HostFolder folder;
+  if (Outcome end = OpenFontStep(o, io, opened, folder)) return *end;
+  struct stat dirStatus {};
+  if (machine::hostfile::Stat(o.dir, dirStatus) != 0 || !S_ISDIR(dirStatus.st_mode))
+    return Usage(io, "--dir: no such directory: " + outfile::ShownPath(o.dir));
+  if (o.resumeList) {
+    io.out(ResumeList(o.dir));
+    return 0;
+  }
+  Session s;
+  s.io = io;
+  if (!hosts.sharedFonts.empty()) {
+    s.sharedNames = hosts.startFiles;
+    s.sharedDir = hosts.sharedFonts;
+  }
+  JournalRead resumed;
+  if (Outcome end = ResumeStep(o, s, io, resumed)) return *end;
+  if (opened) s.hostFolder = &folder;
+  OpenScript script;
+  ScriptReader reader;
+  if (Outcome end = ScriptStep(o, s, io, script, reader)) return *end;
+  s.options = o;
+  std::optional<Device> device;
+  if (Outcome end = DeviceStep(o, hosts, s, io, device)) return *end;
 
   std::vector<std::string> missing = opened ? std::vector<std::string>{} : MissingFiles(o.dir, hosts.startFiles);
   if (!opened && !hosts.sharedFonts.empty()) missing = MissingFiles(hosts.sharedFonts.string(), missing);
@@ -323,7 +348,7 @@ int Main(const std::vector<std::string>& args, const std::function<void()>& prog
   } catch (...) {
     io.err("tegn: internal error\n");
   }
-  return 70;
+  return ExitSoftware;
 }
 
 }  // namespace hosts

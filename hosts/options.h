@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tools/cmdline/exitstatus.h"
 
 namespace hosts {
 
@@ -42,12 +43,14 @@ struct Options {
 constexpr uint32_t MaxHeap = machine::HeapLimit - machine::HeapStart;
 constexpr int MaxScale = 16;
 
-// Exit statuses of the host itself (the program's own exit code otherwise).
-constexpr int ExitUsage = 64;        // bad options, missing directory, unreadable or bad key script
-constexpr int ExitBadJournal = 65;   // the run asked to be resumed has no journal that replays
-constexpr int ExitUnavailable = 69;  // the chosen host cannot run here (no display, no terminal)
-constexpr int ExitIoError = 74;      // a dump or the report could not be written
-constexpr int ExitKeysExhausted = 124;
+// Exit statuses of the host itself (the program's own exit code otherwise):
+// the one list of both programs.
+using cmdline::ExitData;
+using cmdline::ExitIo;
+using cmdline::ExitKeysExhausted;
+using cmdline::ExitSoftware;
+using cmdline::ExitUnavailable;
+using cmdline::ExitUsage;
 
 struct ParsedOptions {
   Options options;

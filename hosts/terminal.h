@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/headless.h"
+#include "hosts/session.h"
 
 namespace hosts {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless.h"
+#include "hosts/session.h"
 
 namespace hosts {
 

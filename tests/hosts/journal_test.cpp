@@ -151,7 +151,7 @@ TEST(Journal, TheFiveNewestUnsavedRunsAreKept) {
   }
   EXPECT_EQ(Journals(dir.path).size(), hosts::KeptJournals);
   Outcome none = Tegn(dir.path, "", {"--resume", "6"});
-  EXPECT_EQ(none.status, hosts::ExitBadJournal);
+  EXPECT_EQ(none.status, hosts::ExitData);
   EXPECT_EQ(none.err, "tegn: --resume 6: only 5 runs to resume (tegn --resume list)\n");
 }
 
@@ -193,7 +193,7 @@ TEST(Journal, BadJournalsAreRefusedWithOneLineAndKept) {
   const std::string bytes = ReadFile(path);
   auto refused = [&](const std::vector<std::string>& args, const std::string& says) {
     Outcome r = Tegn(dir.path, "\"fg\"\n\"fa\"\n", args);
-    EXPECT_EQ(r.status, hosts::ExitBadJournal) << says;
+    EXPECT_EQ(r.status, hosts::ExitData) << says;
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(ReadFile(dir.path / "normal.set"), ReadFile(testsupport::FontsDir() / "normal.set"));

@@ -15,7 +15,7 @@
 
 #include "editor/program.h"
 #include "hosts/app.h"
-#include "hosts/headless.h"
+#include "hosts/session.h"
 #include "hosts/keyscript.h"
 #include "hosts/openfont.h"
 #include "tests/support/rig.h"

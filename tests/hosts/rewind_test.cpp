@@ -11,7 +11,7 @@
 
 #include "editor/program.h"
 #include "hosts/app.h"
-#include "hosts/headless.h"
+#include "hosts/session.h"
 #include "machine/record.h"
 #include "tests/support/headless.h"
 #include "tests/support/keytable.h"

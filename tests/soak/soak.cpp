@@ -26,7 +26,7 @@
 
 #include "editor/program.h"
 #include "hosts/app.h"
-#include "hosts/headless.h"
+#include "hosts/session.h"
 #include "machine/machine.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"

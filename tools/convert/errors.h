@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "tools/cmdline/exitstatus.h"
+
 namespace convert {
 
-// Exit statuses, those of the BSD sysexits convention.
-constexpr int ExitOk = 0;
-constexpr int ExitUsage = 64;       // a wrong command line
-constexpr int ExitData = 65;        // bad input, or a font the output format cannot hold
-constexpr int ExitNoInput = 66;     // the input cannot be opened
-constexpr int ExitCantCreate = 73;  // the output cannot be created
-constexpr int ExitIo = 74;          // a read or write failed
+// Exit statuses: the one list of both programs.
+using cmdline::ExitCantCreate;
+using cmdline::ExitData;
+using cmdline::ExitIo;
+using cmdline::ExitNoInput;
+using cmdline::ExitOk;
+using cmdline::ExitUsage;
 
 struct Failure {
   int status = ExitData;

@@ -1,4 +1,4 @@
-#include "hosts/headless.h"
+#include "hosts/session.h"
 
 #include <cstdio>
 #include <ctime>
@@ -116,7 +116,11 @@ void Poll(Session& s, machine::Machine& m, Device* device) {
   device->wait(m);
 }
 
-int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device) {
+namespace {
+
+// The machine reset for the run, and the session's state for it: the record
+// (or the resumed one) and what the record watches.
+machine::Config StartRun(Session& s, machine::Machine& m, Device* device) {
   machine::Config config = ConfigFrom(s.options);
   config.sharedNames = s.sharedNames;
   config.sharedDir = s.sharedDir;
@@ -141,7 +145,11 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   s.rewind.on = s.record && !endless;
   s.rewind.config = config;
   s.rewind.watch = s.watch ? s.watch : &EditorWatch;
+  return config;
+}
 
+// What the rewind asks of the host: keys, the live run's output, its notes.
+RewindHost HostOf(Session& s, Device* device) {
   RewindHost host;
   host.give = [&s, device](machine::Machine& mm) { Poll(s, mm, device); };
   host.live = [&s](machine::Machine& mm) { mm.onTranscript = [&s](uint8_t c) { Emit(s, c); }; };
@@ -151,25 +159,63 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   host.report = [&s](const std::string& message) {
     if (s.io.err) s.io.err("tegn: " + message + "\n");
   };
-  host.live(m);
+  return host;
+}
 
-  JournalWriter journal;
-  if (s.resume || (device && device->keepsJournal) || s.options.journal) {
-    std::string why;
-    bool ok = false;
-    if (s.resume) {
-      ok = ContinueJournal(journal, s.resumePath, s.resume->valid, s.rewind, why);
-    } else {
-      JournalHeader h;
-      h.program = ReplayVersion;
-      h.largeScreen = config.largeScreen;
-      h.vpc = config.vpcQueue;
-      h.heap = config.heapSize;
-      h.started = static_cast<int64_t>(std::time(nullptr));
-      ok = StartJournal(journal, config.dir, h, s.rewind, why);
-    }
-    if (!ok && s.io.err) s.io.err("tegn: " + why + " (the run goes on without one)\n");
+// The journal on disk, for a resumed run, an interactive one, or --journal.
+void OpenJournal(Session& s, const machine::Config& config, Device* device, JournalWriter& journal) {
+  if (!s.resume && !(device && device->keepsJournal) && !s.options.journal) return;
+  std::string why;
+  bool ok = false;
+  if (s.resume) {
+    ok = ContinueJournal(journal, s.resumePath, s.resume->valid, s.rewind, why);
+  } else {
+    JournalHeader h;
+    h.program = ReplayVersion;
+    h.largeScreen = config.largeScreen;
+    h.vpc = config.vpcQueue;
+    h.heap = config.heapSize;
+    h.started = static_cast<int64_t>(std::time(nullptr));
+    ok = StartJournal(journal, config.dir, h, s.rewind, why);
   }
+  if (!ok && s.io.err) s.io.err("tegn: " + why + " (the run goes on without one)\n");
+}
+
+// The keys of the script not read by the end: from a file to its end, from a
+// pipe or a device as far as it has come; a fault in them is told.
+std::size_t ReaderLeft(Session& s) {
+  if (!s.reader) return 0;
+  const std::size_t left = s.readerStreamed ? CountKeyEventsWaiting(*s.reader) : CountKeyEventsLeft(*s.reader);
+  if (s.reader->errorLine != 0 && s.io.err)
+    s.io.err("tegn: " + s.readerName + ":" + std::to_string(s.reader->errorLine) + ": " + s.reader->error + "\n");
+  return left;
+}
+
+// The dumps and the report that the options ask for.
+void WriteOutputs(Session& s, const machine::Machine& m, const machine::RunResult& r, std::size_t readerLeft) {
+  if (s.options.dumpText) Check(s, WriteTextDump(m, *s.options.dumpText));
+  if (s.options.dumpGraphics) Check(s, WriteGraphicsDump(m, *s.options.dumpGraphics));
+  if (s.options.report) {
+    RunSummary sum;
+    sum.ended = r.ended;
+    sum.exitCode = r.status;
+    sum.keysRead = m.keysRead;
+    sum.keysLeft = CountKeyEvents(s.script, s.next) + readerLeft + m.keys.size();
+    sum.textMode = m.textShown;
+    sum.bells = m.bells;
+    sum.grafError = m.grafError;
+    Check(s, WriteOutputFile(*s.options.report, ReportJson(sum)));
+  }
+}
+
+}  // namespace
+
+int RunSession(Session& s, machine::Machine& m, const std::function<void()>& program, Device* device) {
+  const machine::Config config = StartRun(s, m, device);
+  RewindHost host = HostOf(s, device);
+  host.live(m);
+  JournalWriter journal;
+  OpenJournal(s, config, device, journal);
   if (!s.notice.empty()) {
     if (device && device->notice) device->notice(s.notice);
     else if (s.io.err) s.io.err("tegn: " + s.notice + "\n");
@@ -180,7 +226,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   } catch (...) {
     if (device && device->close) device->close();
     FlushOutput(s);
-    EndJournal(journal, s.rewind, false, 70);
+    EndJournal(journal, s.rewind, false, ExitSoftware);
     throw;
   }
   if (device && device->close) device->close();
@@ -195,7 +241,7 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
     if (s.io.err)
       s.io.err("tegn: the journal " + s.resumePath.string() + " does not replay (" + s.rewind.why +
                "); it is kept\n");
-    return ExitBadJournal;
+    return ExitData;
   }
   if (std::string e = EndJournal(journal, s.rewind, r.ended, r.status); !e.empty() && s.io.err)
     s.io.err("tegn: " + e + "\n");
@@ -203,30 +249,9 @@ int RunSession(Session& s, machine::Machine& m, const std::function<void()>& pro
   FlushOutput(s);
   if (!m.runError.empty() && s.io.err) s.io.err(m.runError + "\n");
   if (!r.ended && r.status == ExitKeysExhausted && s.io.err) s.io.err("tegn: keys exhausted\n");
-  // What is left of a script read as it is used is read to its end (from a
-  // pipe or a device, as far as it has come): the keys left, and a fault in
-  // it (which a run that ended first did not reach).
-  std::size_t readerLeft = 0;
-  if (s.reader) {
-    readerLeft = s.readerStreamed ? CountKeyEventsWaiting(*s.reader) : CountKeyEventsLeft(*s.reader);
-    if (s.reader->errorLine != 0 && s.io.err)
-      s.io.err("tegn: " + s.readerName + ":" + std::to_string(s.reader->errorLine) + ": " + s.reader->error + "\n");
-  }
-
-  if (s.options.dumpText) Check(s, WriteTextDump(m, *s.options.dumpText));
-  if (s.options.dumpGraphics) Check(s, WriteGraphicsDump(m, *s.options.dumpGraphics));
-  if (s.options.report) {
-    RunSummary sum;
-    sum.ended = r.ended;
-    sum.exitCode = r.status;
-    sum.keysRead = m.keysRead;
-    sum.keysLeft = CountKeyEvents(s.script, s.next) + readerLeft + m.keys.size();
-    sum.textMode = m.textShown;
-    sum.bells = m.bells;
-    sum.grafError = m.grafError;
-    Check(s, WriteOutputFile(*s.options.report, ReportJson(sum)));
-  }
-  if (s.writeFailed) return ExitIoError;
+  const std::size_t readerLeft = ReaderLeft(s);
+  WriteOutputs(s, m, r, readerLeft);
+  if (s.writeFailed) return ExitIo;
   if (s.reader && s.reader->errorLine != 0) return ExitUsage;
   return r.status;
 }
