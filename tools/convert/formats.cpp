@@ -259,7 +259,8 @@ void Complete(Font& font, const Settings& s) {
 Font GlyphsInRange(const Font& font, const Settings& s) {
   Font part = font;
   if (!s.range) return part;
-  const auto [low, high] = *s.range;
+  const auto low = s.range->first;
+  const auto high = s.range->second;
   std::erase_if(part.glyphs, [&](const Glyph& g) {
     return !g.code || *g.code < static_cast<uint32_t>(low) || *g.code > static_cast<uint32_t>(high);
   });
