@@ -36,9 +36,11 @@ Result WriteThrough(const hf::Place* place, std::string_view bytes) {
 // Writes bytes to a new replacement of the regular file at the place (no
 // link), whose status is old (or a new file when old is null), with the old
 // file's owner and mode; the replacement is not yet synced. What killed
-// writers of the same file left goes first.
-Result WriteReplacement(const hf::Place& place, const struct stat* old, std::string_view bytes, hf::Replacement& r) {
-  hf::RemoveLeftovers(place.folder, place.name);
+// writers of the same file left goes first, unless `cleaned` (a batch has
+// removed the leftovers of the whole folder).
+Result WriteReplacement(const hf::Place& place, const struct stat* old, std::string_view bytes, hf::Replacement& r,
+                        bool cleaned = false) {
+  if (!cleaned) hf::RemoveLeftovers(place.folder, place.name);
   if (const int err = hf::Begin(r, place)) {
     hf::End(r);
     return Refused("cannot create: " + ErrnoText(err));
@@ -135,8 +137,21 @@ std::optional<Result> Add(Batch& batch, const std::string& path, std::string_vie
   if (std::optional<Result> r = Resolve(path, t)) return r;
   if (t.through) return WriteThrough(t.standardOutput ? nullptr : &t.place, bytes);
   batch.files.reserve(batch.files.size() + 1);
+  // The first file of a folder: what killed writers left in the folder goes
+  // (the leftovers of every file, ours by their mark as always).
+  struct stat here {};
+  bool cleaned = false;
+  if (::fstat(t.place.folder, &here) == 0) {
+    const std::pair<dev_t, ino_t> id{here.st_dev, here.st_ino};
+    cleaned = std::find(batch.cleaned.begin(), batch.cleaned.end(), id) != batch.cleaned.end();
+    if (!cleaned) {
+      hf::RemoveLeftovers(t.place.folder, {});
+      batch.cleaned.push_back(id);
+      cleaned = true;
+    }
+  }
   hf::Replacement r;
-  if (Result w = WriteReplacement(t.place, OldOf(t), bytes, r); w.outcome != Outcome::Written) return w;
+  if (Result w = WriteReplacement(t.place, OldOf(t), bytes, r, cleaned); w.outcome != Outcome::Written) return w;
 #ifdef SYNC_FILE_RANGE_WRITE
   // The write-back starts now, so that the syncs in Finish find the bytes on
   // their way and the file system commits the files' blocks together.

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/hostfile.h"
@@ -53,6 +54,9 @@ struct Pending {
 };
 struct Batch {
   std::vector<Pending> files;
+  // The folders whose leftovers of this writer were removed: each folder is
+  // read once a batch, not once a file.
+  std::vector<std::pair<dev_t, ino_t>> cleaned;
   Batch() = default;
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
