@@ -25,7 +25,7 @@ const OptionRow Options[] = {
     {"--to", "FORMAT", "the output's format, whatever its name"},
     {"--out-dir", "DIR", "convert every IN to --to's format, into DIR/NAME.ENDING"},
     {"--encoding", "NAME", "how IN's codes map to Unicode where it names no charset, or instead of its own"},
-    {"--out-encoding", "NAME", "the byte codes of a .set, PSF 1 or C output (default: as --encoding)"},
+    {"--out-encoding", "NAME", "the byte codes of a .set or C output (default: as --encoding)"},
     {"--range", "A-B", "the codes of the output: a .set or C output's bytes, any other's glyphs' codes"},
     {"--cell", "WxH", "the cell size of a PNG sheet being read"},
     {"--grid", nullptr, "the PNG sheet has (or gets) a one-pixel line between its cells"},
