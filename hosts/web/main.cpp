@@ -21,6 +21,7 @@
 #include "hosts/picture.h"
 #include "hosts/editwatch.h"
 #include "hosts/rewind.h"
+#include "hosts/web/fontfiles.h"
 #include "hosts/web/page.h"
 #include "hosts/web/webkeys.h"
 #include "machine/codepage.h"
@@ -145,11 +146,16 @@ int Run() {
   // permissions at all; the usual one of a user's process instead.
   ::umask(022);
   Seed();
+  static WebHost w;
   machine::Config config;
   config.dir = ProgramDir;
+  // BDF, PSF and yaff fonts of the folder, edited where they stand.
+  static machine::HostFolder fonts = FontFiles(
+      ProgramDir, [](const std::string& path) { PageSaved(path); },
+      [](const std::string& why) { w.console += "tegn: " + why + "\n"; });
+  config.hostFolder = &fonts;
   // The machine's memory is large: keep it off the stack.
   static machine::Machine m;
-  static WebHost w;
   machine::Reset(m, config);
   Hook(w, m);
   w.rewind.on = true;

@@ -1,10 +1,15 @@
 #include "hosts/web/openrules.h"
 
 #include <array>
+#include <optional>
 
 #include "graf/fontheader.h"
 #include "machine/codepage.h"
 #include "machine/files.h"
+#include "tools/convert/errors.h"
+#include "tools/convert/formats.h"
+#include "tools/convert/inplace.h"
+#include "tools/convert/model.h"
 
 namespace hosts::web {
 namespace {
@@ -34,6 +39,14 @@ bool FitsTheInput(std::string_view name) {
 
 // A character the line editor types into a name and the file layer takes.
 bool Typeable(uint8_t c) { return c >= 32 && c != 127 && c != '/' && c != '\\' && c != ':'; }
+
+// The format of a font the page edits where it stands: BDF, PSF or yaff,
+// by the name's ending; nothing for any other name.
+std::optional<convert::Format> ForeignFormat(std::string_view name) {
+  const auto f = convert::FormatOfPath(name);
+  if (!f || !convert::RewritesInPlace(*f) || *f == convert::Format::Set) return std::nullopt;
+  return f;
+}
 
 std::string Described(std::string_view utf8Char) { return "\"" + std::string(utf8Char) + "\""; }
 
@@ -73,7 +86,23 @@ std::string OpenProblem(std::string_view name, std::span<const uint8_t> bytes) {
     cp.push_back(static_cast<char>(*b));
   }
   if (cp[0] == '.') return "a name that starts with a dot is kept for the folder's own files";
-  if (!EndsWithSet(cp) || cp.size() == SetSuffix.size()) return "only .set fonts can be opened";
+  if (auto format = ForeignFormat(cp)) {
+    // The editor knows it as BASE.set: that name must be one it takes.
+    const std::string base = cp.substr(0, cp.find_last_of('.'));
+    if (base.empty()) return "its name has nothing before the ending";
+    if (!FitsTheInput(base + std::string(SetSuffix)))
+      return "its name is longer than the " + std::to_string(MaxTypedName) + " characters the editor's font name takes";
+    try {
+      const convert::Source src{std::string(name), std::string(bytes.begin(), bytes.end()), false};
+      convert::Settings settings;
+      if (convert::ReadFormat(*format, src, settings).glyphs.empty()) return "the font has no glyphs";
+    } catch (const convert::Failure& f) {
+      return f.message;
+    }
+    return {};
+  }
+  if (!EndsWithSet(cp) || cp.size() == SetSuffix.size())
+    return "only .set, .bdf, .psf, .psfu and .yaff fonts can be opened";
   if (!FitsTheInput(cp))
     return "its name is longer than the " + std::to_string(MaxTypedName) + " characters the editor's font name takes";
   return StartFontProblem(cp, bytes);

@@ -565,7 +565,7 @@ var tegnPage = (function () {
 
   function fontNames() {
     return Array.from(stored.keys()).filter(function (n) {
-      return n[0] !== '.' && /\.set$/i.test(n);
+      return n[0] !== '.' && /\.(set|bdf|psfu?|yaff)$/i.test(n);
     }).sort();
   }
 

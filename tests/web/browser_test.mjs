@@ -354,6 +354,13 @@ function headlessFolder(script, name, files = {}) {
   return { files: out, run };
 }
 
+// A BDF of three 8 x 8 glyphs, A to C, with comments between them.
+const SmallBdf = 'STARTFONT 2.1\nCOMMENT made by hand, kept as it is\n' +
+  'FONT -hand-small-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -1\n' +
+  'STARTPROPERTIES 3\nFONT_ASCENT 7\nFONT_DESCENT 1\nCOPYRIGHT "nobody"\nENDPROPERTIES\nCHARS 3\n' +
+  ['A', 'B', 'C'].map((c, i) => `STARTCHAR ${c}\nENCODING ${65 + i}\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nBITMAP\n` +
+    '18\n24\n42\n7e\n42\n42\n00\n00\nENDCHAR\n' + (i === 0 ? 'COMMENT between glyphs\n' : '')).join('') + 'ENDFONT\n';
+
 const equal = (a, b) => !!a && !!b && Buffer.compare(a, b) === 0;
 const stateOf = (page) => page.evaluate(() => ({ ...window.tegn }));
 const messageOf = (page) => page.evaluate(() => window.tegn.message);
@@ -606,7 +613,7 @@ const pageCases = [
       const long = 'n'.repeat(60) + '.set';
       const first = await openFromDisk(p.page, { '€uro.set': font, 'readme.txt': font, [long]: font });
       check(/€uro\.set \("€" in its name is not in code page 865/.test(first.message) &&
-            /readme\.txt \(only \.set fonts can be opened\)/.test(first.message) && /Copied into the folder: n{60}\.set/.test(first.message),
+            /readme\.txt \(only \.set, \.bdf, \.psf, \.psfu and \.yaff fonts can be opened\)/.test(first.message) && /Copied into the folder: n{60}\.set/.test(first.message),
             'Open… refuses €uro.set and readme.txt, saying why, and takes a name of 64 characters: ' + JSON.stringify(first.message));
       const files = (await stateOf(p.page)).files;
       check(!files.includes('€uro.set') && !files.includes('readme.txt') && files.includes(long), 'only the font is listed');
@@ -620,6 +627,35 @@ const pageCases = [
             'Yes replaces normal.set, keeping its name: ' + JSON.stringify(replaced.message));
       // The layout with a long name in the list.
       checkLayout(await layoutOf(p.page), { layout: 'beside', scale: 1 }, 'at 1000 x 700 with a 64-character name');
+    },
+  },
+  {
+    what: 'a BDF edited where it stands',
+    async run(context) {
+      // The same glyph toggled and saved natively (the font given to tegn)
+      // and on the page (the font opened and loaded by its name).
+      const bdf = Buffer.from(SmallBdf, 'latin1');
+      const dir = fs.mkdtempSync(path.join(tmp, 'bdf-'));
+      fs.writeFileSync(path.join(dir, 'small.bdf'), bdf);
+      const keys = path.join(dir, '..', path.basename(dir) + '.keys');
+      fs.writeFileSync(keys, '"rt" Enter Esc "fg" "fa"');
+      const r = spawnSync(tegn, ['--host', 'headless', path.join(dir, 'small.bdf'), '--keys', keys], { encoding: 'utf8' });
+      const want = fs.readFileSync(path.join(dir, 'small.bdf'));
+      check(r.status === 0 && !equal(want, bdf), 'the headless host saves the toggled small.bdf: status ' + r.status + ' ' + r.stderr);
+      const p = await openPage(context);
+      const opened = await openFromDisk(p.page, { 'small.bdf': bdf, 'empty.bdf': Buffer.from('STARTFONT 2.1\n', 'latin1') });
+      check(/Copied into the folder: small\.bdf/.test(opened.message) && /empty\.bdf \(/.test(opened.message) &&
+            !(await stateOf(p.page)).files.includes('empty.bdf'),
+            'Open… takes small.bdf and refuses a BDF it cannot read, saying why: ' + JSON.stringify(opened.message));
+      await typed(p, loadFont('small') + ' "rt" Enter Esc "fg"');
+      await p.page.waitForFunction(() => window.tegn.saves > 0, { timeout: 10000, polling: 20 }).catch(() => {});
+      const folder = await storedFolder(p.page);
+      check(equal(folder.get('small.bdf'), want) && !folder.has('small.set'),
+            'the page saves small.bdf where it stands, byte for byte as the headless host, and no small.set: ' +
+            JSON.stringify([...folder.keys()]));
+      const link = await p.page.evaluate(() => [...document.querySelectorAll('a')].map((a) => a.textContent).join(' '));
+      check(/small\.bdf/.test(link), 'the folder\'s list links small.bdf for download: ' + JSON.stringify(link));
+      await p.page.close();
     },
   },
   {

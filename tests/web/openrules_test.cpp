@@ -46,8 +46,8 @@ TEST(OpenRules, NamesTheEditorCanType) {
     {"a." + std::string(MaxTypedName - 5, 'a') + ".set", "longer than the 61"},  // 62 with a dot: typed whole only
     {"€uro.set", "\"€\" in its name is not in code page 865"},
     {"日本.set", "\"日\" in its name is not in code page 865"},
-    {"readme.txt", "only .set fonts"},
-    {"normal.set.bak", "only .set fonts"},
+    {"readme.txt", "only .set, .bdf, .psf, .psfu and .yaff fonts"},
+    {"normal.set.bak", "only .set, .bdf, .psf, .psfu and .yaff fonts"},
     {".set", "starts with a dot"},
     {".hidden.set", "starts with a dot"},
     {"a:b.set", "\":\" in its name is no character"},

@@ -19,6 +19,9 @@ namespace convert {
 Source ReadInput(const std::string& path);
 inline constexpr const char* StandardInputName = "standard input";
 
+// Whether the bytes start as gzip data do.
+bool IsGzipData(std::string_view bytes);
+// gzip data (tools/convert/gzip.cpp, with zlib).
 std::string Gunzip(const Source& packed);
 std::string Gzip(std::string_view bytes);
 
