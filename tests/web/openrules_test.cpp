@@ -102,6 +102,36 @@ TEST(OpenRules, RefusesWhatTheProgramCouldNotStartWith) {
   }
 }
 
+// The fonts the page edits where they stand: taken by their ending when
+// the converter reads them and their name as BASE.set is one the editor
+// takes; refused, saying why, otherwise.
+TEST(OpenRules, FontsEditedWhereTheyStand) {
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT x\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+      "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n7e\n42\n42\n00\n00\nENDCHAR\nENDFONT\n";
+  const std::string yaff = "0x41:\n    .@.\n    @.@\n";
+  // clang-format off
+  const StartCase cases[] = {
+    {"small.bdf", bdf, ""},
+    {"Small.BDF", bdf, ""},
+    {"small.yaff", yaff, ""},
+    {"small.bdf", bdf.substr(0, 40), "small.bdf"},           // the converter's reason, naming the file
+    {"small.psf", bdf, "small.psf"},                          // not PSF data
+    {"small.bdf", "", "small.bdf"},
+    {".bdf", bdf, "starts with a dot"},
+    {std::string(MaxTypedName, 'a') + ".bdf", bdf, ""},     // typed as the 61 characters the input takes
+    {std::string(MaxTypedName + 1, 'a') + ".bdf", bdf, "longer than the 61"},
+    {"€.bdf", bdf, "not in code page 865"},
+    {"small.pcf", bdf, "only .set, .bdf, .psf, .psfu and .yaff fonts"},  // read natively, not on the page
+  };
+  // clang-format on
+  for (const StartCase& c : cases) {
+    const std::string problem = OpenProblem(c.name, Bytes(c.bytes));
+    if (c.problem.empty()) EXPECT_EQ(problem, "") << c.name;
+    else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+  }
+}
+
 // The longest name the rules take is the longest the editor's "fontNavn"
 // takes: one character more rings the bell and is not typed.
 struct TypedNames : testsupport::HeadlessEditor {};
