@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/web/fontfiles.h"
 #include "hosts/web/openrules.h"
 #include "machine/codepage.h"
 #include "machine/files.h"
@@ -48,6 +49,19 @@ EMSCRIPTEN_KEEPALIVE const char* tegn_start_font_problem(uint32_t nameSize) {
   answer = cp ? hosts::web::StartFontProblem(*cp, BytesIn(nameSize)) : std::string();
   return answer.c_str();
 }
+
+// The font in the buffer as a TrueType font (ttf 1) or a BDF: its bytes,
+// tegn_made_size of them; none (size 0) with the reason in tegn_made_why.
+std::string made, madeWhy;
+EMSCRIPTEN_KEEPALIVE const char* tegn_font_as(uint32_t nameSize, int ttf) {
+  const auto bytes = BytesIn(nameSize);
+  madeWhy.clear();
+  made = hosts::web::FontAs(NameIn(nameSize), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            ttf != 0, madeWhy);
+  return made.data();
+}
+EMSCRIPTEN_KEEPALIVE uint32_t tegn_made_size() { return static_cast<uint32_t>(made.size()); }
+EMSCRIPTEN_KEEPALIVE const char* tegn_made_why() { return madeWhy.c_str(); }
 
 // The buffer holds two names, the first nameSize bytes long.
 EMSCRIPTEN_KEEPALIVE int tegn_same_file_name(uint32_t nameSize) {

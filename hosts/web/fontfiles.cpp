@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "hosts/openfont.h"
 #include "machine/codepage.h"
@@ -91,6 +92,27 @@ machine::HostFolder FontFiles(const std::string& folder, std::function<void(cons
     return 0;
   };
   return h;
+}
+
+std::string FontAs(std::string_view name, std::string_view bytes, bool ttf, std::string& why) {
+  const auto format = convert::FormatOfPath(name);
+  if (!format || !convert::RowOf(*format).read) {
+    why = std::string(name) + ": not a font the page reads";
+    return {};
+  }
+  try {
+    convert::Settings s;
+    s.output = std::string(name);
+    convert::Font font = convert::ReadFormat(*format, convert::Source{std::string(name), std::string(bytes), false}, s);
+    convert::Complete(font, s);
+    std::vector<std::string> notes;
+    return convert::WriteFormat(ttf ? convert::Format::Ttf : convert::Format::Bdf, font, s, notes);
+  } catch (const convert::Failure& f) {
+    why = f.message;
+  } catch (const std::bad_alloc&) {
+    why = std::string(name) + ": out of memory";
+  }
+  return {};
 }
 
 }  // namespace hosts::web

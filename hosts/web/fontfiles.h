@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "machine/files.h"
 
@@ -17,5 +18,9 @@ namespace hosts::web {
 // or a read failed.
 machine::HostFolder FontFiles(const std::string& folder, std::function<void(const std::string&)> saved,
                               std::function<void(const std::string&)> report);
+
+// The font file of this name (UTF-8) and bytes written as a TrueType font
+// (ttf true) or a BDF; empty with the reason in `why` when it cannot be.
+std::string FontAs(std::string_view name, std::string_view bytes, bool ttf, std::string& why);
 
 }  // namespace hosts::web

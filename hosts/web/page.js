@@ -37,6 +37,7 @@ var tegnPage = (function () {
     note: '',                // what the last undo or redo did
     message: '',             // the page's last message
     files: [],               // the fonts of the stored folder, as listed
+    preview: '',             // the font the preview line is set in, once its FontFace loaded
     kept: null,              // the folder is kept in IndexedDB (null until known)
     scale: 0,                // device pixels per machine pixel
     layout: '',              // 'beside' or 'below': where the panel is
@@ -274,6 +275,13 @@ var tegnPage = (function () {
 
   function startFontProblem(name, bytes) {
     return UTF8ToString(_tegn_start_font_problem(hand(name, bytes)));
+  }
+
+  // The font file name with bytes as a TrueType font (ttf) or a BDF: a copy
+  // of its bytes, or null when it cannot be.
+  function fontAs(name, bytes, ttf) {
+    var at = _tegn_font_as(hand(name, bytes), ttf ? 1 : 0), size = _tegn_made_size();
+    return size ? HEAPU8.slice(at, at + size) : null;
   }
 
   function sameFileName(a, b) {
@@ -577,6 +585,39 @@ var tegnPage = (function () {
     }
   }
 
+  // A font the page edits where it stands (not a .set file).
+  function isForeign(name) { return /\.(bdf|psfu?|yaff)$/i.test(name); }
+
+  function link(name, bytes, text) {
+    var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    links.push(url);
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.textContent = text;
+    return a;
+  }
+
+  // The line of text set in the font last opened or saved, as a web font
+  // made from its TrueType bytes.
+  var previewed = null, previews = 0;
+  function preview(name) {
+    var bytes = stored.get(name), line = $('preview');
+    if (!bytes || !line || !isForeign(name)) return;
+    var ttf = fontAs(name, bytes, true);
+    if (!ttf) return;
+    var family = 'tegn-preview-' + (++previews);
+    var face = new FontFace(family, ttf);
+    face.load().then(function () {
+      if (previewed) document.fonts.delete(previewed);
+      document.fonts.add(face);
+      previewed = face;
+      line.style.fontFamily = '"' + family + '", monospace';
+      line.hidden = false;
+      state.preview = family;
+    }, function (e) { say('The preview of ' + name + ' could not be made: ' + e); });
+  }
+
   function listFilesNow() {
     links.forEach(URL.revokeObjectURL);
     links = [];
@@ -595,15 +636,22 @@ var tegnPage = (function () {
       var li = document.createElement('li');
       li.appendChild(a);
       li.appendChild(document.createTextNode(' ' + bytes.length + ' bytes'));
+      if (isForeign(name)) {
+        var stem = name.slice(0, name.lastIndexOf('.'));
+        var ttf = fontAs(name, bytes, true), bdf = /\.bdf$/i.test(name) ? null : fontAs(name, bytes, false);
+        if (ttf) { li.appendChild(document.createTextNode(' ')); li.appendChild(link(stem + '.ttf', ttf, 'as TTF')); }
+        if (bdf) { li.appendChild(document.createTextNode(' ')); li.appendChild(link(stem + '.bdf', bdf, 'as BDF')); }
+      }
       list.appendChild(li);
     });
   }
 
   // A save has replaced or made its file; the folder's sync before it has
   // stored it, or failed.
-  function saved() {
+  function saved(path) {
     state.saves++;
     listFiles();
+    if (path) preview(path.slice(path.lastIndexOf('/') + 1));
   }
 
   // The stored file that a name names, but for the case of its letters.
@@ -644,6 +692,7 @@ var tegnPage = (function () {
     });
     return chain.then(function () {
       listFiles();
+      added.forEach(function (n) { if (isForeign(n)) preview(n); });
       say((added.length ? 'Copied into the folder: ' + added.join(', ') + '. ' : '') +
           (skipped.length ? 'Not copied: ' + skipped.join(', ') + '.' : ''));
     }, function (err) { say('Opening failed: ' + err); });

@@ -654,7 +654,19 @@ const pageCases = [
             'the page saves small.bdf where it stands, byte for byte as the headless host, and no small.set: ' +
             JSON.stringify([...folder.keys()]));
       const link = await p.page.evaluate(() => [...document.querySelectorAll('a')].map((a) => a.textContent).join(' '));
-      check(/small\.bdf/.test(link), 'the folder\'s list links small.bdf for download: ' + JSON.stringify(link));
+      check(/small\.bdf/.test(link) && /as TTF/.test(link), 'the folder\'s list links small.bdf and it as TTF: ' + JSON.stringify(link));
+      // The preview: a FontFace made from the saved font's TrueType bytes.
+      await p.page.waitForFunction(() => window.tegn.preview === 'tegn-preview-2', { timeout: 10000, polling: 20 }).catch(() => {});
+      const shown = await p.page.evaluate(() => {
+        const family = window.tegn.preview, c = document.createElement('canvas').getContext('2d');
+        const width = (f) => { c.font = '40px ' + f; return c.measureText('ABCABC').width; };
+        return { family, loaded: !!family && document.fonts.check('40px "' + family + '"'),
+                 own: family ? width('"' + family + '", monospace') : 0, fallback: width('monospace'),
+                 line: getComputedStyle(document.getElementById('preview')).fontFamily,
+                 hidden: document.getElementById('preview').hidden };
+      });
+      check(shown.loaded && !shown.hidden && shown.line.includes(shown.family) && shown.own > 0 && shown.own !== shown.fallback,
+            'the preview line is set in the saved font, its FontFace loaded and drawn: ' + JSON.stringify(shown));
       await p.page.close();
     },
   },
