@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "tests/support/rig.h"
 
@@ -14,10 +15,12 @@ extern char** environ;
 namespace installtest {
 
 Ran Run(const std::filesystem::path& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  const std::filesystem::path outPath = dir / ".out", errPath = dir / ".err";
+  const std::filesystem::path outPath = dir / ".out", errPath = dir / ".err", inPath = dir / ".in";
+  // An empty file of the test's folder as standard input, not the system's /dev/null.
+  { std::ofstream(inPath).close(); }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -41,6 +44,7 @@ Ran Run(const std::filesystem::path& dir, const std::vector<std::string>& argv, 
   r.err = testsupport::ReadFile(errPath);
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
+  std::filesystem::remove(inPath);
   return r;
 }
 

@@ -32,6 +32,9 @@ Started Start(const Launch& l) {
   Started s;
   s.outFile = OutputFile("out");
   s.errFile = OutputFile("err");
+  // An empty file of the test's own as standard input, not the system's /dev/null.
+  s.inFile = OutputFile("in");
+  std::ofstream(s.inFile).close();
   std::vector<std::string> args = l.args;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -61,7 +64,7 @@ Started Start(const Launch& l) {
   if (pid < 0) return s;
   if (pid == 0) {
     // The child: only async-signal-safe calls until the exec.
-    const int in = l.in >= 0 ? l.in : ::open("/dev/null", O_RDONLY);
+    const int in = l.in >= 0 ? l.in : ::open(s.inFile.c_str(), O_RDONLY);
     const int out = l.out >= 0 ? l.out : ::open(s.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(s.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
@@ -103,6 +106,7 @@ Ended Wait(Started& s, std::chrono::milliseconds guard) {
   std::error_code ec;
   fs::remove(s.outFile, ec);
   fs::remove(s.errFile, ec);
+  fs::remove(s.inFile, ec);
   s.pid = -1;
   return e;
 }

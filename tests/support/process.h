@@ -23,6 +23,7 @@ struct Launch {
 struct Started {
   pid_t pid = -1;
   std::filesystem::path outFile, errFile;  // where its output goes
+  std::filesystem::path inFile;            // an empty file: its standard input when none is given
 };
 
 // Starts the program; pid -1 when it cannot be.
