@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "hosts/openfont.h"
 #include "tools/cmdline/cmdline.h"
@@ -9,16 +10,144 @@
 namespace hosts {
 namespace {
 
-constexpr cmdline::Option Known[] = {
-    {"--host", true},  {"--dir", true},    {"--screen", true}, {"--keys", true},
-    {"--dump-text", true}, {"--dump-graphics", true}, {"--report", true}, {"--heap", true},
-    {"--scale", true}, {"--vpc", false},   {"--help", false},  {"-h", false},
-    {"--version", false},
-    {"--journal", false}, {"--resume", false},
-    {"--range", true}, {"--size", true},
-};
-
 constexpr int MaxResume = 1000;
+constexpr int MaxSize = 4096;
+
+// An option whose value names a file: any name but the empty one.
+template <auto Member>
+std::string FileValue(Options& o, const std::string& name, const std::string& value, const char* what) {
+  if (value.empty()) return name + " needs " + what;
+  o.*Member = value;
+  return "";
+}
+
+// tegn's options. The parser, the usage text and the manual page's option
+// list all come from these rows (the manual page is checked against them).
+//   name     as written; alias: another spelling
+//   value    the value's name in the usage text; empty for a flag
+//   choices  the values as the synopsis shows them, where they are few
+//   takes    whether the value is the next argument, or an operand that may follow
+//   alone    given alone (--help, --version), not in the synopsis's first line
+//   about    the lines of the usage text, '\n' between them
+//   apply    sets the option's field; returns an error text or ""
+const std::vector<OptionRow>& Rows() {
+  using T = OptionRow::Takes;
+  // clang-format off
+  static const std::vector<OptionRow> rows = {
+      {.name = "--host", .value = "H", .choices = "window|terminal|headless",
+       .about = "window (default with a display), terminal (default without),\n"
+                "headless (default when --keys is given)",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         if (v == "window") o.host = HostKind::Window;
+         else if (v == "terminal") o.host = HostKind::Terminal;
+         else if (v == "headless") o.host = HostKind::Headless;
+         else return "--host must be window, terminal or headless, not '" + v + "'";
+         return "";
+       }},
+      {.name = "--dir", .value = "DIR",
+       .about = "the program's current directory: where it finds 8x8font.SET\n"
+                "and normal.set and saves fonts (default: .)",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         if (v.empty()) return "--dir needs a directory";
+         o.dir = v;
+         o.dirGiven = true;
+         return "";
+       }},
+      {.name = "--screen", .value = "S", .choices = "large|small",
+       .about = "large: 720 x 344 (default), small: 560 x 256",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         if (v == "large") o.largeScreen = true;
+         else if (v == "small") o.largeScreen = false;
+         else return "--screen must be large or small, not '" + v + "'";
+         return "";
+       }},
+      {.name = "--keys", .value = "FILE",
+       .about = "key script (- for standard input), one key each time the\n"
+                "program finds the keyboard empty",
+       .apply = [](Options& o, const std::string& v) {
+         return FileValue<&Options::keys>(o, "--keys", v, "a file (or - for standard input)");
+       }},
+      {.name = "--dump-text", .value = "FILE",
+       .about = "the text screen in UTF-8 when the run ends",
+       .apply = [](Options& o, const std::string& v) {
+         return FileValue<&Options::dumpText>(o, "--dump-text", v, "a file");
+       }},
+      {.name = "--dump-graphics", .value = "FILE",
+       .about = "the frame buffer when the run ends: PBM (P4) for a FILE\n"
+                "ending in .pbm, PNG for .png",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         if (!GraphicsDumpIsPng(v)) return "--dump-graphics: the file must end in .pbm or .png: '" + v + "'";
+         o.dumpGraphics = v;
+         return "";
+       }},
+      {.name = "--report", .value = "FILE",
+       .about = "JSON: ended, exit_code, keys_read, keys_left, text_mode, bells,\n"
+                "graf_error",
+       .apply = [](Options& o, const std::string& v) {
+         return FileValue<&Options::report>(o, "--report", v, "a file");
+       }},
+      {.name = "--heap", .value = "BYTES",
+       .about = "the program's heap (default " + std::to_string(machine::DefaultHeapSize) + ", at most " +
+                std::to_string(MaxHeap) + ")",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         auto n = cmdline::Integer(v, 0, INT64_MAX);
+         if (!n) return "--heap needs a number of bytes, not '" + v + "'";
+         if (*n > static_cast<long long>(MaxHeap))
+           return "--heap: at most " + std::to_string(MaxHeap) + " bytes fit below the text memory";
+         o.heap = static_cast<uint32_t>(*n);
+         return "";
+       }},
+      {.name = "--vpc",
+       .about = "the machine offers the queue \"VPC     \" (PC text screen)",
+       .apply = [](Options& o, const std::string&) -> std::string { o.vpc = true; return ""; }},
+      {.name = "--scale", .value = "N",
+       .about = "window scale 1 to " + std::to_string(MaxScale) + " (default: fitted to the display)",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         auto n = cmdline::Integer(v, 1, MaxScale);
+         if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + v + "'";
+         o.scale = static_cast<int>(*n);
+         return "";
+       }},
+      {.name = "--journal",
+       .about = "headless: keep a journal of the run in DIR/.tegn-journal (the\n"
+                "window and the terminal always do)",
+       .apply = [](Options& o, const std::string&) -> std::string { o.journal = true; return ""; }},
+      {.name = "--resume", .value = "[N]", .choices = "[N|list]", .takes = T::Operand,
+       .about = "replay the newest unsaved run (or the N-th newest) from its\n"
+                "journal and go on from where it ended; --resume list lists them",
+       .apply = [](Options& o, const std::string&) -> std::string { o.resume = 1; return ""; }},
+      {.name = "--range", .value = "A-B",
+       .about = "the codes of FONT to edit, at most 256 (default: its first 256)",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         auto r = ParseRange(v);
+         if (!r) return "--range needs two codes A-B, not '" + v + "'";
+         o.range = r;
+         return "";
+       }},
+      {.name = "--size", .value = "N",
+       .about = "the pixel size of an outline FONT",
+       .apply = [](Options& o, const std::string& v) -> std::string {
+         auto n = cmdline::Integer(v, 1, MaxSize);
+         if (!n) return "--size needs a number of pixels from 1 to " + std::to_string(MaxSize) + ", not '" + v + "'";
+         o.size = static_cast<int>(*n);
+         return "";
+       }},
+      {.name = "--help", .alias = "-h", .alone = true,
+       .about = "this text",
+       .apply = [](Options& o, const std::string&) -> std::string { o.help = true; return ""; }},
+      {.name = "--version", .alone = true,
+       .about = "the version, on one line",
+       .apply = [](Options& o, const std::string&) -> std::string { o.version = true; return ""; }},
+  };
+  // clang-format on
+  return rows;
+}
+
+const OptionRow* RowNamed(const std::string& name) {
+  for (const OptionRow& row : Rows())
+    if (row.name == name || (!row.alias.empty() && row.alias == name)) return &row;
+  return nullptr;
+}
 
 // The operand of --resume: a number of a run (1 the newest) or "list".
 bool ResumeOperand(Options& o, const std::string& value) {
@@ -32,66 +161,41 @@ bool ResumeOperand(Options& o, const std::string& value) {
   return true;
 }
 
-// Applies one option with its value; returns an error text or "".
-std::string Apply(Options& o, const std::string& name, const std::string& value) {
-  if (name == "--host") {
-    if (value == "window") o.host = HostKind::Window;
-    else if (value == "terminal") o.host = HostKind::Terminal;
-    else if (value == "headless") o.host = HostKind::Headless;
-    else return "--host must be window, terminal or headless, not '" + value + "'";
-  } else if (name == "--dir") {
-    if (value.empty()) return "--dir needs a directory";
-    o.dir = value;
-    o.dirGiven = true;
-  } else if (name == "--screen") {
-    if (value == "large") o.largeScreen = true;
-    else if (value == "small") o.largeScreen = false;
-    else return "--screen must be large or small, not '" + value + "'";
-  } else if (name == "--keys") {
-    if (value.empty()) return "--keys needs a file (or - for standard input)";
-    o.keys = value;
-  } else if (name == "--dump-text") {
-    if (value.empty()) return "--dump-text needs a file";
-    o.dumpText = value;
-  } else if (name == "--dump-graphics") {
-    if (!GraphicsDumpIsPng(value)) return "--dump-graphics: the file must end in .pbm or .png: '" + value + "'";
-    o.dumpGraphics = value;
-  } else if (name == "--report") {
-    if (value.empty()) return "--report needs a file";
-    o.report = value;
-  } else if (name == "--heap") {
-    auto n = cmdline::Integer(value, 0, INT64_MAX);
-    if (!n) return "--heap needs a number of bytes, not '" + value + "'";
-    if (*n > static_cast<long long>(MaxHeap))
-      return "--heap: at most " + std::to_string(MaxHeap) + " bytes fit below the text memory";
-    o.heap = static_cast<uint32_t>(*n);
-  } else if (name == "--scale") {
-    auto n = cmdline::Integer(value, 1, MaxScale);
-    if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + value + "'";
-    o.scale = static_cast<int>(*n);
-  } else if (name == "--range") {
-    auto r = ParseRange(value);
-    if (!r) return "--range needs two codes A-B, not '" + value + "'";
-    o.range = r;
-  } else if (name == "--size") {
-    auto n = cmdline::Integer(value, 1, 4096);
-    if (!n) return "--size needs a number of pixels from 1 to 4096, not '" + value + "'";
-    o.size = static_cast<int>(*n);
-  } else if (name == "--vpc") {
-    o.vpc = true;
-  } else if (name == "--journal") {
-    o.journal = true;
-  } else if (name == "--resume") {
-    o.resume = 1;
-  } else if (name == "--help" || name == "-h") {
-    o.help = true;
-  } else if (name == "--version") {
-    o.version = true;
+// The words after "tegn" in the usage's first lines, wrapped at 80 columns.
+std::string Synopsis() {
+  const std::string first = "Usage: tegn", indent(first.size() + 1, ' ');
+  std::string out = first, line = first;
+  auto add = [&](const std::string& word) {
+    if (line.size() + 1 + word.size() > 80) {
+      out += "\n" + indent + word;
+      line = indent + word;
+    } else {
+      out += " " + word;
+      line += " " + word;
+    }
+  };
+  std::string alone;
+  for (const OptionRow& row : Rows()) {
+    if (row.alone) {
+      alone += (alone.empty() ? "" : " | ") + std::string(row.name);
+      continue;
+    }
+    const std::string_view value = row.choices.empty() ? row.value : row.choices;
+    add("[" + std::string(row.name) + (value.empty() ? "" : " " + std::string(value)) + "]");
   }
-  return "";
+  add("[FONT]");
+  return out + "\n       tegn " + alone + "\n";
 }
 
 }  // namespace
+
+const std::vector<OptionRow>& OptionTable() { return Rows(); }
+
+std::string OptionTag(const OptionRow& row) {
+  std::string tag = row.alias.empty() ? std::string(row.name) : std::string(row.alias) + ", " + std::string(row.name);
+  if (!row.value.empty()) tag += " " + std::string(row.value);
+  return tag;
+}
 
 std::optional<bool> GraphicsDumpIsPng(const std::string& file) {
   auto ends = [&](std::string_view ext) {
@@ -107,7 +211,13 @@ std::optional<bool> GraphicsDumpIsPng(const std::string& file) {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions r;
-  const cmdline::Parsed parsed = cmdline::Parse(args, Known);
+  std::vector<cmdline::Option> known;
+  for (const OptionRow& row : Rows()) {
+    const bool takesValue = !row.value.empty() && row.takes == OptionRow::Takes::Value;
+    known.push_back({row.name, takesValue});
+    if (!row.alias.empty()) known.push_back({row.alias, takesValue});
+  }
+  const cmdline::Parsed parsed = cmdline::Parse(args, known);
   for (std::size_t i = 0; i < parsed.arguments.size(); ++i) {
     const cmdline::Argument& a = parsed.arguments[i];
     if (a.name.empty() && i > 0 && parsed.arguments[i - 1].name == "--resume" &&
@@ -121,7 +231,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       r.options.font = a.value;
       continue;
     }
-    if (std::string e = Apply(r.options, a.name, a.value); !e.empty()) {
+    if (std::string e = RowNamed(a.name)->apply(r.options, a.value); !e.empty()) {
       r.error = e;
       return r;
     }
@@ -151,40 +261,31 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "Usage: tegn [--host window|terminal|headless] [--dir DIR] [--screen large|small]\n"
-         "            [--keys FILE] [--dump-text FILE] [--dump-graphics FILE] [--report FILE]\n"
-         "            [--heap BYTES] [--vpc] [--scale N] [--journal] [--resume [N|list]]\n"
-         "            [--range A-B] [--size N] [FONT]\n"
-         "       tegn --help | --version\n"
+  std::string out = Synopsis() +
+                    "\n"
+                    "Runs the font editor on the emulated machine and shows it in a window, in the\n"
+                    "terminal, or nowhere (headless, driven by a key script).\n"
+                    "\n";
+  constexpr std::size_t Column = 22;
+  for (const OptionRow& row : Rows()) {
+    std::string tag = "  " + OptionTag(row);
+    if (tag.size() + 2 > Column) {
+      out += tag + "\n";
+      tag.clear();
+    }
+    tag.resize(Column, ' ');
+    std::string_view about = row.about;
+    for (std::size_t nl; (nl = about.find('\n')) != std::string_view::npos; about.remove_prefix(nl + 1)) {
+      out += tag + std::string(about.substr(0, nl)) + "\n";
+      tag = std::string(Column, ' ');
+    }
+    out += tag + std::string(about) + "\n";
+  }
+  return out +
          "\n"
-         "Runs the font editor on the emulated machine and shows it in a window, in the\n"
-         "terminal, or nowhere (headless, driven by a key script).\n"
-         "\n"
-         "  --host H            window (default with a display), terminal (default without),\n"
-         "                      headless (default when --keys is given)\n"
-         "  --dir DIR           the program's current directory: where it finds 8x8font.SET\n"
-         "                      and normal.set and saves fonts (default: .)\n"
-         "  --screen S          large: 720 x 344 (default), small: 560 x 256\n"
-         "  --keys FILE         key script (- for standard input), one key each time the\n"
-         "                      program finds the keyboard empty\n"
-         "  --dump-text FILE    the text screen in UTF-8 when the run ends\n"
-         "  --dump-graphics F   the frame buffer when the run ends: F.pbm (P4) or F.png\n"
-         "  --report FILE       JSON: ended, exit_code, keys_read, keys_left, text_mode, bells,\n"
-         "                      graf_error\n"
-         "  --heap BYTES        the program's heap (default " + std::to_string(machine::DefaultHeapSize) +
-         ", at most " + std::to_string(MaxHeap) + ")\n"
-         "  --vpc               the machine offers the queue \"VPC     \" (PC text screen)\n"
-         "  --scale N           window scale 1 to " + std::to_string(MaxScale) + " (default: fitted to the display)\n"
-         "  --version           the version, on one line\n"
-         "  --journal           headless: keep a journal of the run in DIR/.tegn-journal (the\n"
-         "                      window and the terminal always do)\n"
-         "  --resume [N]        replay the newest unsaved run (or the N-th newest) from its\n"
-         "                      journal and go on from where it ended; --resume list lists them\n"
-         "  FONT                a font file tegn-convert reads (.bdf, .psf, .yaff, .pcf, ...,\n"
-         "                      gzip too), edited as normal.set in FONT's folder; \"Gem font\"\n"
-         "                      writes FONT back changing only the glyphs that changed\n"
-         "  --range A-B         the codes of FONT to edit, at most 256 (default: its first 256)\n"
-         "  --size N            the pixel size of an outline FONT\n"
+         "FONT is a font file tegn-convert reads (.bdf, .psf, .yaff, .pcf, ..., gzip too),\n"
+         "edited as normal.set in FONT's folder; \"Gem font\" writes FONT back changing\n"
+         "only the glyphs that changed.\n"
          "\n"
          "Exit status: the program's exit code (0 after Afslut, 255 after Ctrl-Break, the\n"
          "error number after a run-time error); 64 bad command line, directory or key\n"

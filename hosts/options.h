@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,29 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 // True when a graphics dump's name says PNG (else PBM); nullopt when it says neither.
 std::optional<bool> GraphicsDumpIsPng(const std::string& file);
+
+// One of tegn's options: the parser, the usage text and the manual page's
+// option list come from the table of them.
+struct OptionRow {
+  enum class Takes : uint8_t {
+    Value,    // the next argument, or after '=' ("--dir DIR", "--dir=DIR"), when value is named
+    Operand,  // an operand right after it when it fits (--resume 2), never after '='
+  };
+  std::string_view name = {};
+  std::string_view alias = {};    // another spelling ("-h"), or empty
+  std::string_view value = {};    // the value's name in the usage text; empty for a flag
+  std::string_view choices = {};  // the values as the synopsis shows them ("large|small"), or empty
+  Takes takes = Takes::Value;
+  bool alone = false;        // given alone (--help), outside the synopsis's first line
+  std::string about = {};         // its lines in the usage text, '\n' between them
+  std::string (*apply)(Options&, const std::string& value) = nullptr;  // an error text or ""
+};
+
+// The options in the order the usage text lists them.
+const std::vector<OptionRow>& OptionTable();
+
+// How the usage text and the manual page head an option: "-h, --help", "--dir DIR".
+std::string OptionTag(const OptionRow& row);
 
 std::string UsageText();
 
