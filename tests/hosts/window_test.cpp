@@ -20,6 +20,7 @@
 
 #include "editor/program.h"
 #include "hosts/app.h"
+#include "hosts/journal.h"
 #include "hosts/notestrip.h"
 #include "hosts/screenimage.h"
 #include "hosts/systemfont.h"
@@ -334,6 +335,64 @@ TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
   }
   EXPECT_EQ(glyphWrong, 0);
   EXPECT_GT(lit, 40);
+}
+
+// An unsaved run in the folder is announced in the window's title, as the
+// window manager shows it, and nothing else changes; the first key takes the
+// notice away again.
+TEST(WindowHost, AnUnsavedRunIsAnnouncedInTheTitleUntilTheFirstKey) {
+  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  TempDir dir;
+  for (const char* name : {"8x8font.SET", "normal.set"})
+    std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
+  // A pixel set, then "Afslut" without "Gem font".
+  testsupport::WriteFile(dir.path / "keys", "\"rt\"\nEnter\nEsc\n\"fa\"\n");
+  hosts::HostIo quiet{[](std::string_view) {}, [](std::string_view) {}};
+  ASSERT_EQ(hosts::Main({"--dir", dir.path.string(), "--keys", (dir.path / "keys").string(), "--journal"},
+                        &editor::Program, hosts::Hosts{}, quiet),
+            0);
+  ASSERT_EQ(hosts::ListJournals(dir.path).size(), 1u);
+  std::filesystem::remove(dir.path / "keys");
+  const std::string fontBefore = testsupport::ReadFile(dir.path / "normal.set");
+
+  // The window's name as X has it: xdotool finds the window by it.
+  const auto titled = [&](const std::string& pattern) {
+    return std::system(("DISPLAY=" + display.name + " xdotool search --name '" + pattern + "' >/dev/null 2>&1")
+                           .c_str()) == 0;
+  };
+  bool announced = false, plainBefore = true, plainAfter = false;
+  bool typed = false;
+  std::thread typist;
+  hosts::windowWaitHook = [&](hosts::WindowHost& w) {
+    if (!typed) {
+      typed = true;
+      announced = titled("an unsaved run can be resumed here: tegn --resume$");
+      plainBefore = titled("^tegn$");
+      hosts::FocusWindow(w);
+      typist = std::thread([name = display.name] {
+        std::system(("DISPLAY=" + name + " xdotool key --delay 40 Right").c_str());
+      });
+    } else if (hosts::WindowSession(w).rewind.steps > 0) {
+      plainAfter = titled("^tegn$");
+      hosts::RequestClose(w);
+    }
+  };
+  std::string out, err;
+  hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
+  int status = RunInWindow({"--host", "window", "--scale", "1", "--dir", dir.path.string()}, &editor::Program, io);
+  hosts::windowWaitHook = nullptr;
+  if (typist.joinable()) typist.join();
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_TRUE(announced) << "the title does not announce the unsaved run";
+  EXPECT_FALSE(plainBefore);
+  EXPECT_TRUE(plainAfter) << "the notice stayed in the title after a key";
+  EXPECT_EQ(err, "") << "the window says it in its title, not on standard error";
+  // The journal is still there to resume, and nothing was written.
+  EXPECT_FALSE(hosts::ListJournals(dir.path).empty());
+  EXPECT_EQ(testsupport::ReadFile(dir.path / "normal.set"), fontBefore);
 }
 
 // Without a sound card or sound server the bell is counted and silent, and
