@@ -38,7 +38,7 @@ for target in $targets; do
 done
 "$profdata" merge -sparse "$build"/profiles/*.profraw -o "$build/profiles/all.profdata"
 
-filter='^(tools/convert/(bdf|png|psf|setfile|set|yaff|freetype)[a-z]*\.cpp|font/[a-z]+\.cpp|graf/fontfile\.cpp)$'
+filter='^(tools/convert/(bdf|png|psf|setfile|yaff|freetype)/[a-z]+\.cpp|font/[a-z]+\.cpp|graf/fontfile\.cpp)$'
 [ -n "$ALL" ] && filter='.'
 # shellcheck disable=SC2086
 "$cov" report $objects -instr-profile="$build/profiles/all.profdata" \

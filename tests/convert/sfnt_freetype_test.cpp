@@ -12,7 +12,8 @@
 #include "tests/convert/convert_support.h"
 #include "tests/support/rig.h"
 #include "tools/convert/files.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/freetype/freetype.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/tool.h"
 
 namespace converttest {

@@ -19,7 +19,7 @@
 #include "tests/convert/convert_support.h"
 #include "machine/codepage.h"
 #include "tests/support/rig.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/tool.h"
 
 namespace converttest {

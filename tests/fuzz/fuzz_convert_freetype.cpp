@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "tests/fuzz/convertfuzz.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/freetype/freetype.h"
+#include "tools/convert/sfnt/sfnt.h"
 
 namespace {
 

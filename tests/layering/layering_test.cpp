@@ -5,6 +5,11 @@
 //
 // The hosts (hosts/) and the tools (tools/) stand outside the units: they may
 // use any unit, the hosts may use the tools, and nothing includes a host.
+//
+// Inside the font converter (tools/convert/) each format has a folder with its
+// reader and writer. A format folder stands on the top of tools/convert/ (the
+// model, the encodings, the format table) and not on another format's folder,
+// unless the table below names the dependency; the top may use every format.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +41,15 @@ const std::map<std::string, std::set<std::string>> MayInclude = {
     {"tools", {"machine", "screen", "graf", "font", "menu", "editor"}},
 };
 
+// The format folders of tools/convert/ and the other format folders each one
+// may include. FreeType reads a PCF font's glyphs, and pcf/ the properties
+// table that FreeType does not list.
+const std::string ConvertFolder = "tools/convert";
+const std::map<std::string, std::set<std::string>> FormatMayInclude = {
+    {"bdf", {}},  {"csource", {}}, {"freetype", {"pcf"}}, {"pcf", {}},  {"png", {}},
+    {"psf", {}},  {"setfile", {}}, {"sfnt", {}},          {"yaff", {}},
+};
+
 struct Include {
   std::string file;    // as the tree names it: "graf/text.cpp"
   int line = 0;
@@ -43,6 +57,26 @@ struct Include {
 };
 
 std::string TopFolder(const std::string& path) { return path.substr(0, path.find('/')); }
+
+// The format folder of a path under tools/convert/ ("bdf" for
+// "tools/convert/bdf/bdfread.cpp"), or "" for the top of tools/convert/ and
+// for every path outside it.
+std::string FormatFolder(const std::string& path) {
+  const std::string prefix = ConvertFolder + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return "";
+  const std::string rest = path.substr(prefix.size());
+  const std::size_t slash = rest.find('/');
+  return slash == std::string::npos ? "" : rest.substr(0, slash);
+}
+
+// Whether an include from one format folder reaches another that the table
+// does not let it use.
+bool CrossesFormats(const Include& i) {
+  const std::string from = FormatFolder(i.file), to = FormatFolder(i.target);
+  if (from.empty() || to.empty() || from == to) return false;
+  const auto allowed = FormatMayInclude.find(from);
+  return allowed == FormatMayInclude.end() || allowed->second.count(to) == 0;
+}
 
 // The quoted includes of one file's text. An include without a folder
 // (a file generated beside the source) stays within the folder.
@@ -64,7 +98,8 @@ std::vector<std::string> Violations(const std::vector<Include>& includes) {
   for (const Include& i : includes) {
     const std::string from = TopFolder(i.file), to = TopFolder(i.target);
     const auto allowed = MayInclude.find(from);
-    if (allowed == MayInclude.end() || from == to || allowed->second.count(to) != 0) continue;
+    const bool layered = allowed == MayInclude.end() || from == to || allowed->second.count(to) != 0;
+    if (layered && !CrossesFormats(i)) continue;
     out.push_back(i.file + ":" + std::to_string(i.line) + " includes " + i.target);
   }
   return out;
@@ -111,6 +146,28 @@ TEST(Layering, NoUnitOrToolIncludesAboveItsLayerOrAHost) {
   EXPECT_TRUE(wrong.empty()) << "includes against the layer order:" << list;
 }
 
+// Every folder of tools/convert/ is a format folder of the table, with
+// sources, and every row of the table is a folder: a new format gets its
+// row, with what it uses of the others.
+TEST(Layering, EveryFormatFolderOfTheConverterIsInTheTable) {
+  const fs::path top = fs::path(TEGN_SOURCE_DIR) / ConvertFolder;
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(top)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    found.insert(name);
+    EXPECT_EQ(FormatMayInclude.count(name), 1U) << ConvertFolder << "/" << name << "/ has no row in FormatMayInclude";
+    const auto sources = fs::directory_iterator(entry.path());
+    EXPECT_TRUE(std::any_of(fs::begin(sources), fs::end(sources), [](const fs::directory_entry& e) {
+      return IsSource(e.path());
+    })) << ConvertFolder << "/" << name << "/ holds no source";
+  }
+  for (const auto& [name, uses] : FormatMayInclude) {
+    EXPECT_EQ(found.count(name), 1U) << "FormatMayInclude names " << name << ", which is no folder of " << top;
+    for (const std::string& u : uses) EXPECT_EQ(FormatMayInclude.count(u), 1U) << name << " may use " << u;
+  }
+}
+
 // The check itself, on includes written here: every arrow that points up, skips
 // past a layer it may not reach, or reaches a host is found, with its line.
 TEST(Layering, TheCheckFindsEveryArrowTheOrderDoesNotAllow) {
@@ -131,6 +188,20 @@ TEST(Layering, TheCheckFindsEveryArrowTheOrderDoesNotAllow) {
        {"editor/a.cpp:1 includes hosts/app.h", "editor/a.cpp:2 includes tools/x/y.h"}},
       {"tools/convert/a.cpp", "#include \"font/fonttable.h\"\n#include \"tools/convert/b.h\"\n", {}},
       {"tools/convert/a.cpp", "#include \"hosts/options.h\"\n", {"tools/convert/a.cpp:1 includes hosts/options.h"}},
+      {"tools/convert/bdf/a.cpp",
+       "#include \"tools/convert/formats.h\"\n#include \"tools/convert/bdf/b.h\"\n#include \"font/fonttable.h\"\n"
+       "#include \"tools/outfile/outfile.h\"\n",
+       {}},
+      {"tools/convert/psf/a.cpp", "#include \"tools/convert/model.h\"\n#include \"tools/convert/bdf/b.h\"\n",
+       {"tools/convert/psf/a.cpp:2 includes tools/convert/bdf/b.h"}},
+      {"tools/convert/freetype/a.cpp", "#include \"tools/convert/pcf/pcf.h\"\n#include \"tools/convert/sfnt/sfnt.h\"\n",
+       {"tools/convert/freetype/a.cpp:2 includes tools/convert/sfnt/sfnt.h"}},
+      {"tools/convert/pcf/a.cpp", "#include \"tools/convert/freetype/freetype.h\"\n",
+       {"tools/convert/pcf/a.cpp:1 includes tools/convert/freetype/freetype.h"}},
+      {"tools/convert/new/a.cpp", "#include \"tools/convert/psf/psflayout.h\"\n",
+       {"tools/convert/new/a.cpp:1 includes tools/convert/psf/psflayout.h"}},
+      {"tools/convert/a.cpp", "#include \"tools/convert/sfnt/sfnt.h\"\n#include \"tools/convert/psf/psflayout.h\"\n", {}},
+      {"tools/convert/png/a.cpp", "#include \"hosts/options.h\"\n", {"tools/convert/png/a.cpp:1 includes hosts/options.h"}},
       {"hosts/a.cpp", "#include \"editor/main.h\"\n#include \"tools/outfile/outfile.h\"\n", {}},
       {"graf/a.cpp", "#include <menu/state.h>\n#include \"local.inc\"\n", {}},
   };

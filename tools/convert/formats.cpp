@@ -4,8 +4,9 @@
 
 #include "graf/fontheader.h"
 #include "tools/convert/byteview.h"
+#include "tools/convert/freetype/freetype.h"
 #include "tools/convert/properties.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 

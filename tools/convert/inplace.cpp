@@ -10,7 +10,7 @@
 #include <map>
 #include <string_view>
 
-#include "tools/convert/psflayout.h"
+#include "tools/convert/psf/psflayout.h"
 #include "tools/convert/words.h"
 
 namespace convert {

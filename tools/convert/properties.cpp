@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "tools/convert/bdfwords.h"
 #include "tools/convert/limits.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
@@ -19,7 +18,18 @@ const std::string* FindProperty(const Font& font, std::string_view name) {
 std::optional<std::string> PropertyText(const Font& font, std::string_view name) {
   const std::string* value = FindProperty(font, name);
   if (!value) return std::nullopt;
-  return bdf::Unquoted(*value);
+  return UnquotedValue(*value);
+}
+
+std::string UnquotedValue(std::string_view value) {
+  value = Trim(value);
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+  std::string out;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    out += value[i];
+    if (value[i] == '"' && value[i + 1] == '"') ++i;
+  }
+  return out;
 }
 
 std::optional<long long> PropertyNumber(const Font& font, std::string_view name) {

@@ -23,6 +23,9 @@ std::optional<long long> PropertyNumber(const Font& font, std::string_view name)
 // A text as BDF writes a string value: in quotes, a quote inside doubled,
 // a line end or other control character made a space.
 std::string QuotedValue(std::string_view text);
+// A property value as written, read back: a quoted string without its
+// quotes ("" inside stands for one quote), a number as it stands.
+std::string UnquotedValue(std::string_view value);
 
 // A property name as BDF can write it: no spaces or control characters.
 // Empty for a name no BDF file can hold as a property (empty, or a keyword

@@ -6,7 +6,7 @@
 #include "tools/convert/errors.h"
 #include "tools/convert/files.h"
 #include "tools/convert/formats.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/freetype/freetype.h"
 
 namespace convert {
 namespace {

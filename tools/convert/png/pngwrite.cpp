@@ -1,11 +1,11 @@
 // PNG sheets out: the glyphs in cells of one size, 16 to a row, with the
-// text chunks that let png.cpp read the sheet back as the font.
+// text chunks that let pngread.cpp read the sheet back as the font.
 #include <string>
 #include <vector>
 
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
-#include "tools/convert/pngsheet.h"
+#include "tools/convert/png/pngsheet.h"
 #include "tools/convert/words.h"
 #include "tools/pngout/pngout.h"
 

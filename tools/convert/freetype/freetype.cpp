@@ -16,10 +16,10 @@
 #include <map>
 
 #include "tools/convert/formats.h"
-#include "tools/convert/freetypenames.h"
+#include "tools/convert/freetype/freetype.h"
+#include "tools/convert/freetype/freetypenames.h"
 #include "tools/convert/limits.h"
-#include "tools/convert/pcf.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/pcf/pcf.h"
 #include "tools/convert/words.h"
 
 namespace convert {

@@ -1,7 +1,7 @@
 // What a TrueType or OpenType font read through FreeType says about itself,
 // as BDF properties: the family, weight, slant and set width of its name
 // table and OS/2 table, its spacing, copyright, notice and full name.
-#include "tools/convert/freetypenames.h"
+#include "tools/convert/freetype/freetypenames.h"
 
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H

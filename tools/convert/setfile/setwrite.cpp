@@ -1,5 +1,5 @@
 // .set font files out: the header, the glyphs of the chosen codes, zeros to
-// whole 128-byte records (setfile.cpp reads them, and says what they hold).
+// whole 128-byte records (setread.cpp reads them, and says what they hold).
 #include <string>
 
 #include "font/fonttable.h"

@@ -1,5 +1,5 @@
 // PSF 1 and PSF 2 out: the header, the glyphs in their cells and the
-// Unicode table (psf.cpp reads them, and says what the files hold).
+// Unicode table (psfread.cpp reads them, and says what the files hold).
 #include <algorithm>
 #include <set>
 #include <string>
@@ -7,7 +7,7 @@
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
-#include "tools/convert/psflayout.h"
+#include "tools/convert/psf/psflayout.h"
 #include "tools/convert/words.h"
 
 namespace convert {

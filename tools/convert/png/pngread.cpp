@@ -13,7 +13,7 @@
 
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
-#include "tools/convert/pngsheet.h"
+#include "tools/convert/png/pngsheet.h"
 #include "tools/convert/words.h"
 #include "tools/pngout/pngerror.h"
 #include "tools/pngout/pngout.h"

@@ -1,5 +1,5 @@
 // BDF 2.1 out: the font's header with its properties, a STARTCHAR block a
-// glyph, ENDFONT (bdf.cpp reads it, and says what the file holds). The
+// glyph, ENDFONT (bdfread.cpp reads it, and says what the file holds). The
 // header is the font's own as it was read (comments, FONT, SIZE, every
 // property in its order); what it does not say is worked out from the
 // glyphs and the rest.
@@ -9,10 +9,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "tools/convert/bdfwords.h"
+#include "tools/convert/bdf/bdfwords.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
 #include "tools/convert/properties.h"
+#include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 
 namespace convert {
@@ -20,7 +21,6 @@ namespace convert {
 namespace {
 
 using bdf::UnicodeComment;
-using bdf::Unquoted;
 
 std::string GlyphName(const Glyph& g, std::size_t index) {
   if (!g.name.empty()) {
@@ -136,7 +136,7 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
       p.properties.emplace_back(name, Num(font.descent));
     } else if (name == "CHARSET_REGISTRY" || name == "CHARSET_ENCODING") {
       std::string& mine = name == "CHARSET_REGISTRY" ? p.registry : p.encoding;
-      if (!p.unicode) mine = Unquoted(value);
+      if (!p.unicode) mine = UnquotedValue(value);
       p.properties.emplace_back(name, p.unicode ? QuotedValue(mine) : value);
     } else {
       std::string line = value;  // a value of lines (from yaff) as one line

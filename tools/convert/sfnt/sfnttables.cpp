@@ -14,7 +14,7 @@
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/words.h"
 
 namespace convert::sfnt {

@@ -5,7 +5,7 @@
 // 0xB1B0AFBA.
 #include <algorithm>
 
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 
 namespace convert::sfnt {
 

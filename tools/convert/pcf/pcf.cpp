@@ -8,7 +8,7 @@
 // four bytes, the size of the strings and the strings, each ending in a
 // zero byte. FreeType draws the glyphs; this reader gives the font the
 // properties, the FONT name and the SIZE line that BDF has for them.
-#include "tools/convert/pcf.h"
+#include "tools/convert/pcf/pcf.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // TrueType and OpenType bitmap fonts (the sfnt container): the writers of
 // .ttf (outlines of the pixels plus a bitmap strike) and .otb (the strike
-// alone), the pieces they share, and the reader of every font FreeType opens.
+// alone) and the pieces they share.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +28,7 @@ std::string WriteTtf(const Font& font, const SfntOptions& o, std::vector<std::st
 // An OpenType bitmap-only font: the strike alone, with an empty 'glyf'.
 std::string WriteOtb(const Font& font, const SfntOptions& o, std::vector<std::string>& notes);
 
-// Any font FreeType opens: outline fonts rasterised at size pixels (one
-// bit a pixel, hinted), fonts of bitmap strikes at the strike of that many
-// pixels (or their only strike when no size is given).
-Font ReadFreetype(const Source& src, std::optional<int> size);
-
-// The rows of the format table: --name or the output's name as the family,
-// --size as the pixel size.
-Font ReadFreetypeFile(const Source& src, const Settings& s);
+// The rows of the format table: --name or the output's name as the family.
 std::string WriteTtfFile(const Font& font, const Settings& s, std::vector<std::string>& notes);
 std::string WriteOtbFile(const Font& font, const Settings& s, std::vector<std::string>& notes);
 

@@ -15,7 +15,7 @@
 #include "machine/codepage.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
-#include "tools/convert/psflayout.h"
+#include "tools/convert/psf/psflayout.h"
 #include "tools/convert/words.h"
 
 namespace convert {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "tools/convert/limits.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/words.h"
 
 namespace convert {

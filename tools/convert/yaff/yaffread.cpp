@@ -22,7 +22,7 @@
 #include "tools/convert/properties.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
-#include "tools/convert/yaffwords.h"
+#include "tools/convert/yaff/yaffwords.h"
 
 namespace convert {
 

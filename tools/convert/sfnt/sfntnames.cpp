@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "tools/convert/properties.h"
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/words.h"
 
 namespace convert::sfnt {

@@ -11,9 +11,10 @@
 #include <string>
 #include <utility>
 
-#include "tools/convert/bdfwords.h"
+#include "tools/convert/bdf/bdfwords.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/limits.h"
+#include "tools/convert/properties.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
 
@@ -118,7 +119,7 @@ struct Reader {
       if (++seen > count) {
         Bad("property " + Num(seen) + ", but STARTPROPERTIES on line " + Num(startLine) + " says " + Num(count));
       }
-      const std::string value = bdf::Unquoted(line);
+      const std::string value = UnquotedValue(line);
       font.properties.emplace_back(std::string(name), std::string(Trim(line)));
       if (name == "FONT_ASCENT") {
         ascent = static_cast<int>(Number(line, "FONT_ASCENT", -MaxSide, MaxSide));

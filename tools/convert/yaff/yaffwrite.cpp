@@ -1,5 +1,5 @@
 // yaff out: the font's properties, then each glyph's labels, its rows of
-// '.' and '@' indented and its own properties (yaff.cpp reads it, and says
+// '.' and '@' indented and its own properties (yaffread.cpp reads it, and says
 // what the text holds).
 #include <algorithm>
 #include <string>
@@ -9,7 +9,7 @@
 #include "tools/convert/properties.h"
 #include "tools/convert/textlines.h"
 #include "tools/convert/words.h"
-#include "tools/convert/yaffwords.h"
+#include "tools/convert/yaff/yaffwords.h"
 
 namespace convert {
 

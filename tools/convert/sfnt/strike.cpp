@@ -12,7 +12,7 @@
 // Every metric is a byte, which limits what a strike can hold.
 #include <algorithm>
 
-#include "tools/convert/sfnt.h"
+#include "tools/convert/sfnt/sfnt.h"
 #include "tools/convert/words.h"
 
 namespace convert::sfnt {
