@@ -287,22 +287,19 @@ void Waited(Timeline& t) {
   if (Steps(t) > t.completed) CompleteStep(t, Steps(t) - 1, t.journal.entries.size(), false, 0);
 }
 
-}  // namespace
-
-bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
-  const std::string shown = path.string();
+// The journal file's bytes; false, with why, when it cannot be read.
+bool JournalBytes(const fs::path& path, std::vector<uint8_t>& bytes, std::string& why) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    why = "cannot read the journal " + shown + ": " + std::strerror(errno);
+    why = "cannot read the journal " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  std::vector<uint8_t> bytes;
   uint8_t buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      why = "cannot read the journal " + shown + ": " + std::strerror(errno);
+      why = "cannot read the journal " + path.string() + ": " + std::strerror(errno);
       ::close(fd);
       return false;
     }
@@ -310,8 +307,136 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
     bytes.insert(bytes.end(), buf, buf + n);
   }
   ::close(fd);
+  return true;
+}
 
+// The first record: the program and the machine the run was started with.
+// False, with why, when the file is no journal of this format.
+bool ReadHeader(uint8_t kind, Cursor& c, JournalRead& r, const std::string& shown, std::string& why) {
+  if (kind != KindHeader || c.n < sizeof Magic + 2 || std::memcmp(c.p, Magic, sizeof Magic) != 0) {
+    why = "the file " + shown + " is not a tegn journal";
+    return false;
+  }
+  c.at = sizeof Magic;
+  if (c.Get(1) != Format) {
+    why = "the journal " + shown + " is of another format";
+    return false;
+  }
+  const auto len = static_cast<std::size_t>(c.Get(1));
+  if (c.Left() < len + 14) {
+    why = "the journal " + shown + " is damaged";
+    return false;
+  }
+  r.header.program.assign(reinterpret_cast<const char*>(c.p + c.at), len);
+  c.at += len;
+  r.header.largeScreen = c.Get(1) != 0;
+  r.header.vpc = c.Get(1) != 0;
+  r.header.heap = static_cast<uint32_t>(c.Get(4));
+  r.header.started = static_cast<int64_t>(c.Get(8));
+  return true;
+}
+
+// The records after the header, each applied to the timeline being rebuilt;
+// each is false when its record does not follow the run read so far.
+
+// The program's first wait for a key, with the file calls before it.
+bool ReadStart(Timeline& t, Cursor& c) {
+  t.startHash = static_cast<uint32_t>(c.Get(4));
+  if (c.bad || t.waited || Steps(t) != 0) return false;
+  t.waited = true;
+  t.journal.entries.assign(c.p + c.at, c.p + c.n);
+  if (!machine::WholeEntries(t.journal.entries, 0, t.journal.entries.size())) return false;
+  if (!t.journal.entries.empty()) t.journalMoves.assign(1, {0u, static_cast<uint32_t>(t.journal.entries.size())});
+  return true;
+}
+
+// The keys of one step, given at a wait.
+bool ReadStep(Timeline& t, Cursor& c) {
+  Waited(t);
+  const std::size_t step = c.Get(4);
+  std::vector<RecordedKey> keys;
+  while (c.Left() >= 3) {
+    RecordedKey k;
+    k.ch = static_cast<uint8_t>(c.Get(1));
+    k.scan = static_cast<uint8_t>(c.Get(1));
+    k.flags = static_cast<uint8_t>(c.Get(1)) & (KeyCtrlBreak | KeySameStep);
+    keys.push_back(k);
+  }
+  if (c.bad || c.Left() != 0 || keys.empty() || step > Steps(t) || step > t.completed) return false;
+  AppendStep(t, step, keys.data(), keys.size());
+  return true;
+}
+
+// A step taken: whether it edited, the file calls it made, the state after it.
+bool ReadDone(Timeline& t, Cursor& c) {
+  const std::size_t step = c.Get(4);
+  const std::size_t before = c.Get(4);
+  const bool edit = c.Get(1) != 0;
+  const auto hash = static_cast<uint32_t>(c.Get(4));
+  if (c.bad || step + 1 != Steps(t) || step != t.completed || before > t.journal.entries.size() ||
+      before != JournalBefore(t, step))
+    return false;
+  t.journal.entries.resize(before);
+  t.journal.entries.insert(t.journal.entries.end(), c.p + c.at, c.p + c.n);
+  if (!machine::WholeEntries(t.journal.entries, before, t.journal.entries.size())) return false;
+  CompleteStep(t, step, before, edit, hash);
+  return true;
+}
+
+// Where undo and redo left the run.
+bool ReadPosition(Timeline& t, Cursor& c) {
+  Waited(t);
+  const std::size_t p = c.Get(4);
+  if (c.bad || p > t.completed) return false;
+  t.position = p;
+  return true;
+}
+
+// How the run ended.
+bool ReadEnd(JournalRead& r, Cursor& c) {
+  r.ended = c.Get(1) != 0;
+  c.Get(4);
+  r.saved = c.Get(1) != 0;
+  r.endRecorded = !c.bad;
+  // The host ended the run while the program waited.
+  if (!r.ended) Waited(r.timeline);
+  return true;
+}
+
+bool ReadRecord(uint8_t kind, Cursor& c, JournalRead& r) {
+  r.endRecorded = false;
+  r.ended = false;
+  switch (kind) {
+    case KindStart: return ReadStart(r.timeline, c);
+    case KindStep: return ReadStep(r.timeline, c);
+    case KindDone: return ReadDone(r.timeline, c);
+    case KindPosition: return ReadPosition(r.timeline, c);
+    case KindEnd: return ReadEnd(r, c);
+    default: return false;
+  }
+}
+
+// After the last whole record. A step given but not done: the run was cut
+// off while the program took it, and its keys are given again, live, when
+// the run is resumed; or the program ended with it (Afslut, Ctrl-Break, an
+// error), and the resumed run goes on from just before it.
+void EndOfRecords(JournalRead& r) {
   Timeline& t = r.timeline;
+  if (Steps(t) > t.completed) {
+    const std::size_t last = Steps(t) - 1;
+    if (!r.ended)
+      for (std::size_t i = StepStart(t, last); i < t.keys.size(); ++i) r.lastKeys.push_back(t.keys[i]);
+    CutSteps(t, last);
+  }
+  t.position = std::min(t.position, Steps(t));
+}
+
+}  // namespace
+
+bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
+  const std::string shown = path.string();
+  std::vector<uint8_t> bytes;
+  if (!JournalBytes(path, bytes, why)) return false;
   std::size_t at = 0;
   bool first = true;
   while (at < bytes.size()) {
@@ -330,92 +455,10 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
       break;
     }
     Cursor c{payload, n};
-    bool fits = true;
     if (first) {
-      if (kind != KindHeader || n < sizeof Magic + 2 || std::memcmp(payload, Magic, sizeof Magic) != 0) {
-        why = "the file " + shown + " is not a tegn journal";
-        return false;
-      }
-      c.at = sizeof Magic;
-      if (c.Get(1) != Format) {
-        why = "the journal " + shown + " is of another format";
-        return false;
-      }
-      const auto len = static_cast<std::size_t>(c.Get(1));
-      if (c.Left() < len + 14) {
-        why = "the journal " + shown + " is damaged";
-        return false;
-      }
-      r.header.program.assign(reinterpret_cast<const char*>(payload + c.at), len);
-      c.at += len;
-      r.header.largeScreen = c.Get(1) != 0;
-      r.header.vpc = c.Get(1) != 0;
-      r.header.heap = static_cast<uint32_t>(c.Get(4));
-      r.header.started = static_cast<int64_t>(c.Get(8));
+      if (!ReadHeader(kind, c, r, shown, why)) return false;
       first = false;
-    } else {
-      r.endRecorded = false;
-      r.ended = false;
-      switch (kind) {
-        case KindStart:
-          t.startHash = static_cast<uint32_t>(c.Get(4));
-          fits = !c.bad && !t.waited && Steps(t) == 0;
-          if (!fits) break;
-          t.waited = true;
-          t.journal.entries.assign(payload + c.at, payload + n);
-          fits = machine::WholeEntries(t.journal.entries, 0, t.journal.entries.size());
-          if (!t.journal.entries.empty())
-            t.journalMoves.assign(1, {0u, static_cast<uint32_t>(t.journal.entries.size())});
-          break;
-        case KindStep: {
-          Waited(t);
-          const std::size_t step = c.Get(4);
-          std::vector<RecordedKey> keys;
-          while (c.Left() >= 3) {
-            RecordedKey k;
-            k.ch = static_cast<uint8_t>(c.Get(1));
-            k.scan = static_cast<uint8_t>(c.Get(1));
-            k.flags = static_cast<uint8_t>(c.Get(1)) & (KeyCtrlBreak | KeySameStep);
-            keys.push_back(k);
-          }
-          fits = !c.bad && c.Left() == 0 && !keys.empty() && step <= Steps(t) && step <= t.completed;
-          if (fits) AppendStep(t, step, keys.data(), keys.size());
-          break;
-        }
-        case KindDone: {
-          const std::size_t step = c.Get(4);
-          const std::size_t before = c.Get(4);
-          const bool edit = c.Get(1) != 0;
-          const auto hash = static_cast<uint32_t>(c.Get(4));
-          fits = !c.bad && step + 1 == Steps(t) && step == t.completed && before <= t.journal.entries.size() &&
-                 before == JournalBefore(t, step);
-          if (!fits) break;
-          t.journal.entries.resize(before);
-          t.journal.entries.insert(t.journal.entries.end(), payload + c.at, payload + n);
-          fits = machine::WholeEntries(t.journal.entries, before, t.journal.entries.size());
-          if (fits) CompleteStep(t, step, before, edit, hash);
-          break;
-        }
-        case KindPosition: {
-          Waited(t);
-          const std::size_t p = c.Get(4);
-          fits = !c.bad && p <= t.completed;
-          if (fits) t.position = p;
-          break;
-        }
-        case KindEnd:
-          r.ended = c.Get(1) != 0;
-          c.Get(4);
-          r.saved = c.Get(1) != 0;
-          r.endRecorded = !c.bad;
-          // The host ended the run while the program waited.
-          if (!r.ended) Waited(t);
-          break;
-        default:
-          fits = false;
-      }
-    }
-    if (!fits) {
+    } else if (!ReadRecord(kind, c, r)) {
       why = "the journal " + shown + " is damaged (a record that does not follow the run)";
       return false;
     }
@@ -426,17 +469,7 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
     return false;
   }
   r.valid = at;
-  // A step given but not done: the run was cut off while the program took
-  // it, and its keys are given again, live, when the run is resumed; or the
-  // program ended with it (Afslut, Ctrl-Break, an error), and the resumed
-  // run goes on from just before it.
-  if (Steps(t) > t.completed) {
-    const std::size_t last = Steps(t) - 1;
-    if (!r.ended)
-      for (std::size_t i = StepStart(t, last); i < t.keys.size(); ++i) r.lastKeys.push_back(t.keys[i]);
-    CutSteps(t, last);
-  }
-  t.position = std::min(t.position, Steps(t));
+  EndOfRecords(r);
   return true;
 }
 

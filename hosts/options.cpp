@@ -13,11 +13,91 @@ namespace {
 constexpr int MaxResume = 1000;
 constexpr int MaxSize = 4096;
 
+// Each option's setter: sets its field from the value, or says what is
+// wrong with the value.
+std::string SetHost(Options& o, const std::string& v) {
+  if (v == "window") o.host = HostKind::Window;
+  else if (v == "terminal") o.host = HostKind::Terminal;
+  else if (v == "headless") o.host = HostKind::Headless;
+  else return "--host must be window, terminal or headless, not '" + v + "'";
+  return "";
+}
+
+std::string SetDir(Options& o, const std::string& v) {
+  if (v.empty()) return "--dir needs a directory";
+  o.dir = v;
+  o.dirGiven = true;
+  return "";
+}
+
+std::string SetScreen(Options& o, const std::string& v) {
+  if (v == "large") o.largeScreen = true;
+  else if (v == "small") o.largeScreen = false;
+  else return "--screen must be large or small, not '" + v + "'";
+  return "";
+}
+
 // An option whose value names a file: any name but the empty one.
 template <auto Member>
-std::string FileValue(Options& o, const std::string& name, const std::string& value, const char* what) {
+std::string SetFile(Options& o, const std::string& name, const std::string& value, const char* what) {
   if (value.empty()) return name + " needs " + what;
   o.*Member = value;
+  return "";
+}
+
+std::string SetKeys(Options& o, const std::string& v) {
+  return SetFile<&Options::keys>(o, "--keys", v, "a file (or - for standard input)");
+}
+std::string SetDumpText(Options& o, const std::string& v) {
+  return SetFile<&Options::dumpText>(o, "--dump-text", v, "a file");
+}
+std::string SetReport(Options& o, const std::string& v) { return SetFile<&Options::report>(o, "--report", v, "a file"); }
+
+std::string SetDumpGraphics(Options& o, const std::string& v) {
+  if (!GraphicsDumpIsPng(v)) return "--dump-graphics: the file must end in .pbm or .png: '" + v + "'";
+  o.dumpGraphics = v;
+  return "";
+}
+
+std::string SetHeap(Options& o, const std::string& v) {
+  auto n = cmdline::Integer(v, 0, INT64_MAX);
+  if (!n) return "--heap needs a number of bytes, not '" + v + "'";
+  if (*n > static_cast<long long>(MaxHeap))
+    return "--heap: at most " + std::to_string(MaxHeap) + " bytes fit below the text memory";
+  o.heap = static_cast<uint32_t>(*n);
+  return "";
+}
+
+std::string SetScale(Options& o, const std::string& v) {
+  auto n = cmdline::Integer(v, 1, MaxScale);
+  if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + v + "'";
+  o.scale = static_cast<int>(*n);
+  return "";
+}
+
+std::string SetRange(Options& o, const std::string& v) {
+  auto r = ParseRange(v);
+  if (!r) return "--range needs two codes A-B, not '" + v + "'";
+  o.range = r;
+  return "";
+}
+
+std::string SetSize(Options& o, const std::string& v) {
+  auto n = cmdline::Integer(v, 1, MaxSize);
+  if (!n) return "--size needs a number of pixels from 1 to " + std::to_string(MaxSize) + ", not '" + v + "'";
+  o.size = static_cast<int>(*n);
+  return "";
+}
+
+// A flag: sets its field to true, whatever follows.
+template <auto Member>
+std::string SetFlag(Options& o, const std::string&) {
+  o.*Member = true;
+  return "";
+}
+
+std::string SetResume(Options& o, const std::string&) {
+  o.resume = 1;  // the newest, unless a number follows
   return "";
 }
 
@@ -32,112 +112,45 @@ std::string FileValue(Options& o, const std::string& name, const std::string& va
 //   apply    sets the option's field; returns an error text or ""
 const std::vector<OptionRow>& Rows() {
   using T = OptionRow::Takes;
+  static const std::string heap = "the program's heap (default " + std::to_string(machine::DefaultHeapSize) +
+                           ", at most " + std::to_string(MaxHeap) + ")";
+  static const std::string scale = "window scale 1 to " + std::to_string(MaxScale) + " (default: fitted to the display)";
   // clang-format off
   static const std::vector<OptionRow> rows = {
       {.name = "--host", .value = "H", .choices = "window|terminal|headless",
        .about = "window (default with a display), terminal (default without),\n"
-                "headless (default when --keys is given)",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         if (v == "window") o.host = HostKind::Window;
-         else if (v == "terminal") o.host = HostKind::Terminal;
-         else if (v == "headless") o.host = HostKind::Headless;
-         else return "--host must be window, terminal or headless, not '" + v + "'";
-         return "";
-       }},
+                "headless (default when --keys is given)", .apply = SetHost},
       {.name = "--dir", .value = "DIR",
        .about = "the program's current directory: where it finds 8x8font.SET\n"
-                "and normal.set and saves fonts (default: .)",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         if (v.empty()) return "--dir needs a directory";
-         o.dir = v;
-         o.dirGiven = true;
-         return "";
-       }},
+                "and normal.set and saves fonts (default: .)", .apply = SetDir},
       {.name = "--screen", .value = "S", .choices = "large|small",
-       .about = "large: 720 x 344 (default), small: 560 x 256",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         if (v == "large") o.largeScreen = true;
-         else if (v == "small") o.largeScreen = false;
-         else return "--screen must be large or small, not '" + v + "'";
-         return "";
-       }},
+       .about = "large: 720 x 344 (default), small: 560 x 256", .apply = SetScreen},
       {.name = "--keys", .value = "FILE",
        .about = "key script (- for standard input), one key each time the\n"
-                "program finds the keyboard empty",
-       .apply = [](Options& o, const std::string& v) {
-         return FileValue<&Options::keys>(o, "--keys", v, "a file (or - for standard input)");
-       }},
+                "program finds the keyboard empty", .apply = SetKeys},
       {.name = "--dump-text", .value = "FILE",
-       .about = "the text screen in UTF-8 when the run ends",
-       .apply = [](Options& o, const std::string& v) {
-         return FileValue<&Options::dumpText>(o, "--dump-text", v, "a file");
-       }},
+       .about = "the text screen in UTF-8 when the run ends", .apply = SetDumpText},
       {.name = "--dump-graphics", .value = "FILE",
        .about = "the frame buffer when the run ends: PBM (P4) for a FILE\n"
-                "ending in .pbm, PNG for .png",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         if (!GraphicsDumpIsPng(v)) return "--dump-graphics: the file must end in .pbm or .png: '" + v + "'";
-         o.dumpGraphics = v;
-         return "";
-       }},
+                "ending in .pbm, PNG for .png", .apply = SetDumpGraphics},
       {.name = "--report", .value = "FILE",
        .about = "JSON: ended, exit_code, keys_read, keys_left, text_mode, bells,\n"
-                "graf_error",
-       .apply = [](Options& o, const std::string& v) {
-         return FileValue<&Options::report>(o, "--report", v, "a file");
-       }},
-      {.name = "--heap", .value = "BYTES",
-       .about = "the program's heap (default " + std::to_string(machine::DefaultHeapSize) + ", at most " +
-                std::to_string(MaxHeap) + ")",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         auto n = cmdline::Integer(v, 0, INT64_MAX);
-         if (!n) return "--heap needs a number of bytes, not '" + v + "'";
-         if (*n > static_cast<long long>(MaxHeap))
-           return "--heap: at most " + std::to_string(MaxHeap) + " bytes fit below the text memory";
-         o.heap = static_cast<uint32_t>(*n);
-         return "";
-       }},
+                "graf_error", .apply = SetReport},
+      {.name = "--heap", .value = "BYTES", .about = heap, .apply = SetHeap},
       {.name = "--vpc",
-       .about = "the machine offers the queue \"VPC     \" (PC text screen)",
-       .apply = [](Options& o, const std::string&) -> std::string { o.vpc = true; return ""; }},
-      {.name = "--scale", .value = "N",
-       .about = "window scale 1 to " + std::to_string(MaxScale) + " (default: fitted to the display)",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         auto n = cmdline::Integer(v, 1, MaxScale);
-         if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + v + "'";
-         o.scale = static_cast<int>(*n);
-         return "";
-       }},
+       .about = "the machine offers the queue \"VPC     \" (PC text screen)", .apply = SetFlag<&Options::vpc>},
+      {.name = "--scale", .value = "N", .about = scale, .apply = SetScale},
       {.name = "--journal",
        .about = "headless: keep a journal of the run in DIR/.tegn-journal (the\n"
-                "window and the terminal always do)",
-       .apply = [](Options& o, const std::string&) -> std::string { o.journal = true; return ""; }},
+                "window and the terminal always do)", .apply = SetFlag<&Options::journal>},
       {.name = "--resume", .value = "[N]", .choices = "[N|list]", .takes = T::Operand,
        .about = "replay the newest unsaved run (or the N-th newest) from its\n"
-                "journal and go on from where it ended; --resume list lists them",
-       .apply = [](Options& o, const std::string&) -> std::string { o.resume = 1; return ""; }},
+                "journal and go on from where it ended; --resume list lists them", .apply = SetResume},
       {.name = "--range", .value = "A-B",
-       .about = "the codes of FONT to edit, at most 256 (default: its first 256)",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         auto r = ParseRange(v);
-         if (!r) return "--range needs two codes A-B, not '" + v + "'";
-         o.range = r;
-         return "";
-       }},
-      {.name = "--size", .value = "N",
-       .about = "the pixel size of an outline FONT",
-       .apply = [](Options& o, const std::string& v) -> std::string {
-         auto n = cmdline::Integer(v, 1, MaxSize);
-         if (!n) return "--size needs a number of pixels from 1 to " + std::to_string(MaxSize) + ", not '" + v + "'";
-         o.size = static_cast<int>(*n);
-         return "";
-       }},
-      {.name = "--help", .alias = "-h", .alone = true,
-       .about = "this text",
-       .apply = [](Options& o, const std::string&) -> std::string { o.help = true; return ""; }},
-      {.name = "--version", .alone = true,
-       .about = "the version, on one line",
-       .apply = [](Options& o, const std::string&) -> std::string { o.version = true; return ""; }},
+       .about = "the codes of FONT to edit, at most 256 (default: its first 256)", .apply = SetRange},
+      {.name = "--size", .value = "N", .about = "the pixel size of an outline FONT", .apply = SetSize},
+      {.name = "--help", .alias = "-h", .alone = true, .about = "this text", .apply = SetFlag<&Options::help>},
+      {.name = "--version", .alone = true, .about = "the version, on one line", .apply = SetFlag<&Options::version>},
   };
   // clang-format on
   return rows;

@@ -199,6 +199,9 @@ void ScreenCells(const TerminalState& t, bool text, int& cols, int& rows) {
   rows = text ? TextRows : BrailleRows(t.frame.height);
 }
 
+// The braille cells (2 x 4 pixels each) that hold a box of pixels.
+Box BrailleCells(const Box& px) { return Box{px.x0 / 2, px.y0 / 4, (px.x1 + 1) / 2, (px.y1 + 3) / 4}; }
+
 // Reads what the machine shows; returns the area that changed since the last
 // read, in cells of the screen shown (empty when nothing did).
 Box ReadScreen(TerminalState& t, const machine::Machine& m) {
@@ -228,7 +231,7 @@ Box ReadScreen(TerminalState& t, const machine::Machine& m) {
   t.graphicsRead = true;
   if (!px.Empty()) t.graphicsFocus = px;
   if (px.Empty()) return px;
-  return Box{px.x0 / 2, px.y0 / 4, (px.x1 + 1) / 2, (px.y1 + 3) / 4};
+  return BrailleCells(px);
 }
 
 std::string ClockNow() {
@@ -239,70 +242,33 @@ std::string ClockNow() {
   return buf;
 }
 
-// Works out the picture (all of it when `full`, else the rows that the
-// change touches); rows [dirtyFrom, dirtyTo) of it are new.
-void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom, int& dirtyTo) {
-  int sc, sr;
-  ScreenCells(t, text, sc, sr);
-  Layout l = PlanLayout(sc, sr, t.cols, t.rows);
-  if (t.want.cols != t.cols || t.want.rows != t.rows) {
-    ResizePicture(t.want, t.cols, t.rows);
-    full = true;
-  }
-  Origin& origin = text ? t.textOrigin : t.graphicsOrigin;
-  Origin before = origin;
-  if (l.fits) {
-    origin = Origin{};
-  } else if (text) {
-    // The text screen follows the cursor, else what changed.
-    Box focus = changed;
-    if (t.text.cursorShown) focus = Box{t.text.cursorCol, t.text.cursorRow, t.text.cursorCol + 1, t.text.cursorRow + 1};
-    origin = (changed.Empty() && !t.follow) ? Clamp(origin, l, sc, sr) : Follow(origin, focus, l, sc, sr);
-  } else {
-    auto cells = [](const Box& px) { return Box{px.x0 / 2, px.y0 / 4, (px.x1 + 1) / 2, (px.y1 + 3) / 4}; };
-    const Box focus = cells(t.graphicsFocus);
-    if (changed.Empty() && !t.follow) {
-      origin = Clamp(origin, l, sc, sr);
-    } else if (focus.x1 - focus.x0 > l.viewCols || focus.y1 - focus.y0 > l.viewRows) {
-      // A change larger than the view (a whole screen drawn anew, a dialog
-      // closed): the old place means nothing now. The view goes to what the
-      // change drew first as a page is read, centred on it; a change that
-      // only wiped stays in view as far as it can.
-      const Box drawn = cells(FirstDrawn(t.frame, t.graphicsFocus, 2 * l.viewCols, 4 * l.viewRows));
-      if (drawn.Empty())
-        origin = Follow(origin, focus, l, sc, sr);
-      else
-        origin = Clamp(Origin{(drawn.x0 + drawn.x1 - l.viewCols) / 2, (drawn.y0 + drawn.y1 - l.viewRows) / 2}, l, sc,
-                       sr);
-    } else {
-      origin = Follow(origin, focus, l, sc, sr);
-    }
-  }
-  const bool overview = !text && t.overview && !l.fits;
-  if (origin.col != before.col || origin.row != before.row || t.replan || overview || text) full = true;
-  t.replan = false;
-  t.follow = false;
+// Where the view of a screen larger than the terminal goes: the text screen
+// follows the cursor, else what changed.
+Origin TextOrigin(const TerminalState& t, Origin origin, Box changed, const Layout& l, int sc, int sr) {
+  Box focus = changed;
+  if (t.text.cursorShown) focus = Box{t.text.cursorCol, t.text.cursorRow, t.text.cursorCol + 1, t.text.cursorRow + 1};
+  return (changed.Empty() && !t.follow) ? Clamp(origin, l, sc, sr) : Follow(origin, focus, l, sc, sr);
+}
 
-  if (full) {
-    dirtyFrom = 0;
-    dirtyTo = t.rows;
-  } else {
-    dirtyFrom = std::max(0, changed.y0 - origin.row);
-    dirtyTo = std::min(l.viewRows, changed.y1 - origin.row);
-  }
-  if (overview) {
-    ComposeOverview(t.frame, t.cols, l.viewRows, t.want);
-    t.want.cursorShown = false;
-  } else if (text) {
-    ComposeText(t.text, origin, l, t.want);
-  } else if (dirtyFrom < dirtyTo) {
-    ComposeBraille(t.frame, origin, l, dirtyFrom, dirtyTo, t.want);
-    t.want.cursorShown = false;
-  }
-  for (int r = l.viewRows; r < t.rows && full; ++r) PutStatus(t.want, r, "");
+// The graphics screen follows what was drawn.
+Origin GraphicsOrigin(const TerminalState& t, Origin origin, Box changed, const Layout& l, int sc, int sr) {
+  const Box focus = BrailleCells(t.graphicsFocus);
+  if (changed.Empty() && !t.follow) return Clamp(origin, l, sc, sr);
+  if (focus.x1 - focus.x0 <= l.viewCols && focus.y1 - focus.y0 <= l.viewRows) return Follow(origin, focus, l, sc, sr);
+  // A change larger than the view (a whole screen drawn anew, a dialog
+  // closed): the old place means nothing now. The view goes to what the
+  // change drew first as a page is read, centred on it; a change that only
+  // wiped stays in view as far as it can.
+  const Box drawn = BrailleCells(FirstDrawn(t.frame, t.graphicsFocus, 2 * l.viewCols, 4 * l.viewRows));
+  if (drawn.Empty()) return Follow(origin, focus, l, sc, sr);
+  return Clamp(Origin{(drawn.x0 + drawn.x1 - l.viewCols) / 2, (drawn.y0 + drawn.y1 - l.viewRows) / 2}, l, sc, sr);
+}
 
-  // The status line: what is shown and how to see the rest; below a screen
-  // that fits, only a reminder of the break key when there is room.
+// The status line: what is shown and how to see the rest; below a screen
+// that fits, only a reminder of the break key when there is room. Widens
+// rows [dirtyFrom, dirtyTo) by the line when it changed.
+void ComposeStatus(TerminalState& t, bool text, bool overview, Origin origin, const Layout& l, int sc, int sr,
+                   bool full, int& dirtyFrom, int& dirtyTo) {
   if (l.fits) {
     if (full && t.rows > sr)
       PutStatus(t.want, sr, "tegn \u00B7 " + (t.note.empty() ? "" : t.note + " \u00B7 ") + "Ctrl+\\ is Ctrl-Break");
@@ -328,6 +294,46 @@ void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom
   t.statusCols = t.cols;
   dirtyFrom = std::min(dirtyFrom, t.rows - 1);
   dirtyTo = t.rows;
+}
+
+// Works out the picture (all of it when `full`, else the rows that the
+// change touches); rows [dirtyFrom, dirtyTo) of it are new.
+void Compose(TerminalState& t, bool text, Box changed, bool full, int& dirtyFrom, int& dirtyTo) {
+  int sc, sr;
+  ScreenCells(t, text, sc, sr);
+  Layout l = PlanLayout(sc, sr, t.cols, t.rows);
+  if (t.want.cols != t.cols || t.want.rows != t.rows) {
+    ResizePicture(t.want, t.cols, t.rows);
+    full = true;
+  }
+  Origin& origin = text ? t.textOrigin : t.graphicsOrigin;
+  const Origin before = origin;
+  if (l.fits) origin = Origin{};
+  else if (text) origin = TextOrigin(t, origin, changed, l, sc, sr);
+  else origin = GraphicsOrigin(t, origin, changed, l, sc, sr);
+  const bool overview = !text && t.overview && !l.fits;
+  if (origin.col != before.col || origin.row != before.row || t.replan || overview || text) full = true;
+  t.replan = false;
+  t.follow = false;
+
+  if (full) {
+    dirtyFrom = 0;
+    dirtyTo = t.rows;
+  } else {
+    dirtyFrom = std::max(0, changed.y0 - origin.row);
+    dirtyTo = std::min(l.viewRows, changed.y1 - origin.row);
+  }
+  if (overview) {
+    ComposeOverview(t.frame, t.cols, l.viewRows, t.want);
+    t.want.cursorShown = false;
+  } else if (text) {
+    ComposeText(t.text, origin, l, t.want);
+  } else if (dirtyFrom < dirtyTo) {
+    ComposeBraille(t.frame, origin, l, dirtyFrom, dirtyTo, t.want);
+    t.want.cursorShown = false;
+  }
+  for (int r = l.viewRows; r < t.rows && full; ++r) PutStatus(t.want, r, "");
+  ComposeStatus(t, text, overview, origin, l, sc, sr, full, dirtyFrom, dirtyTo);
 }
 
 // Writes the cells of rows [from, to) of the picture that differ from what
