@@ -76,11 +76,14 @@ struct TmuxTest : ::testing::Test {
     std::string d = dir.path.string();
     StartCommand(cols, rows, "TEGN_HOSTS_CHILD=terminal TEGN_CHILD_DIR=" + Quote(d) + " " + Quote(hoststest::SelfPath()));
   }
+  // A new folder holding the shipped fonts, as the editor starts in.
+  static void FolderWithFonts(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (const char* f : {"8x8font.SET", "normal.set"}) std::filesystem::copy_file(testsupport::FontsDir() / f, folder / f);
+  }
   // The editor in the terminal host, in the folder run/ with the shipped fonts.
   void StartEditor(int cols, int rows) {
-    std::filesystem::create_directories(dir.path / "run");
-    for (const char* f : {"8x8font.SET", "normal.set"})
-      std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "run" / f);
+    FolderWithFonts(dir.path / "run");
     StartCommand(cols, rows, std::string(TEGN_PROGRAM) + " --host terminal --dir " + Quote((dir.path / "run").string()));
   }
   void StartCommand(int cols, int rows, const std::string& command) {
@@ -380,11 +383,20 @@ struct TermSize {
   int cols, rows;
 };
 
-struct EditorInTmux : TmuxTest, ::testing::WithParamInterface<TermSize> {
+// The fixture of the editor's tests in a terminal: the editor in the terminal
+// host in a terminal of `size`, and the same keys run headless beside it,
+// whose dumps of the frame buffer are what the terminal must show.
+struct EditorRun : TmuxTest {
+  TermSize size{80, 24};
+  const std::vector<Step> steps = EditorSteps();
+  int keys = 0;        // the keys typed into the terminal so far
+  std::string screen;  // the terminal's screen and the host's frame after the last wait
+  Frame frame;
+
   // The characters shown one to one are the braille of the dump's pixels at
   // the view's place, and the status line tells that place.
-  void ExpectView(const std::string& screen, const Frame& f, const Pixels& px, const std::string& what) {
-    auto lines = Lines(screen);
+  void ExpectView(const std::string& shown, const Frame& f, const Pixels& px, const std::string& what) {
+    auto lines = Lines(shown);
     ASSERT_GE(lines.size(), static_cast<std::size_t>(f.viewRows)) << what;
     int wrong = 0, firstWrong = -1;
     for (int r = 0; r < f.viewRows; ++r) {
@@ -395,7 +407,7 @@ struct EditorInTmux : TmuxTest, ::testing::WithParamInterface<TermSize> {
         if (firstWrong < 0) firstWrong = r;
       }
     }
-    EXPECT_EQ(wrong, 0) << what << ": first wrong row " << firstWrong << "\n" << screen;
+    EXPECT_EQ(wrong, 0) << what << ": first wrong row " << firstWrong << "\n" << shown;
     if (f.fits) {
       EXPECT_EQ(f.col, 0);
       EXPECT_EQ(f.row, 0);
@@ -404,188 +416,161 @@ struct EditorInTmux : TmuxTest, ::testing::WithParamInterface<TermSize> {
       return;
     }
     EXPECT_EQ(f.viewRows, f.rows - 1);
-    std::string status;
-    for (char32_t u : lines[static_cast<std::size_t>(f.rows - 1)]) machine::AppendUtf8(status, u);
     const std::string where = std::to_string(f.col * 2) + "\u2013" + std::to_string((f.col + f.viewCols) * 2 - 1);
-    EXPECT_NE(status.find(where), std::string::npos) << what << ": " << status;
+    EXPECT_NE(StatusLine(shown, f).find(where), std::string::npos) << what;
+  }
+  static std::string StatusLine(const std::string& shown, const Frame& f) {
+    auto lines = Lines(shown);
+    std::string status;
+    if (lines.size() >= static_cast<std::size_t>(f.rows))
+      for (char32_t u : lines[static_cast<std::size_t>(f.rows - 1)]) machine::AppendUtf8(status, u);
+    return status;
+  }
+
+  // The keys of every step headless, with the frame buffer at the menu bar
+  // (s0), before the last key of step N (bN) and after it (sN); then a
+  // dialog refused with the bell (a width of 40), "Gem font" and "Afslut".
+  void RecordHeadless() {
+    FolderWithFonts(dir.path / "headless");
+    std::string script = "!graphics " + Dump("s0") + "\n";
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const auto& typed = steps[i].script;
+      for (std::size_t k = 0; k + 1 < typed.size(); ++k) script += typed[k] + " ";
+      script += "\n!graphics " + Dump("b" + std::to_string(i + 1)) + "\n";
+      script += typed.back() + "\n!graphics " + Dump("s" + std::to_string(i + 1)) + "\n";
+    }
+    script += "Esc \"fg\" \"ff\" Enter Ctrl-Y \"40\" Enter Enter Enter Enter Enter Esc \"fa\"\n";
+    testsupport::WriteFile(dir.path / "keys", script);
+    ASSERT_EQ(std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
+                           Quote((dir.path / "headless").string()))
+                              .c_str()),
+              0);
+  }
+  std::string Dump(const std::string& name) const { return (dir.path / (name + ".pbm")).string(); }
+  Pixels Menu() const { return ReadPbm(Dump("s0")); }
+  Pixels BeforeStep(std::size_t i) const { return ReadPbm(Dump("b" + std::to_string(i + 1))); }
+  Pixels AfterStep(std::size_t i) const { return ReadPbm(Dump("s" + std::to_string(i + 1))); }
+
+  // The headless run, then the editor in the terminal at its menu bar.
+  void StartAtMenu() {
+    ASSERT_NO_FATAL_FAILURE(RecordHeadless());
+    StartEditor(size.cols, size.rows);
+    Wait();
+  }
+  // Waits for the host to wait with every key typed taken, and the frame `ok` accepts.
+  template <class Ok>
+  void Wait(Ok ok) {
+    screen = Settle(keys, ok);
+    frame = LastFrame();
+  }
+  void Wait() {
+    Wait([](const Frame&) { return true; });
+  }
+  void TypeStep(std::size_t i) {
+    std::string names;
+    for (const auto& k : steps[i].tmux) names += " " + k;
+    Keys(names);
+    keys += static_cast<int>(steps[i].tmux.size());
+    Wait();
+  }
+  void TypeEveryStep() {
+    for (std::size_t i = 0; i < steps.size(); ++i) TypeStep(i);
+  }
+  // The dialog refused with the bell, as the headless run had it.
+  void RingTheBell() {
+    Keys("Escape f g f f Enter C-y 4 0 Enter Enter Enter Enter Enter");
+    keys += 14;
+    Wait();
+  }
+  void Afslut() {
+    Keys("Escape f a");
+    ASSERT_TRUE(WaitFor("status=0")) << Screen();
+  }
+  // F11: the whole screen scaled down to the terminal.
+  void Overview() {
+    Keys("F11");
+    Wait([](const Frame& fr) { return fr.overview == 1; });
   }
 };
 
-TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
-  const TermSize size = GetParam();
-  const std::vector<Step> steps = EditorSteps();
-
-  // The same keys headless, with the frame buffer before and after the last
-  // key of each step; then "Gem font" and "Afslut".
-  std::filesystem::create_directories(dir.path / "headless");
-  for (const char* f : {"8x8font.SET", "normal.set"})
-    std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "headless" / f);
-  std::string script = "!graphics " + (dir.path / "s0.pbm").string() + "\n";
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const auto& keys = steps[i].script;
-    for (std::size_t k = 0; k + 1 < keys.size(); ++k) script += keys[k] + " ";
-    script += "\n!graphics " + (dir.path / ("b" + std::to_string(i + 1) + ".pbm")).string() + "\n";
-    script += keys.back() + "\n!graphics " + (dir.path / ("s" + std::to_string(i + 1) + ".pbm")).string() + "\n";
+// Every size of terminal, from one smaller than the screen to one that holds it.
+struct EditorInTmux : EditorRun, ::testing::WithParamInterface<TermSize> {
+  void SetUp() override {
+    EditorRun::SetUp();
+    size = GetParam();
   }
-  // Then a dialog refused with the bell (a width of 40), dismissed, and "Afslut".
-  script += "Esc \"fg\" \"ff\" Enter Ctrl-Y \"40\" Enter Enter Enter Enter Enter Esc \"fa\"\n";
-  testsupport::WriteFile(dir.path / "keys", script);
-  ASSERT_EQ(std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
-                         Quote((dir.path / "headless").string()))
-                            .c_str()),
-            0);
+};
+// The terminals smaller than the screen, where the view moves and the overview is offered.
+struct EditorLargerThanTerminal : EditorInTmux {};
+// Those whose status line has room to tell of the bell beside the view's place.
+struct EditorWithAWideStatusLine : EditorInTmux {};
+struct EditorIn80x24 : EditorRun {};
+struct EditorIn200x60 : EditorRun {
+  EditorIn200x60() { size = {200, 60}; }
+};
 
-  StartEditor(size.cols, size.rows);
-  int keys = 0;
-  std::string screen = Settle(keys);
-  Frame f = LastFrame();
-  EXPECT_EQ(f.cols, size.cols);
-  EXPECT_EQ(f.fits, size.cols >= 360 && size.rows >= 86 ? 1 : 0);
-  Pixels menu = ReadPbm(dir.path / "s0.pbm");
-  ExpectView(screen, f, menu, "the menu bar");
+// Whether the overview's braille dot at pixel column i, pixel row j of the terminal is set.
+bool DotAt(const std::vector<std::u32string>& lines, std::size_t i, std::size_t j) {
+  if (j / 4 >= lines.size()) return false;
+  const std::u32string& line = lines[j / 4];
+  if (i / 2 >= line.size()) return false;
+  const char32_t c = line[i / 2];
+  return c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) & Dot[j % 4][i % 2]) != 0;
+}
 
-  if (!f.fits) {
-    // The overview: the whole screen, and the menu bar's labels in it.
-    Keys("F11");
-    screen = Settle(keys, [](const Frame& fr) { return fr.overview == 1; });
-    auto lines = Lines(screen);
-    EXPECT_NE(screen.find("whole screen"), std::string::npos) << screen;
-    const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
-    // Every 8 x 8 cell of the menu bar's text row that holds a letter has a
-    // dot clear where the letter is, so no cell of it is all set.
-    auto dotAt = [&](std::size_t i, std::size_t j) {
-      const std::u32string& line = lines[j / 4];
-      if (i / 2 >= line.size()) return false;
-      char32_t c = line[i / 2];
-      return c >= 0x2800 && c <= 0x28FF && ((c - 0x2800) & Dot[j % 4][i % 2]) != 0;
-    };
-    int letters = 0, lost = 0;
-    for (int cx = 1; cx < 89; ++cx) {
-      bool letter = false;
-      for (int y = 8; y < 15; ++y)
-        for (int x = cx * 8; x < cx * 8 + 8; ++x) letter = letter || !menu.At(x, y);
-      if (!letter) continue;
-      ++letters;
-      bool clearDot = false;
-      for (std::size_t i = 0; i < xs.size(); ++i)
-        for (std::size_t j = 0; j < ys.size(); ++j)
-          if (xs[i].cell == cx && ys[j].cell == 1 && !dotAt(i, j)) clearDot = true;
-      lost += !clearDot;
+TEST_P(EditorInTmux, TheMenuBarIsShownOneToOne) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  EXPECT_EQ(frame.cols, size.cols);
+  EXPECT_EQ(frame.fits, size.cols >= 360 && size.rows >= 86 ? 1 : 0);
+  ExpectView(screen, frame, Menu(), "the menu bar");
+}
+
+// What the last key of a step changed is in the view, all of it when it
+// fits; of a change larger than the view, the first pixel it drew (set where
+// it was clear) as a page is read.
+TEST_P(EditorInTmux, EachStepIsShownOneToOneWithWhatItChangedInView) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const char* name = steps[i].name;
+    TypeStep(i);
+    const Pixels before = BeforeStep(i), now = AfterStep(i);
+    ExpectView(screen, frame, now, name);
+    const PixelBox box = Changed(before, now);
+    ASSERT_FALSE(box.Empty()) << name;
+    const int c0 = box.x0 / 2, c1 = box.x1 / 2 + 1, r0 = box.y0 / 4, r1 = box.y1 / 4 + 1;
+    if (c1 - c0 <= frame.viewCols && r1 - r0 <= frame.viewRows) {
+      EXPECT_TRUE(frame.col <= c0 && c1 <= frame.col + frame.viewCols) << name;
+      EXPECT_TRUE(frame.row <= r0 && r1 <= frame.row + frame.viewRows) << name;
+      continue;
     }
-    EXPECT_GT(letters, 30);
-    EXPECT_EQ(lost, 0) << screen;
-    for (std::size_t row = 0; row < lines.size() && row < static_cast<std::size_t>(size.rows - 1); ++row)
-      for (std::size_t col = 0; col < lines[row].size(); ++col) {
-        // a cell of the menu bar's text row whose pixels hold text is never all set
-        bool inBarText = true;
-        for (std::size_t j = row * 4; j < row * 4 + 4 && j < ys.size(); ++j) inBarText = inBarText && ys[j].cell == 1;
-        bool holdsText = false;
-        for (std::size_t i = col * 2; i < col * 2 + 2 && i < xs.size(); ++i)
-          for (std::size_t j = row * 4; j < row * 4 + 4 && j < ys.size(); ++j)
-            for (int y = ys[j].lo; y < ys[j].hi; ++y)
-              for (int x = xs[i].lo; x < xs[i].hi; ++x) holdsText = holdsText || !menu.At(x, y);
-        if (inBarText && holdsText) {
-          EXPECT_NE(lines[row][col], U'\u28FF') << "row " << row << " col " << col;
+    int px = -1, py = -1;
+    for (int y = 0; y < now.height && px < 0; ++y)
+      for (int x = 0; x < now.width; ++x)
+        if (now.At(x, y) && !before.At(x, y)) {
+          px = x;
+          py = y;
+          break;
         }
-      }
-    if (size.cols == 200) {
-      // The info panel's lines stay apart: wherever a row of pixels across
-      // the panel holds no text between two lines, a row of dots does too.
-      int textLines = 0;
-      bool inLine = false;
-      for (int y = 256; y < 336; ++y) {
-        bool ink = false;
-        for (int x = 560; x < 712; ++x) ink = ink || !menu.At(x, y);
-        if (ink && !inLine) ++textLines;
-        inLine = ink;
-      }
-      int groups = 0;
-      bool inGroup = false;
-      for (std::size_t j = 0; j < ys.size(); ++j) {
-        if (ys[j].lo < 256 || ys[j].lo >= 336) continue;
-        bool ink = false;
-        for (std::size_t i = 0; i < xs.size(); ++i)
-          if (xs[i].lo >= 560 && xs[i].lo < 712) ink = ink || !dotAt(i, j);
-        if (ink && !inGroup) ++groups;
-        inGroup = ink;
-      }
-      EXPECT_GE(textLines, 7);
-      EXPECT_EQ(groups, textLines) << screen;
-    }
-    // Back to 1:1, where the view was.
-    Keys("F11");
-    std::string back = Settle(keys, [](const Frame& fr) { return fr.overview == 0; });
-    ExpectView(back, LastFrame(), menu, "back from the overview");
+    ASSERT_GE(px, 0) << name;
+    EXPECT_TRUE(frame.col <= px / 2 && px / 2 < frame.col + frame.viewCols) << name;
+    EXPECT_TRUE(frame.row <= py / 4 && py / 4 < frame.row + frame.viewRows) << name;
   }
+}
 
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const Step& step = steps[i];
-    std::string names;
-    for (const auto& k : step.tmux) names += " " + k;
-    Keys(names);
-    keys += static_cast<int>(step.tmux.size());
-    screen = Settle(keys);
-    f = LastFrame();
-    Pixels before = ReadPbm(dir.path / ("b" + std::to_string(i + 1) + ".pbm"));
-    Pixels now = ReadPbm(dir.path / ("s" + std::to_string(i + 1) + ".pbm"));
-    ExpectView(screen, f, now, step.name);
-    // What the last key changed is in the view, all of it when it fits;
-    // of a change larger than the view, the first pixel it drew (set where
-    // it was clear) as a page is read.
-    PixelBox box = Changed(before, now);
-    ASSERT_FALSE(box.Empty()) << step.name;
-    int c0 = box.x0 / 2, c1 = box.x1 / 2 + 1, r0 = box.y0 / 4, r1 = box.y1 / 4 + 1;
-    if (c1 - c0 <= f.viewCols && r1 - r0 <= f.viewRows) {
-      EXPECT_TRUE(f.col <= c0 && c1 <= f.col + f.viewCols) << step.name;
-      EXPECT_TRUE(f.row <= r0 && r1 <= f.row + f.viewRows) << step.name;
-    } else {
-      int px = -1, py = -1;
-      for (int y = 0; y < now.height && px < 0; ++y)
-        for (int x = 0; x < now.width; ++x)
-          if (now.At(x, y) && !before.At(x, y)) {
-            px = x;
-            py = y;
-            break;
-          }
-      ASSERT_GE(px, 0) << step.name;
-      EXPECT_TRUE(f.col <= px / 2 && px / 2 < f.col + f.viewCols) << step.name;
-      EXPECT_TRUE(f.row <= py / 4 && py / 4 < f.row + f.viewRows) << step.name;
-    }
-
-    if (i == 0 && !f.fits) {
-      // The view moved by hand; nothing reaches the program.
-      Frame was = f;
-      Keys(was.col + was.viewCols < 360 ? "M-Right" : "M-Left");
-      screen = Settle(keys, [&](const Frame& fr) { return fr.col != was.col; });
-      ExpectView(screen, LastFrame(), now, "moved by hand");
-      Keys(was.row + was.viewRows < 86 ? "M-Down" : "M-Up");
-      screen = Settle(keys, [&](const Frame& fr) { return fr.row != was.row || was.viewRows == 86; });
-      ExpectView(screen, LastFrame(), now, "moved by hand");
-    }
-  }
-
-  if (size.cols == 80) {
-    // A bigger terminal: the view is planned again at once.
-    Tmux("resize-window -t t -x 120 -y 40");
-    screen = Settle(keys, [](const Frame& fr) { return fr.cols == 120 && fr.rows == 40; });
-    ExpectView(screen, LastFrame(), ReadPbm(dir.path / ("s" + std::to_string(steps.size()) + ".pbm")), "resized");
-  }
-
-  Keys("Escape f g f f Enter C-y 4 0 Enter Enter Enter Enter Enter");
-  keys += 14;
-  screen = Settle(keys);
-  if (Frame last = LastFrame(); !last.fits) {
-    // The status line tells when the bell rang.
-    auto lines = Lines(screen);
-    ASSERT_GE(lines.size(), static_cast<std::size_t>(last.rows));
-    std::string status;
-    for (char32_t u : lines[static_cast<std::size_t>(last.rows - 1)]) machine::AppendUtf8(status, u);
-    EXPECT_NE(status.find("bell "), std::string::npos) << status;
-  }
-  Keys("Escape f a");
-  ASSERT_TRUE(WaitFor("status=0")) << Screen();
+TEST_P(EditorInTmux, AfslutGivesTheTerminalBack) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  TypeEveryStep();
+  RingTheBell();
+  ASSERT_NO_FATAL_FAILURE(Afslut());
   ExpectTerminalGivenBack();
-  // The same font saved, byte for byte, as the headless run saved it.
+}
+
+// The font saved in the terminal is byte for byte the headless run's.
+TEST_P(EditorInTmux, TheFontIsSavedAsTheHeadlessRunSavedIt) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  TypeEveryStep();
+  RingTheBell();
+  ASSERT_NO_FATAL_FAILURE(Afslut());
   int saved = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path / "headless")) {
     const std::string name = e.path().filename().string();
@@ -594,6 +579,126 @@ TEST_P(EditorInTmux, ShowsTheWorkOneToOneAndKeepsItsOwnKeys) {
     EXPECT_EQ(ReadFile(dir.path / "run" / name), ReadFile(e.path())) << name;
   }
   EXPECT_EQ(saved, 1);
+}
+
+TEST_P(EditorLargerThanTerminal, F11ShowsTheWholeScreenAndF11AgainTheViewItLeft) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  ASSERT_EQ(frame.fits, 0);
+  Overview();
+  EXPECT_NE(screen.find("whole screen"), std::string::npos) << screen;
+  Keys("F11");
+  Wait([](const Frame& fr) { return fr.overview == 0; });
+  ExpectView(screen, frame, Menu(), "back from the overview");
+}
+
+// Every 8 x 8 cell of the menu bar's text row that holds a letter has a dot
+// clear where the letter is.
+TEST_P(EditorLargerThanTerminal, TheOverviewLosesNoLetterOfTheMenuBar) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  Overview();
+  const Pixels menu = Menu();
+  const auto lines = Lines(screen);
+  const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+  int letters = 0, lost = 0;
+  for (int cx = 1; cx < 89; ++cx) {
+    bool letter = false;
+    for (int y = 8; y < 15; ++y)
+      for (int x = cx * 8; x < cx * 8 + 8; ++x) letter = letter || !menu.At(x, y);
+    if (!letter) continue;
+    ++letters;
+    bool clearDot = false;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      for (std::size_t j = 0; j < ys.size(); ++j)
+        if (xs[i].cell == cx && ys[j].cell == 1 && !DotAt(lines, i, j)) clearDot = true;
+    lost += !clearDot;
+  }
+  EXPECT_GT(letters, 30);
+  EXPECT_EQ(lost, 0) << screen;
+}
+
+// A character of the overview over the menu bar's text row whose pixels hold
+// text is never all dots.
+TEST_P(EditorLargerThanTerminal, TheOverviewFillsNoCellOfTheMenuBarsText) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  Overview();
+  const Pixels menu = Menu();
+  const auto lines = Lines(screen);
+  const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+  for (std::size_t row = 0; row < lines.size() && row < static_cast<std::size_t>(size.rows - 1); ++row)
+    for (std::size_t col = 0; col < lines[row].size(); ++col) {
+      bool inBarText = true;
+      for (std::size_t j = row * 4; j < row * 4 + 4 && j < ys.size(); ++j) inBarText = inBarText && ys[j].cell == 1;
+      bool holdsText = false;
+      for (std::size_t i = col * 2; i < col * 2 + 2 && i < xs.size(); ++i)
+        for (std::size_t j = row * 4; j < row * 4 + 4 && j < ys.size(); ++j)
+          for (int y = ys[j].lo; y < ys[j].hi; ++y)
+            for (int x = xs[i].lo; x < xs[i].hi; ++x) holdsText = holdsText || !menu.At(x, y);
+      if (inBarText && holdsText) {
+        EXPECT_NE(lines[row][col], U'\u28FF') << "row " << row << " col " << col;
+      }
+    }
+}
+
+// The view moved by hand with Alt and the arrows; no key reaches the program
+// (the host waits with as many keys read as before).
+TEST_P(EditorLargerThanTerminal, AltArrowsMoveTheViewAndNoKeyReachesTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  TypeStep(0);
+  const Pixels now = AfterStep(0);
+  const Frame was = frame;
+  Keys(was.col + was.viewCols < 360 ? "M-Right" : "M-Left");
+  Wait([&](const Frame& fr) { return fr.col != was.col; });
+  ExpectView(screen, frame, now, "moved across by hand");
+  Keys(was.row + was.viewRows < 86 ? "M-Down" : "M-Up");
+  Wait([&](const Frame& fr) { return fr.row != was.row || was.viewRows == 86; });
+  ExpectView(screen, frame, now, "moved down by hand");
+}
+
+TEST_P(EditorWithAWideStatusLine, TheStatusLineTellsWhenTheBellRang) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  TypeEveryStep();
+  RingTheBell();
+  ASSERT_EQ(frame.fits, 0);
+  EXPECT_NE(StatusLine(screen, frame).find("bell "), std::string::npos) << screen;
+}
+
+// The overview of the info panel: wherever a row of pixels across the panel
+// holds no text between two lines, a row of dots does too.
+TEST_F(EditorIn200x60, TheOverviewKeepsTheInfoPanelsLinesApart) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  Overview();
+  const Pixels menu = Menu();
+  const auto lines = Lines(screen);
+  const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+  int textLines = 0;
+  bool inLine = false;
+  for (int y = 256; y < 336; ++y) {
+    bool ink = false;
+    for (int x = 560; x < 712; ++x) ink = ink || !menu.At(x, y);
+    if (ink && !inLine) ++textLines;
+    inLine = ink;
+  }
+  int groups = 0;
+  bool inGroup = false;
+  for (std::size_t j = 0; j < ys.size(); ++j) {
+    if (ys[j].lo < 256 || ys[j].lo >= 336) continue;
+    bool ink = false;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      if (xs[i].lo >= 560 && xs[i].lo < 712) ink = ink || !DotAt(lines, i, j);
+    if (ink && !inGroup) ++groups;
+    inGroup = ink;
+  }
+  EXPECT_GE(textLines, 7);
+  EXPECT_EQ(groups, textLines) << screen;
+}
+
+// A bigger terminal: the view is planned again at once.
+TEST_F(EditorIn80x24, AResizedTerminalIsPlannedAgainAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu());
+  TypeEveryStep();
+  Tmux("resize-window -t t -x 120 -y 40");
+  Wait([](const Frame& fr) { return fr.cols == 120 && fr.rows == 40; });
+  ExpectView(screen, frame, AfterStep(steps.size() - 1), "resized");
 }
 
 // The white region around (x, y), 4-connected, and its box grown by one
@@ -622,10 +727,7 @@ PixelBox EnclosingFrame(const Pixels& px, int x, int y) {
 // grid and its cursor at once, with no further key; and when the new-font
 // dialog closes with OK the view is planned again, at the menu bar.
 TEST_P(EditorInTmux, TheGlyphEditorsGridIsInViewAtOnce) {
-  const TermSize size = GetParam();
-  std::filesystem::create_directories(dir.path / "headless");
-  for (const char* f : {"8x8font.SET", "normal.set"})
-    std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "headless" / f);
+  FolderWithFonts(dir.path / "headless");
   const std::string menu = (dir.path / "menu.pbm").string(), grid = (dir.path / "grid.pbm").string(),
                     closed = (dir.path / "closed.pbm").string();
   testsupport::WriteFile(dir.path / "keys", "\"r\" !graphics " + menu + "\n\"t\" !graphics " + grid +
@@ -648,31 +750,31 @@ TEST_P(EditorInTmux, TheGlyphEditorsGridIsInViewAtOnce) {
       }
   ASSERT_FALSE(cursor.Empty());
   ASSERT_LT(cursor.x1 - cursor.x0, 16);
-  const PixelBox frame = EnclosingFrame(now, cursor.x0 - 1, cursor.y0);
-  ASSERT_FALSE(frame.Empty());
-  ASSERT_LT(frame.x1 - frame.x0, 160) << "the grid of an 8 x 12 font fits an 80 x 24 terminal";
-  ASSERT_LT(frame.y1 - frame.y0, 92);
+  const PixelBox window = EnclosingFrame(now, cursor.x0 - 1, cursor.y0);
+  ASSERT_FALSE(window.Empty());
+  ASSERT_LT(window.x1 - window.x0, 160) << "the grid of an 8 x 12 font fits an 80 x 24 terminal";
+  ASSERT_LT(window.y1 - window.y0, 92);
 
   StartEditor(size.cols, size.rows);
   Settle(0);
   Keys("r t");
-  std::string screen = Settle(2);
+  std::string shown = Settle(2);
   Frame f = LastFrame();
-  ExpectView(screen, f, now, "the glyph editor");
-  for (const PixelBox& b : {cursor, frame}) {
-    EXPECT_TRUE(f.col * 2 <= b.x0 && b.x1 < (f.col + f.viewCols) * 2) << screen;
-    EXPECT_TRUE(f.row * 4 <= b.y0 && b.y1 < (f.row + f.viewRows) * 4) << screen;
+  ExpectView(shown, f, now, "the glyph editor");
+  for (const PixelBox& b : {cursor, window}) {
+    EXPECT_TRUE(f.col * 2 <= b.x0 && b.x1 < (f.col + f.viewCols) * 2) << shown;
+    EXPECT_TRUE(f.row * 4 <= b.y0 && b.y1 < (f.row + f.viewRows) * 4) << shown;
   }
   int dots = 0;
-  for (const std::u32string& line : Lines(screen))
+  for (const std::u32string& line : Lines(shown))
     for (char32_t c : line) dots += c > 0x2800 && c <= 0x28FF;
-  EXPECT_GT(dots, 20) << screen;
+  EXPECT_GT(dots, 20) << shown;
 
   Keys("Escape f f Enter Enter Enter Enter Enter Enter");
-  screen = Settle(11);
+  shown = Settle(11);
   f = LastFrame();
-  ExpectView(screen, f, ReadPbm(closed), "the new-font dialog closed");
-  EXPECT_EQ(f.row, 0) << screen;
+  ExpectView(shown, f, ReadPbm(closed), "the new-font dialog closed");
+  EXPECT_EQ(f.row, 0) << shown;
   Keys("f a");
   ASSERT_TRUE(WaitFor("status=0")) << Screen();
 }
@@ -680,9 +782,7 @@ TEST_P(EditorInTmux, TheGlyphEditorsGridIsInViewAtOnce) {
 // Alt+Backspace undoes the last key: after F2 in the glyph editor the row
 // comes back, and the terminal shows the screen of the run without the F2.
 TEST_F(TmuxTest, AltBackspaceUndoesAnF2AndTheRowComesBack) {
-  std::filesystem::create_directories(dir.path / "headless");
-  for (const char* f : {"8x8font.SET", "normal.set"})
-    std::filesystem::copy_file(testsupport::FontsDir() / f, dir.path / "headless" / f);
+  FolderWithFonts(dir.path / "headless");
   testsupport::WriteFile(dir.path / "keys", "\"rt\" Enter !graphics " + (dir.path / "want.pbm").string() +
                                                 " F2 !graphics " + (dir.path / "f2.pbm").string() + "\n");
   std::system((std::string(TEGN_PROGRAM) + " --keys " + Quote((dir.path / "keys").string()) + " --dir " +
@@ -801,10 +901,15 @@ TEST_F(TmuxTest, AKilledTerminalRunResumesToItsLastDurableKey) {
   RecordProperty("keys_resumed", keysResumed);
 }
 
+std::string SizeName(const ::testing::TestParamInfo<TermSize>& p) {
+  return std::to_string(p.param.cols) + "x" + std::to_string(p.param.rows);
+}
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorInTmux,
                          ::testing::Values(TermSize{80, 24}, TermSize{120, 40}, TermSize{200, 60}, TermSize{360, 90}),
-                         [](const ::testing::TestParamInfo<TermSize>& p) {
-                           return std::to_string(p.param.cols) + "x" + std::to_string(p.param.rows);
-                         });
+                         SizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorLargerThanTerminal,
+                         ::testing::Values(TermSize{80, 24}, TermSize{120, 40}, TermSize{200, 60}), SizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorWithAWideStatusLine, ::testing::Values(TermSize{120, 40}, TermSize{200, 60}),
+                         SizeName);
 
 }  // namespace
