@@ -157,6 +157,16 @@ void FillLines(uint8_t* block, std::size_t width, const std::string_view* lines,
   }
 }
 
+// The selected font's glyph size and codes, as the dialog shows them and as
+// the editor works with them.
+void TakeFontShape(int16_t& width, int16_t& height, int16_t& first, int16_t& last) {
+  const auto& cf = font::F.CurrentFont;
+  width = cf.width;
+  height = cf.height;
+  first = cf.first;
+  last = cf.last;
+}
+
 }  // namespace
 
 void Program() {
@@ -218,17 +228,10 @@ bool OpenEditedFont(bool load) {
   bool failed = false;
   if (load) font::LoadFont(EditedFontSlot, font::FontFileName(E.FontName), failed);
   font::SelectFont(EditedFontSlot);
-  const auto& cf = font::F.CurrentFont;
-  E.DialogWidth = cf.width;
-  E.DialogHeight = cf.height;
-  E.DialogFirst = cf.first;
-  E.DialogLast = cf.last;
+  TakeFontShape(E.DialogWidth, E.DialogHeight, E.DialogFirst, E.DialogLast);
   E.DialogFontName = E.FontName;
-  E.CurrentCode = cf.first;
-  E.EditWidth = cf.width;
-  E.EditHeight = cf.height;
-  E.EditLast = cf.last;
-  E.EditFirst = cf.first;
+  E.CurrentCode = font::F.CurrentFont.first;
+  TakeFontShape(E.EditWidth, E.EditHeight, E.EditFirst, E.EditLast);
   // The cursor in the middle; a font 1 pixel wide or high has it at 1.
   E.CursorX = static_cast<int16_t>(std::max(1, E.EditWidth / 2));
   E.CursorY = static_cast<int16_t>(std::max(1, E.EditHeight / 2));

@@ -18,6 +18,17 @@ bool SameHeader(const FontHeader& a, const FontHeader& b) {
          a.height == b.height && a.bytesPerGlyph == b.bytesPerGlyph;
 }
 
+// A header's codes and glyph size (all but its size word) into a slot's
+// header or the current font.
+template <class To>
+void CopyShape(To& to, const FontHeader& h) {
+  to.last = h.last;
+  to.first = h.first;
+  to.width = h.width;
+  to.height = h.height;
+  to.bytesPerGlyph = h.bytesPerGlyph;
+}
+
 // Codes outside the font take the space's glyph; when the space is missing
 // too they have none, rather than a position outside the block.
 void BuildGlyphOffsets(std::array<uint16_t, 256>& offsets, const FontHeader& h) {
@@ -37,11 +48,7 @@ void InitFontTable() {
   FontSlot& s0 = F.FontTable[0];
   // The system font's stored byte 2 is already its last code (first is 0);
   // the size word stays 0.
-  s0.header.last = sys.last;
-  s0.header.first = sys.first;
-  s0.header.width = sys.width;
-  s0.header.height = sys.height;
-  s0.header.bytesPerGlyph = sys.bytesPerGlyph;
+  CopyShape(s0.header, sys);
   s0.GlyphBlock = graf::G.SystemGlyphs;
   SelectFont(0);
 }
@@ -53,11 +60,7 @@ void SelectFont(int16_t n) {
 
   CurrentFontState& c = F.CurrentFont;
   const FontHeader& h = s.header;
-  c.last = h.last;
-  c.first = h.first;
-  c.width = h.width;
-  c.height = h.height;
-  c.bytesPerGlyph = h.bytesPerGlyph;
+  CopyShape(c, h);
   c.glyphBlock = s.GlyphBlock;
   c.BytesPerRow = graf::BytesPerRowOf(h.width);
   uint32_t codes = h.first <= h.last ? static_cast<uint32_t>(h.last - h.first + 1) : 0;

@@ -1,6 +1,7 @@
 // Window records and the stack of shown windows. A shown window keeps in its
 // Image the screen area that it covers; a closed one keeps its own picture
 // there. Every exchange swaps the two, so the screen always shows the stack.
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -25,6 +26,14 @@ struct Area {
   [[nodiscard]] bool Empty() const { return w < 0 || h < 0; }
 };
 
+// The eight members of a rectangle, in their order: a window record's Bounds
+// and Inset, and the first eight members of the current-window state.
+constexpr std::array RectMembers = {&Rect8::X,   &Rect8::Y,   &Rect8::MaxX,   &Rect8::MaxY,
+                                    &Rect8::Col, &Rect8::Row, &Rect8::MaxCol, &Rect8::MaxRow};
+constexpr std::array WinRectMembers = {&WinState::X,   &WinState::Y,   &WinState::MaxX,   &WinState::MaxY,
+                                       &WinState::Col, &WinState::Row, &WinState::MaxCol, &WinState::MaxRow};
+static_assert(RectMembers.size() == WinRectMembers.size());
+
 Area ScreenArea(const WindowRec& r) {
   const Rect8& b = r.Bounds;
   if (G.TextMode == 0) return {b.X, b.Y, b.MaxX, b.MaxY};
@@ -45,21 +54,16 @@ Area ScreenArea(const WindowRec& r) {
           static_cast<int16_t>(h)};
 }
 
-void SaveArea(FarPtr image, const Area& a) {
+// The exchange of an area and an Image: the text or the graphics form, as the
+// display mode is.
+using AreaCopy = void (*)(FarPtr, int16_t, int16_t, int16_t, int16_t);
+void CopyArea(FarPtr image, const Area& a, AreaCopy text, AreaCopy graphics) {
   if (a.Empty()) return;
-  if (G.TextMode != 0)
-    SaveTextArea(image, a.x, a.y, a.w, a.h);
-  else
-    SaveGraphicsArea(image, a.x, a.y, a.w, a.h);
+  (G.TextMode != 0 ? text : graphics)(image, a.x, a.y, a.w, a.h);
 }
 
-void RestoreArea(FarPtr image, const Area& a) {
-  if (a.Empty()) return;
-  if (G.TextMode != 0)
-    RestoreTextArea(image, a.x, a.y, a.w, a.h);
-  else
-    RestoreGraphicsArea(image, a.x, a.y, a.w, a.h);
-}
+void SaveArea(FarPtr image, const Area& a) { CopyArea(image, a, &SaveTextArea, &SaveGraphicsArea); }
+void RestoreArea(FarPtr image, const Area& a) { CopyArea(image, a, &RestoreTextArea, &RestoreGraphicsArea); }
 
 // True when the Image was filled in the current display mode: its size and
 // its header (bytes per row, rows - 1) are what this mode makes. An Image of
@@ -89,14 +93,7 @@ bool IsWindow(WindowRef w) {
 void SelectWindow(WindowRef w) {
   const WindowRec& r = Rec(w);
   WinState& v = G.Win;
-  v.X = r.Bounds.X;
-  v.Y = r.Bounds.Y;
-  v.MaxX = r.Bounds.MaxX;
-  v.MaxY = r.Bounds.MaxY;
-  v.Col = r.Bounds.Col;
-  v.Row = r.Bounds.Row;
-  v.MaxCol = r.Bounds.MaxCol;
-  v.MaxRow = r.Bounds.MaxRow;
+  for (std::size_t i = 0; i < RectMembers.size(); ++i) v.*WinRectMembers[i] = r.Bounds.*RectMembers[i];
   v.WorldX0 = r.WorldX0;
   v.WorldY0 = r.WorldY0;
   v.WorldXW = r.WorldXW;
@@ -106,14 +103,8 @@ void SelectWindow(WindowRef w) {
   v.AttrIndex = r.AttrIndex;
   v.Title = r.Title;  // the first 80 characters
   G.CurrentWindow = w;
-  v.X = machine::Wrap16(v.X + r.Inset.X);
-  v.Y = machine::Wrap16(v.Y + r.Inset.Y);
-  v.MaxX = machine::Wrap16(v.MaxX + r.Inset.MaxX);
-  v.MaxY = machine::Wrap16(v.MaxY + r.Inset.MaxY);
-  v.Col = machine::Wrap16(v.Col + r.Inset.Col);
-  v.Row = machine::Wrap16(v.Row + r.Inset.Row);
-  v.MaxCol = machine::Wrap16(v.MaxCol + r.Inset.MaxCol);
-  v.MaxRow = machine::Wrap16(v.MaxRow + r.Inset.MaxRow);
+  for (std::size_t i = 0; i < RectMembers.size(); ++i)
+    v.*WinRectMembers[i] = machine::Wrap16(v.*WinRectMembers[i] + r.Inset.*RectMembers[i]);
 }
 
 uint16_t ImageBytes(WindowRef w) {
