@@ -1,16 +1,16 @@
 // The drawing primitives beside references in the same run. Each primitive X
 // has a reference X_ref, the fastest plain code that leaves the same bytes at
-// the same places, and X_memcpy, a memcpy or memset of as many bytes;
+// the same places, and most also X_memcpy, a memcpy or memset of as many bytes;
 // bench/ratios.py prints both ratios.
 //
-// The references. A glyph or a line of text is scattered rows: its bytes are
-// written once, with no set-up, at the frame offsets the primitive writes,
-// from values worked out beforehand, through the widest stores their
-// neighbourhood allows (the written offsets cut into runs of neighbouring
-// bytes, each run into 16-, 8-, 4-, 2- and 1-byte pieces). The area copies
-// move the same bytes between the same places as a plain strided copy: a
-// loop over the image's rows and the strips, a 16-bit word a step, its two
-// bytes exchanged.
+// The references. A glyph, a line of text or a drawn line is scattered
+// bytes: they are written once, with no set-up, at the frame offsets the
+// primitive writes, from values worked out beforehand, through the widest
+// stores their neighbourhood allows (the written offsets cut into runs of
+// neighbouring bytes, each run into 16-, 8-, 4-, 2- and 1-byte pieces). The
+// area copies move the same bytes between the same places as a plain strided
+// copy: a loop over the image's rows and the strips, a 16-bit word a step,
+// its two bytes exchanged.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -139,6 +139,15 @@ class Stores {
   std::size_t bytes_ = 0;
 };
 
+// Runs f once an iteration, what it stores kept.
+template <class F>
+void Repeat(benchmark::State& state, F f) {
+  for (auto _ : state) {
+    f();
+    benchmark::ClobberMemory();
+  }
+}
+
 // The stores of a drawing written again and again.
 void Reference(benchmark::State& state, const std::function<void()>& draw) {
   const Stores stores(draw);
@@ -147,10 +156,7 @@ void Reference(benchmark::State& state, const std::function<void()>& draw) {
     return;
   }
   uint8_t* fb = Frame();
-  for (auto _ : state) {
-    stores.Write(fb);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { stores.Write(fb); });
   state.counters["bytes"] = static_cast<double>(stores.Bytes());
 }
 
@@ -166,10 +172,7 @@ void Glyph(benchmark::State& state, int16_t slot, int16_t x) {
   Bench();
   GlyphDraw(slot, x)();
   const uint16_t p = font::F.CurrentFont.GlyphOffsets['A'];
-  for (auto _ : state) {
-    font::DrawGlyph(x, 100, p);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { font::DrawGlyph(x, 100, p); });
 }
 
 void GlyphRef(benchmark::State& state, int16_t slot, int16_t x) {
@@ -179,20 +182,18 @@ void GlyphRef(benchmark::State& state, int16_t slot, int16_t x) {
 
 void Copy(benchmark::State& state, std::size_t n) {
   std::vector<uint8_t> a(n, 1), b(n);
-  for (auto _ : state) {
+  Repeat(state, [&] {
     std::memcpy(b.data(), a.data(), n);
     benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
+  });
 }
 
 void Set(benchmark::State& state, std::size_t n) {
   std::vector<uint8_t> b(n);
-  for (auto _ : state) {
+  Repeat(state, [&] {
     std::memset(b.data(), static_cast<int>(state.iterations() & 0xFF), n);
     benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
+  });
 }
 
 void DrawGlyph8Aligned(benchmark::State& s) { Glyph(s, 0, 64); }
@@ -208,6 +209,31 @@ void DrawGlyph36Unaligned(benchmark::State& s) { Glyph(s, 2, 67); }
 void DrawGlyph36Unaligned_ref(benchmark::State& s) { GlyphRef(s, 2, 67); }
 void DrawGlyph36Unaligned_memcpy(benchmark::State& s) { Copy(s, 36 * 6); }
 
+// Lines from the screen's corner, one along x (shallow: a point each column)
+// and one along y (steep: a point each row), both walked point by point.
+std::function<void()> LineDraw(bool steep) {
+  return [steep] {
+    G.Win.Mode = 255;
+    graf::DrawLine(0, 0, static_cast<int16_t>(steep ? G.MaxX / 4 : G.MaxX),
+                   static_cast<int16_t>(steep ? G.MaxY : G.MaxY / 4));
+  };
+}
+
+void Line(benchmark::State& state, bool steep) {
+  Bench();
+  Repeat(state, LineDraw(steep));
+}
+
+void LineRef(benchmark::State& state, bool steep) {
+  Bench();
+  Reference(state, LineDraw(steep));
+}
+
+void DrawLineShallow(benchmark::State& s) { Line(s, false); }
+void DrawLineShallow_ref(benchmark::State& s) { LineRef(s, false); }
+void DrawLineSteep(benchmark::State& s) { Line(s, true); }
+void DrawLineSteep_ref(benchmark::State& s) { LineRef(s, true); }
+
 machine::Str TextLine80() {
   machine::Str line;
   for (int i = 0; i < 80; ++i) line.push_back(static_cast<uint8_t>('A' + i % 26));
@@ -218,10 +244,7 @@ void PutSystemText80(benchmark::State& state) {
   Bench();
   G.Win.Mode = 255;
   const machine::Str line = TextLine80();
-  for (auto _ : state) {
-    graf::PutSystemText(line, 0, 200);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { graf::PutSystemText(line, 0, 200); });
 }
 void PutSystemText80_ref(benchmark::State& state) {
   Bench();
@@ -236,10 +259,7 @@ void PutSystemText80_memcpy(benchmark::State& s) { Copy(s, 80 * 8); }
 void FillBlockScreen(benchmark::State& state) {
   Bench();
   uint8_t v = 0;
-  for (auto _ : state) {
-    graf::FillBlock(0, 0, G.MaxX, G.MaxY, v++);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { graf::FillBlock(0, 0, G.MaxX, G.MaxY, v++); });
 }
 void FillBlockScreen_ref(benchmark::State& s) { Set(s, 90 * 344); }
 
@@ -332,39 +352,27 @@ void SaveGraphicsAreaScreen(benchmark::State& state) {
   Bench();
   PatternFrame();
   const machine::FarPtr image = ScreenImage();
-  for (auto _ : state) {
-    graf::SaveGraphicsArea(image, 0, 0, G.MaxX, G.MaxY);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { graf::SaveGraphicsArea(image, 0, 0, G.MaxX, G.MaxY); });
 }
 void SaveGraphicsAreaScreen_ref(benchmark::State& state) {
   Bench();
   if (!StridedCopiesAgree(state)) return;
   PatternFrame();
   uint8_t* image = machine::Ptr(ScreenImage());
-  for (auto _ : state) {
-    SaveStrided(image);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { SaveStrided(image); });
 }
 void SaveGraphicsAreaScreen_memcpy(benchmark::State& s) { Copy(s, 90 * 344); }
 
 void RestoreGraphicsAreaScreen(benchmark::State& state) {
   Bench();
   const machine::FarPtr image = ScreenImage();
-  for (auto _ : state) {
-    graf::RestoreGraphicsArea(image, 0, 0, G.MaxX, G.MaxY);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { graf::RestoreGraphicsArea(image, 0, 0, G.MaxX, G.MaxY); });
 }
 void RestoreGraphicsAreaScreen_ref(benchmark::State& state) {
   Bench();
   if (!StridedCopiesAgree(state)) return;
   const uint8_t* image = machine::Ptr(ScreenImage());
-  for (auto _ : state) {
-    RestoreStrided(image);
-    benchmark::ClobberMemory();
-  }
+  Repeat(state, [&] { RestoreStrided(image); });
 }
 void RestoreGraphicsAreaScreen_memcpy(benchmark::State& s) { Copy(s, 90 * 344); }
 
@@ -381,25 +389,23 @@ void OpenCloseWindowScreen(benchmark::State& state) {
     graf::CloseWindow(r);
     return r;
   }();
-  for (auto _ : state) {
+  Repeat(state, [&] {
     graf::OpenWindow(w);
     graf::CloseWindow(w);
-    benchmark::ClobberMemory();
-  }
+  });
 }
 void OpenCloseWindowScreen_ref(benchmark::State& state) {
   Bench();
   if (!StridedCopiesAgree(state)) return;
   uint8_t* image = machine::Ptr(ScreenImage());
   std::vector<uint8_t> temp(ScreenImageBytes);
-  for (auto _ : state) {
+  Repeat(state, [&] {
     for (int exchange = 0; exchange < 2; ++exchange) {
       std::memcpy(temp.data(), image, ScreenImageBytes);
       SaveStrided(image);
       RestoreStrided(temp.data());
     }
-    benchmark::ClobberMemory();
-  }
+  });
 }
 void OpenCloseWindowScreen_memcpy(benchmark::State& s) { Copy(s, 6 * 90 * 344); }
 
@@ -417,6 +423,10 @@ BENCHMARK(DrawGlyph36Aligned_memcpy);
 BENCHMARK(DrawGlyph36Unaligned);
 BENCHMARK(DrawGlyph36Unaligned_ref);
 BENCHMARK(DrawGlyph36Unaligned_memcpy);
+BENCHMARK(DrawLineShallow);
+BENCHMARK(DrawLineShallow_ref);
+BENCHMARK(DrawLineSteep);
+BENCHMARK(DrawLineSteep_ref);
 BENCHMARK(PutSystemText80);
 BENCHMARK(PutSystemText80_ref);
 BENCHMARK(PutSystemText80_memcpy);

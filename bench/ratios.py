@@ -59,6 +59,7 @@ NOTES = [
     ("DrawGlyph", "stores of the same bytes",
      "the reference stores exactly the bytes the drawer writes; the drawer turns the glyph's rows into "
      "the frame buffer's strips, and an unaligned glyph's rows into two bytes each"),
+    ("DrawLine", "stores of the same bytes", "each point's byte found through the offset tables"),
     ("PutSystemText", "stores of the same bytes", "each character's 8 rows looked up and put into its strips"),
     ("FillBlock", "a plain strided fill", ""),
     ("OpenCloseWindow", "a plain strided copy", "the window's record, its saved background and its frame"),
