@@ -111,6 +111,44 @@ void PutHeader(uint8_t* p, uint16_t n, int16_t h) {
 uint16_t SavedRowBytes(const uint8_t* p) { return machine::MakeWord(p[1], p[0]); }
 int16_t SavedLastRow(const uint8_t* p) { return static_cast<int16_t>(machine::MakeWord(p[3], p[2])); }
 
+// The rows of an image that an area is saved into or restored from: n bytes
+// a row, k of them moved (all n when saving; when restoring as many as the
+// image and the area both have), count rows (those that lie in the machine's
+// memory; when restoring, of those the image holds up to the area's last).
+// clear: the image lies clear of the frame buffer's segment.
+struct ImageRows {
+  uint8_t* rows = nullptr;
+  uint16_t n = 0, k = 0;
+  uint32_t count = 0;
+  bool clear = false;
+};
+
+ImageRows RowsOfImage(FarPtr image, uint16_t n, uint16_t k, uint32_t rows, uint32_t room) {
+  const uint32_t count = RowsThatFit(rows, n, room);
+  return {machine::Ptr(image) + ImageHeader, n, k, count, ClearOfFrame(image, ImageHeader + count * n)};
+}
+
+// An image for an area of h + 1 rows of n bytes, its header written. No
+// rows when not even the header fits.
+ImageRows ImageToSave(FarPtr image, uint16_t n, int16_t h) {
+  const uint32_t room = Room(image);
+  if (room < ImageHeader) return {};
+  PutHeader(machine::Ptr(image), n, h);
+  return RowsOfImage(image, n, n, h < 0 ? 0u : static_cast<uint32_t>(h) + 1u, room);
+}
+
+// A saved image for an area of rows 0..h, k bytes a row. No rows when not
+// even the header fits or the image has no rows.
+ImageRows ImageToRestore(FarPtr image, uint16_t k, int16_t h) {
+  const uint32_t room = Room(image);
+  if (room < ImageHeader) return {};
+  const uint8_t* p = machine::Ptr(image);
+  const uint16_t n = SavedRowBytes(p);
+  const int16_t last = std::min(SavedLastRow(p), h);
+  if (last < 0) return {};
+  return RowsOfImage(image, n, std::min(n, k), static_cast<uint32_t>(last) + 1u, room);
+}
+
 // Calls pair(k, at) for bytes k and k + 1 that share a strip row, found at
 // frame offsets at + 1 and at (plus RowOffsets), and single(k, at) for a byte
 // whose neighbour in its strip lies outside the bytes: bytes k = 0..count - 1
@@ -220,32 +258,26 @@ void LineIn(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     p = static_cast<uint16_t>((p << 1) | (p >> 15));
     if (!skip) PlotIn<Op>(fb, x, y);
   };
-  if (dy < dx) {
-    int32_t e = 2 * dy - dx;
+  // Bresenham's walk: a point each step along the major axis a, the minor
+  // axis b moving when the error says so. A line as wide as high walks y.
+  auto walk = [&step](int32_t& a, int32_t a2, int32_t sa, int32_t da, int32_t& b, int32_t sb, int32_t db) {
+    int32_t e = 2 * db - da;
     for (;;) {
       step();
-      if (x == x2) return;
-      x += sx;
+      if (a == a2) return;
+      a += sa;
       if (e < 0) {
-        e += 2 * dy;
+        e += 2 * db;
       } else {
-        e += 2 * dy - 2 * dx;
-        y += sy;
+        e += 2 * db - 2 * da;
+        b += sb;
       }
     }
-  }
-  int32_t e = 2 * dx - dy;
-  for (;;) {
-    step();
-    if (y == y2) return;
-    y += sy;
-    if (e < 0) {
-      e += 2 * dx;
-    } else {
-      e += 2 * dx - 2 * dy;
-      x += sx;
-    }
-  }
+  };
+  if (dy < dx)
+    walk(x, x2, sx, dx, y, sy, dy);
+  else
+    walk(y, y2, sy, dy, x, sx, dx);
 }
 
 void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -472,9 +504,15 @@ void ForEachRun(const Strips& s, Piece piece, Run run) {
   }
 }
 
-// SaveGraphicsArea's rows, for an image clear of the frame: the bytes off the
+// SaveGraphicsArea's rows. An image clear of the frame: the bytes off the
 // screen are zeroed, the rest copied a strip at a time.
-void SaveRows(uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint32_t n) {
+void SaveRows(const ImageRows& im, int32_t x, int32_t y) {
+  if (!im.clear) {
+    for (uint32_t r = 0; r < im.count; ++r) ReadRowAt(x, y + static_cast<int32_t>(r), im.n, im.rows + r * im.n);
+    return;
+  }
+  uint8_t* const image = im.rows;
+  const uint32_t rows = im.count, n = im.n;
   if (n == 0 || rows == 0) return;
   const OnScreen a = AreaOnScreen(x, y, rows, n);
   if (a.Empty()) {
@@ -500,10 +538,16 @@ void SaveRows(uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint32_t n) {
       [&](const Strips::Piece* p, std::size_t run) { SaveRun(t, out, p, run); });
 }
 
-// RestoreGraphicsArea's rows, for an image clear of the frame: k bytes of
-// each row (rows n bytes apart), those on the screen, a strip at a time.
-void RestoreRows(const uint8_t* image, int32_t x, int32_t y, uint32_t rows, uint32_t n, uint32_t k) {
-  const OnScreen a = AreaOnScreen(x, y, rows, k);
+// RestoreGraphicsArea's rows. An image clear of the frame: the bytes on the
+// screen, a strip at a time.
+void RestoreRows(const ImageRows& im, int32_t x, int32_t y) {
+  if (!im.clear) {
+    for (uint32_t r = 0; r < im.count; ++r) WriteRowAt(x, y + static_cast<int32_t>(r), im.k, im.rows + r * im.n);
+    return;
+  }
+  const uint8_t* const image = im.rows;
+  const uint32_t n = im.n;
+  const OnScreen a = AreaOnScreen(x, y, im.count, im.k);
   if (a.Empty()) return;
   const Transfer t{Frame(), RowAt(y + a.rows.first), static_cast<uint32_t>(a.rows.last - a.rows.first + 1), n};
   const uint8_t* in =
@@ -593,71 +637,39 @@ void WriteRow(int16_t x, int16_t y, uint16_t count, const uint8_t* source) {
 }
 
 void SaveGraphicsArea(FarPtr image, int16_t x, int16_t y, int16_t w, int16_t h) {
-  const uint32_t room = Room(image);
-  if (room < ImageHeader) return;
-  uint8_t* p = machine::Ptr(image);
-  const uint16_t n = GraphicsRowBytes(w);
-  PutHeader(p, n, h);
-  const uint32_t rows = RowsThatFit(h < 0 ? 0u : static_cast<uint32_t>(h) + 1u, n, room);
-  if (ClearOfFrame(image, ImageHeader + rows * n)) {
-    SaveRows(p + ImageHeader, x, y, rows, n);
-    return;
-  }
-  for (uint32_t r = 0; r < rows; ++r)
-    ReadRowAt(x, y + static_cast<int32_t>(r), n, p + ImageHeader + r * n);
+  const ImageRows im = ImageToSave(image, GraphicsRowBytes(w), h);
+  if (im.rows) SaveRows(im, x, y);
+}
+
+void RestoreGraphicsArea(FarPtr image, int16_t x, int16_t y, int16_t w, int16_t h) {
+  const ImageRows im = ImageToRestore(image, GraphicsRowBytes(w), h);
+  if (im.rows) RestoreRows(im, x, y);
 }
 
 void SaveTextArea(FarPtr image, int16_t col, int16_t row, int16_t w, int16_t h) {
-  const uint32_t room = Room(image);
-  if (room < ImageHeader) return;
-  uint8_t* p = machine::Ptr(image);
-  const uint16_t n = TextRowBytes(w);
-  PutHeader(p, n, h);
-  const uint32_t rows = RowsThatFit(h < 0 ? 0u : static_cast<uint32_t>(h) + 1u, n, room);
+  const ImageRows im = ImageToSave(image, TextRowBytes(w), h);
+  if (!im.rows) return;
   const int32_t start = 2 * static_cast<int32_t>(col);
-  for (uint32_t r = 0; r < rows; ++r) {
-    uint8_t* dest = p + ImageHeader + r * n;
-    std::memset(dest, 0, n);
+  for (uint32_t r = 0; r < im.count; ++r) {
+    uint8_t* dest = im.rows + r * im.n;
+    std::memset(dest, 0, im.n);
     const uint8_t* line = TextLine(row + static_cast<int32_t>(r));
-    const Span s = LineSpan(start, n);
+    const Span s = LineSpan(start, im.n);
     if (line && s.first <= s.last)
       std::memcpy(dest + s.first, line + start + s.first, static_cast<std::size_t>(s.last - s.first + 1));
   }
 }
 
-void RestoreGraphicsArea(FarPtr image, int16_t x, int16_t y, int16_t w, int16_t h) {
-  const uint32_t room = Room(image);
-  if (room < ImageHeader) return;
-  const uint8_t* p = machine::Ptr(image);
-  const uint16_t n = SavedRowBytes(p);
-  const int16_t last = std::min(SavedLastRow(p), h);
-  if (last < 0) return;
-  const uint16_t k = std::min(n, GraphicsRowBytes(w));
-  const uint32_t rows = RowsThatFit(static_cast<uint32_t>(last) + 1u, n, room);
-  if (ClearOfFrame(image, ImageHeader + rows * n)) {
-    RestoreRows(p + ImageHeader, x, y, rows, n, k);
-    return;
-  }
-  for (uint32_t r = 0; r < rows; ++r)
-    WriteRowAt(x, y + static_cast<int32_t>(r), k, p + ImageHeader + r * n);
-}
-
 void RestoreTextArea(FarPtr image, int16_t col, int16_t row, int16_t w, int16_t h) {
-  const uint32_t room = Room(image);
-  if (room < ImageHeader) return;
-  const uint8_t* p = machine::Ptr(image);
-  const uint16_t n = SavedRowBytes(p);
-  const int16_t last = std::min(SavedLastRow(p), h);
-  if (last < 0) return;
-  const uint16_t k = std::min(n, TextRowBytes(w));
-  const uint32_t rows = RowsThatFit(static_cast<uint32_t>(last) + 1u, n, room);
+  const ImageRows im = ImageToRestore(image, TextRowBytes(w), h);
+  if (!im.rows) return;
   const int32_t start = 2 * static_cast<int32_t>(col);
-  const Span s = LineSpan(start, k);
+  const Span s = LineSpan(start, im.k);
   if (s.first > s.last) return;
-  for (uint32_t r = 0; r < rows; ++r) {
+  for (uint32_t r = 0; r < im.count; ++r) {
     uint8_t* line = TextLine(row + static_cast<int32_t>(r));
     if (line)
-      std::memcpy(line + start + s.first, p + ImageHeader + r * n + s.first,
+      std::memcpy(line + start + s.first, im.rows + r * im.n + s.first,
                   static_cast<std::size_t>(s.last - s.first + 1));
   }
 }
