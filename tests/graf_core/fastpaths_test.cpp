@@ -4,11 +4,13 @@
 // RowOffsets, over many random cases on both screens: areas partly or wholly
 // off the screen, images inside the frame buffer's segment and at the end of
 // memory, every drawing mode. After each case the whole memory of the
-// machine must be what the plain rule leaves.
+// machine must be what the plain rule leaves. Lines are checked besides
+// against a table of short lines whose pixels are written out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,36 +96,34 @@ void PlainPlot(int32_t x, int32_t y) {
   }
 }
 
-void PlainLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const int32_t sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
-  const int32_t dx = sx * (x2 - x1), dy = sy * (y2 - y1);
-  uint16_t p = G.LinePattern;
-  int32_t x = x1, y = y1;
-  const bool xMajor = dy < dx;
-  int32_t e = xMajor ? 2 * dy - dx : 2 * dx - dy;
-  for (;;) {
-    const bool skip = (p & 0x8000u) != 0;
-    p = static_cast<uint16_t>((p << 1) | (p >> 15));
-    if (!skip) PlainPlot(x, y);
-    if (xMajor ? x == x2 : y == y2) return;
-    if (xMajor) {
-      x += sx;
-      if (e < 0) {
-        e += 2 * dy;
-      } else {
-        e += 2 * dy - 2 * dx;
-        y += sy;
-      }
-    } else {
-      y += sy;
-      if (e < 0) {
-        e += 2 * dx;
-      } else {
-        e += 2 * dx - 2 * dy;
-        x += sx;
-      }
-    }
+// A point of a line.
+struct Point {
+  int32_t x, y;
+  bool operator==(const Point&) const = default;
+};
+
+// The points of the line from (x1, y1) to (x2, y2), in the order it is drawn:
+// one for each step along the longer axis (along y when both are as long),
+// the other coordinate that of the ideal line rounded to the nearer pixel, a
+// tie away from the start.
+std::vector<Point> LinePoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int32_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int32_t sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+  const bool alongX = dy < dx;
+  const int32_t n = std::max(dx, dy), minor = alongX ? dy : dx;
+  std::vector<Point> points;
+  for (int32_t k = 0; k <= n; ++k) {
+    const int32_t m = n == 0 ? 0 : (2 * k * minor + n) / (2 * n);
+    points.push_back(alongX ? Point{x1 + sx * k, y1 + sy * m} : Point{x1 + sx * m, y1 + sy * k});
   }
+  return points;
+}
+
+// The points in the current DrawMode, as the pattern lets them: point i is
+// drawn when bit 15 - i mod 16 of the pattern is 0.
+void PlainPoints(const std::vector<Point>& points, uint16_t pattern) {
+  for (size_t i = 0; i < points.size(); ++i)
+    if ((pattern >> (15 - i % 16) & 1u) == 0) PlainPlot(points[i].x, points[i].y);
 }
 
 void PlainText(const machine::Str& text, int16_t x, int16_t y) {
@@ -260,6 +260,94 @@ TEST_P(FastPaths, RestoreGraphicsAreaAsRowByRow) {
   }
 }
 
+// Short lines whose pixels are known: a single point, the four straight
+// directions, the diagonal, a line in each octant, ties, and lines whose ends
+// lie off each edge of the screen. The coordinates are from the anchor; the
+// points are those of the whole line, in the order it is drawn, of which the
+// ones off the screen are dropped.
+enum class Anchor { Middle, LowerLeft, UpperRight };
+
+struct LineShape {
+  const char* name;
+  Anchor anchor;
+  int32_t x1, y1, x2, y2;
+  std::vector<Point> points;
+};
+
+// clang-format off
+const LineShape LineShapes[] = {
+    {"point",          Anchor::Middle, 0, 0, 0, 0,   {{0, 0}}},
+    {"right",          Anchor::Middle, 0, 0, 4, 0,   {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+    {"left",           Anchor::Middle, 0, 0, -4, 0,  {{0, 0}, {-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}}},
+    {"up",             Anchor::Middle, 0, 0, 0, 3,   {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+    {"down",           Anchor::Middle, 0, 0, 0, -3,  {{0, 0}, {0, -1}, {0, -2}, {0, -3}}},
+    {"diagonal",       Anchor::Middle, 0, 0, 3, 3,   {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+    {"back diagonal",  Anchor::Middle, 0, 0, -3, -3, {{0, 0}, {-1, -1}, {-2, -2}, {-3, -3}}},
+    {"octant 1",       Anchor::Middle, 0, 0, 5, 2,   {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+    {"octant 2",       Anchor::Middle, 0, 0, 2, 5,   {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+    {"octant 3",       Anchor::Middle, 0, 0, -2, 5,  {{0, 0}, {0, 1}, {-1, 2}, {-1, 3}, {-2, 4}, {-2, 5}}},
+    {"octant 4",       Anchor::Middle, 0, 0, -5, 2,  {{0, 0}, {-1, 0}, {-2, 1}, {-3, 1}, {-4, 2}, {-5, 2}}},
+    {"octant 5",       Anchor::Middle, 0, 0, -5, -2, {{0, 0}, {-1, 0}, {-2, -1}, {-3, -1}, {-4, -2}, {-5, -2}}},
+    {"octant 6",       Anchor::Middle, 0, 0, -2, -5, {{0, 0}, {0, -1}, {-1, -2}, {-1, -3}, {-2, -4}, {-2, -5}}},
+    {"octant 7",       Anchor::Middle, 0, 0, 2, -5,  {{0, 0}, {0, -1}, {1, -2}, {1, -3}, {2, -4}, {2, -5}}},
+    {"octant 8",       Anchor::Middle, 0, 0, 5, -2,  {{0, 0}, {1, 0}, {2, -1}, {3, -1}, {4, -2}, {5, -2}}},
+    // A tie steps the shorter axis: the same two ends give other pixels
+    // drawn the other way.
+    {"tie along x",    Anchor::Middle, 0, 0, 4, 2,   {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+    {"tie back",       Anchor::Middle, 4, 2, 0, 0,   {{4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+    {"tie along y",    Anchor::Middle, 0, 0, 2, 4,   {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+    {"off the left",   Anchor::LowerLeft, -3, 10, 4, 12,
+     {{-3, 10}, {-2, 10}, {-1, 11}, {0, 11}, {1, 11}, {2, 11}, {3, 12}, {4, 12}}},
+    {"off the bottom", Anchor::LowerLeft, 10, -2, 11, 3,
+     {{10, -2}, {10, -1}, {10, 0}, {11, 1}, {11, 2}, {11, 3}}},
+    {"off the right",  Anchor::UpperRight, -3, -10, 3, -12,
+     {{-3, -10}, {-2, -10}, {-1, -11}, {0, -11}, {1, -11}, {2, -12}, {3, -12}}},
+    {"off the top",    Anchor::UpperRight, -10, -3, -12, 2,
+     {{-10, -3}, {-10, -2}, {-11, -1}, {-11, 0}, {-12, 1}, {-12, 2}}},
+    {"across the left edge", Anchor::LowerLeft, -3, 5, 2, 5,
+     {{-3, 5}, {-2, 5}, {-1, 5}, {0, 5}, {1, 5}, {2, 5}}},
+    {"across the top edge",  Anchor::UpperRight, -1, -2, -1, 3,
+     {{-1, -2}, {-1, -1}, {-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}}},
+    {"wholly off",     Anchor::LowerLeft, -5, -5, -1, -2, {{-5, -5}, {-4, -4}, {-3, -3}, {-2, -3}, {-1, -2}}},
+};
+// clang-format on
+
+Point AnchorPoint(Anchor a) {
+  switch (a) {
+    case Anchor::Middle: return {G.MaxX / 2, G.MaxY / 2};
+    case Anchor::LowerLeft: return {0, 0};
+    case Anchor::UpperRight: return {G.MaxX, G.MaxY};
+  }
+  return {};
+}
+
+TEST_P(FastPaths, LinesAsTheirShapes) {
+  RandomScreen s(GetParam(), 6);
+  struct Style {
+    uint16_t mode, pattern;
+  };
+  // Set, clear and complement, by the mode's low byte; patterns that skip
+  // every other point, the first, all but the first, every point.
+  const Style styles[] = {{255, 0}, {0, 0}, {1, 0},      {7, 0},      {0x1FF, 0},
+                          {0x100, 0}, {255, 0x5555}, {1, 0x8000}, {0, 0x7FFF}, {255, 0xFFFF}};
+  for (const LineShape& l : LineShapes) {
+    const Point a = AnchorPoint(l.anchor);
+    std::vector<Point> points;
+    for (const Point& p : l.points) points.push_back({a.x + p.x, a.y + p.y});
+    const auto x1 = static_cast<int16_t>(a.x + l.x1), y1 = static_cast<int16_t>(a.y + l.y1);
+    const auto x2 = static_cast<int16_t>(a.x + l.x2), y2 = static_cast<int16_t>(a.y + l.y2);
+    // The rule of the random lines below gives the same points.
+    EXPECT_EQ(LinePoints(x1, y1, x2, y2), points) << l.name;
+    for (const Style& st : styles) {
+      G.Win.Mode = st.mode;
+      G.LinePattern = st.pattern;
+      ASSERT_TRUE(s.Same([&] { graf::DrawLine(x1, y1, x2, y2); }, [&] { PlainPoints(points, st.pattern); }))
+          << l.name << " mode " << st.mode << " pattern " << st.pattern;
+    }
+    if (s.OneIn(4)) s.Scramble();
+  }
+}
+
 TEST_P(FastPaths, LinesAsPointByPoint) {
   RandomScreen s(GetParam(), 4);
   const int maxX = G.MaxX, maxY = G.MaxY;
@@ -275,7 +363,9 @@ TEST_P(FastPaths, LinesAsPointByPoint) {
     if (s.OneIn(10)) x2 = static_cast<int16_t>(x1 + s.In(-9, 9));
     G.Win.Mode = modes[s.In(0, 5)];
     G.LinePattern = s.OneIn(4) ? static_cast<uint16_t>(s.random()) : 0;
-    ASSERT_TRUE(s.Same([&] { graf::DrawLine(x1, y1, x2, y2); }, [&] { PlainLine(x1, y1, x2, y2); }))
+    const uint16_t pattern = G.LinePattern;
+    ASSERT_TRUE(s.Same([&] { graf::DrawLine(x1, y1, x2, y2); },
+                       [&] { PlainPoints(LinePoints(x1, y1, x2, y2), pattern); }))
         << "DrawLine(" << x1 << ", " << y1 << ", " << x2 << ", " << y2 << ") mode " << G.Win.Mode << " pattern "
         << G.LinePattern;
   }
