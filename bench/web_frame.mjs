@@ -6,17 +6,13 @@
 //   node bench/web_frame.mjs WEBDIR [KEYS]
 // Prints one JSON line: the medians of key to frame and of the frame
 // interval, and the per-round ratios.
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { createRequire } from 'node:module';
+import { launch, serve } from '../tests/web/browser.mjs';
 
 const [webDir, keysArg] = process.argv.slice(2);
 const keys = Number(keysArg || 200);
-const here = path.dirname(new URL(import.meta.url).pathname);
-const require = createRequire(path.join(here, '..', 'tests', 'web', 'package.json'));
-const puppeteer = (await import(require.resolve('puppeteer-core'))).default;
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'tegn-web-frame-'));
 
 function median(v) {
@@ -24,34 +20,11 @@ function median(v) {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 }
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const p = path.join(dir, 'chromium');
-    if (fs.existsSync(p)) return p;
-  }
-  return '/usr/bin/chromium';
-}
-
-const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', webDir],
-                     { stdio: ['ignore', 'pipe', 'pipe'] });
+const { server, port } = await serve(webDir);
 let browser;
 try {
-  const port = await new Promise((resolve, reject) => {
-    server.stdout.on('data', (d) => {
-      const m = /port (\d+)/.exec(String(d));
-      if (m) resolve(Number(m[1]));
-    });
-    server.on('exit', (c) => reject(new Error('the local server ended with ' + c)));
-    setTimeout(() => reject(new Error('the local server did not start')), 10000);
-  });
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-  browser = await puppeteer.launch({
-    executablePath: chromiumPath(), headless: true, args, userDataDir: path.join(tmp, 'profile'),
-    defaultViewport: { width: 1400, height: 900, deviceScaleFactor: 1 },
-  });
+  browser = await launch({ profile: path.join(tmp, 'profile'),
+                           viewport: { width: 1400, height: 900, deviceScaleFactor: 1 } });
   const page = await browser.newPage();
   // The time of each picture put on the canvas.
   await page.evaluateOnNewDocument(() => {

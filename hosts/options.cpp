@@ -68,11 +68,20 @@ std::string SetHeap(Options& o, const std::string& v) {
   return "";
 }
 
-std::string SetScale(Options& o, const std::string& v) {
-  auto n = cmdline::Integer(v, 1, MaxScale);
-  if (!n) return "--scale needs a whole number from 1 to " + std::to_string(MaxScale) + ", not '" + v + "'";
-  o.scale = static_cast<int>(*n);
+// An option whose value is a whole number from 1 to Most.
+template <auto Member, int Most>
+std::string SetCount(Options& o, const std::string& v, const char* name, const char* what) {
+  auto n = cmdline::Integer(v, 1, Most);
+  if (!n) return std::string(name) + " needs " + what + " from 1 to " + std::to_string(Most) + ", not '" + v + "'";
+  o.*Member = static_cast<int>(*n);
   return "";
+}
+
+std::string SetScale(Options& o, const std::string& v) {
+  return SetCount<&Options::scale, MaxScale>(o, v, "--scale", "a whole number");
+}
+std::string SetSize(Options& o, const std::string& v) {
+  return SetCount<&Options::size, MaxSize>(o, v, "--size", "a number of pixels");
 }
 
 std::string SetRange(Options& o, const std::string& v) {
@@ -82,12 +91,6 @@ std::string SetRange(Options& o, const std::string& v) {
   return "";
 }
 
-std::string SetSize(Options& o, const std::string& v) {
-  auto n = cmdline::Integer(v, 1, MaxSize);
-  if (!n) return "--size needs a number of pixels from 1 to " + std::to_string(MaxSize) + ", not '" + v + "'";
-  o.size = static_cast<int>(*n);
-  return "";
-}
 
 // A flag: sets its field to true, whatever follows.
 template <auto Member>

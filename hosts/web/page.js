@@ -588,6 +588,7 @@ var tegnPage = (function () {
   // A font the page edits where it stands (not a .set file).
   function isForeign(name) { return /\.(bdf|psfu?|yaff)$/i.test(name); }
 
+  // A link that downloads the bytes as the file name; its URL is let go when the list is made again.
   function link(name, bytes, text) {
     var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     links.push(url);
@@ -627,14 +628,8 @@ var tegnPage = (function () {
     state.files = fontNames();
     state.files.forEach(function (name) {
       var bytes = stored.get(name);
-      var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      links.push(url);
-      var a = document.createElement('a');
-      a.href = url;
-      a.download = name;
-      a.textContent = name;
       var li = document.createElement('li');
-      li.appendChild(a);
+      li.appendChild(link(name, bytes, name));
       li.appendChild(document.createTextNode(' ' + bytes.length + ' bytes'));
       if (isForeign(name)) {
         var stem = name.slice(0, name.lastIndexOf('.'));

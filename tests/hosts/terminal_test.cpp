@@ -491,6 +491,18 @@ struct EditorRun : TmuxTest {
     Keys("F11");
     Wait([](const Frame& fr) { return fr.overview == 1; });
   }
+  // The overview of the menu bar: the headless run's pixels, the terminal's
+  // lines, and the pixels each dot's column and row stand for.
+  struct MenuOverview {
+    Pixels menu;
+    std::vector<std::u32string> lines;
+    std::vector<hosts::Span> xs, ys;
+  };
+  MenuOverview OverviewOfMenu() {
+    Overview();
+    return {Menu(), Lines(screen), hosts::OverviewSpans(720, 2 * size.cols),
+            hosts::OverviewSpans(344, 4 * (size.rows - 1))};
+  }
 };
 
 // Every size of terminal, from one smaller than the screen to one that holds it.
@@ -595,10 +607,7 @@ TEST_P(EditorLargerThanTerminal, F11ShowsTheWholeScreenAndF11AgainTheViewItLeft)
 // clear where the letter is.
 TEST_P(EditorLargerThanTerminal, TheOverviewLosesNoLetterOfTheMenuBar) {
   ASSERT_NO_FATAL_FAILURE(StartAtMenu());
-  Overview();
-  const Pixels menu = Menu();
-  const auto lines = Lines(screen);
-  const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+  const auto [menu, lines, xs, ys] = OverviewOfMenu();
   int letters = 0, lost = 0;
   for (int cx = 1; cx < 89; ++cx) {
     bool letter = false;
@@ -620,10 +629,7 @@ TEST_P(EditorLargerThanTerminal, TheOverviewLosesNoLetterOfTheMenuBar) {
 // text is never all dots.
 TEST_P(EditorLargerThanTerminal, TheOverviewFillsNoCellOfTheMenuBarsText) {
   ASSERT_NO_FATAL_FAILURE(StartAtMenu());
-  Overview();
-  const Pixels menu = Menu();
-  const auto lines = Lines(screen);
-  const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+  const auto [menu, lines, xs, ys] = OverviewOfMenu();
   for (std::size_t row = 0; row < lines.size() && row < static_cast<std::size_t>(size.rows - 1); ++row)
     for (std::size_t col = 0; col < lines[row].size(); ++col) {
       bool inBarText = true;
@@ -666,10 +672,7 @@ TEST_P(EditorWithAWideStatusLine, TheStatusLineTellsWhenTheBellRang) {
 // holds no text between two lines, a row of dots does too.
 TEST_F(EditorIn200x60, TheOverviewKeepsTheInfoPanelsLinesApart) {
   ASSERT_NO_FATAL_FAILURE(StartAtMenu());
-  Overview();
-  const Pixels menu = Menu();
-  const auto lines = Lines(screen);
-  const auto xs = hosts::OverviewSpans(720, 2 * size.cols), ys = hosts::OverviewSpans(344, 4 * (size.rows - 1));
+  const auto [menu, lines, xs, ys] = OverviewOfMenu();
   int textLines = 0;
   bool inLine = false;
   for (int y = 256; y < 336; ++y) {

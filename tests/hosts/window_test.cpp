@@ -92,6 +92,23 @@ int RunInWindow(const std::vector<std::string>& args, const std::function<void()
   return status;
 }
 
+struct WindowRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// tegn in a window at the scale, in the folder; after it the wait hook is
+// cleared and the typist, when one was started, joined.
+WindowRun RunWindow(const std::string& scale, const std::filesystem::path& dir, const std::function<void()>& program,
+                    std::thread* typist = nullptr) {
+  WindowRun r;
+  hosts::HostIo io{[&](std::string_view t) { r.out += t; }, [&](std::string_view t) { r.err += t; }};
+  r.status = RunInWindow({"--host", "window", "--scale", scale, "--dir", dir.string()}, program, io);
+  hosts::windowWaitHook = nullptr;
+  if (typist && typist->joinable()) typist->join();
+  return r;
+}
+
 struct Shot {
   int width = 0, height = 0;
   std::vector<uint32_t> px;
@@ -137,11 +154,7 @@ TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
       hosts::RequestClose(w);
     }
   };
-  std::string out, err;
-  hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-  int status = RunInWindow({"--host", "window", "--scale", "2", "--dir", dir.path.string()}, hoststest::KeyProgram, io);
-  hosts::windowWaitHook = nullptr;
-  if (typist.joinable()) typist.join();
+  auto [status, out, err] = RunWindow("2", dir.path, hoststest::KeyProgram, &typist);
   EXPECT_EQ(typistStatus, 0);
 
   // Closing the window switched the machine off.
@@ -223,10 +236,7 @@ TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
       bells = machine::M().bells;
       hosts::RequestClose(w);
     };
-    std::string out, err;
-    hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-    int status = RunInWindow({"--host", "window", "--scale", "16", "--dir", dir.path.string()}, BellProgram, io);
-    hosts::windowWaitHook = nullptr;
+    auto [status, out, err] = RunWindow("16", dir.path, BellProgram);
     EXPECT_EQ(status, 0) << err;
     // 720 x 356 (the screen and the note strip) at 16 is 11 520 x 5 696; the
   // display of 1600 x 900 holds 2.
@@ -300,11 +310,7 @@ TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
       hosts::RequestClose(w);
     }
   };
-  std::string out, err;
-  hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-  int status = RunInWindow({"--host", "window", "--scale", "1", "--dir", dir.path.string()}, &editor::Program, io);
-  hosts::windowWaitHook = nullptr;
-  if (typist.joinable()) typist.join();
+  auto [status, out, err] = RunWindow("1", dir.path, &editor::Program, &typist);
   EXPECT_EQ(typistStatus, 0);
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(note, "1 key undone");
@@ -380,11 +386,7 @@ TEST(WindowHost, AnUnsavedRunIsAnnouncedInTheTitleUntilTheFirstKey) {
       hosts::RequestClose(w);
     }
   };
-  std::string out, err;
-  hosts::HostIo io{[&](std::string_view t) { out += t; }, [&](std::string_view t) { err += t; }};
-  int status = RunInWindow({"--host", "window", "--scale", "1", "--dir", dir.path.string()}, &editor::Program, io);
-  hosts::windowWaitHook = nullptr;
-  if (typist.joinable()) typist.join();
+  auto [status, out, err] = RunWindow("1", dir.path, &editor::Program, &typist);
   EXPECT_EQ(status, 0) << err;
   EXPECT_TRUE(announced) << "the title does not announce the unsaved run";
   EXPECT_FALSE(plainBefore);

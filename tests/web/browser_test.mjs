@@ -5,12 +5,12 @@
 //   node tests/web/browser_test.mjs TEGN WEBDIR
 // TEGN is the native tegn (its fonts/ beside it), WEBDIR the web build.
 // CHROMIUM names the browser (default: chromium on PATH).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import puppeteer from 'puppeteer-core';
+import { chromiumArgs, chromiumPath, launch, serve } from './browser.mjs';
 
 const [tegn, webDir] = process.argv.slice(2);
 if (!tegn || !webDir) {
@@ -759,37 +759,16 @@ for (const dir of [site, path.join(site, 'sub')]) {
   fs.mkdirSync(dir, { recursive: true });
   for (const f of ['index.html', 'tegn.js', 'tegn.wasm']) fs.symlinkSync(path.resolve(webDir, f), path.join(dir, f));
 }
-const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site],
-                     { stdio: ['ignore', 'pipe', 'pipe'] });
-const port = await new Promise((resolve, reject) => {
-  server.stdout.on('data', (d) => {
-    const m = /port (\d+)/.exec(String(d));
-    if (m) resolve(Number(m[1]));
-  });
-  server.on('exit', (c) => reject(new Error('the local server ended with ' + c)));
-  setTimeout(() => reject(new Error('the local server did not start')), 10000);
-});
+const { server, port } = await serve(site);
 const url = `http://127.0.0.1:${port}/index.html?scale=1`;  // the test's pages at scale 1, unless named
 const fitted = url.replace('?scale=1', '');                   // the page's own scale
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const p = path.join(dir, 'chromium');
-    if (fs.existsSync(p)) return p;
-  }
-  return '/usr/bin/chromium';
-}
-const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-              // Tabs behind others keep their pace: the test types into two at once.
-              '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-              '--disable-backgrounding-occluded-windows'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-const browser = await puppeteer.launch({
-  executablePath: chromiumPath(), headless: true, args, userDataDir: path.join(tmp, 'profile'),
-  defaultViewport: { width: 1000, height: 700, deviceScaleFactor: 1 },
-});
+// Besides the usual switches: tabs behind others keep their pace (the test
+// types into two at once), and sound may start without a gesture.
+const args = [...chromiumArgs, '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+              '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
+const browser = await launch({ args, profile: path.join(tmp, 'profile'),
+                               viewport: { width: 1000, height: 700, deviceScaleFactor: 1 } });
 
 let summary = {};
 const consoleLines = [];  // the page's console, shown when something failed
