@@ -7,8 +7,10 @@
 
 #include <ostream>
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graf/display.h"
@@ -31,21 +33,12 @@ using gw::Screen;
 
 constexpr uint32_t BackgroundSeed = 1;
 
-struct ModeCase {
-  const char* name;
-  bool graphics;
-  bool large;
-};
-void PrintTo(const ModeCase& t, std::ostream* os) { *os << t.name; }
+// The four screens: graphics or text mode, the large or the small screen.
+using ModeCase = std::tuple<bool, bool>;
 
-const ModeCase modeCases[] = {
-    {"GraphicsLarge", true, true},
-    {"GraphicsSmall", true, false},
-    {"TextLarge", false, true},
-    {"TextSmall", false, false},
-};
-
-std::string ModeName(const ::testing::TestParamInfo<ModeCase>& i) { return i.param.name; }
+std::string ModeName(const ::testing::TestParamInfo<ModeCase>& i) {
+  return std::string(std::get<0>(i.param) ? "Graphics" : "Text") + (std::get<1>(i.param) ? "Large" : "Small");
+}
 
 // The screen as a stack of painted windows.
 struct Model {
@@ -153,19 +146,44 @@ struct Model {
   std::vector<size_t> StackTopFirst() const { return {stack.rbegin(), stack.rend()}; }
 };
 
-class Stack : public ::testing::TestWithParam<ModeCase> {};
+// A window's place in both modes: pixels (x1, x2, y1, y2) in graphics
+// mode, cells (col1, col2, row1, row2) in text mode.
+struct Place {
+  int pixels[4], cells[4];
+};
+// clang-format off
+constexpr Place AtLeft     {{0, 159, 0, 99},    {0, 19, 0, 9}};
+constexpr Place OverAtLeft {{80, 239, 50, 149}, {10, 29, 5, 14}};  // overlaps AtLeft
+// clang-format on
+
+// Each mode's screen, painted as the model's background.
+class Stack : public ::testing::TestWithParam<ModeCase> {
+ protected:
+  const bool graphics = std::get<0>(GetParam());
+  Screen s{graphics, std::get<1>(GetParam())};
+  Model model{s};
+
+  size_t Define(const Place& p) {
+    const int* r = graphics ? p.pixels : p.cells;
+    return model.Define(r[0], r[1], r[2], r[3]);
+  }
+  // Defines a window at each place and opens them in that order.
+  template <class... P>
+  std::array<size_t, sizeof...(P)> OpenAt(const P&... places) {
+    const std::array<size_t, sizeof...(P)> w{Define(places)...};
+    for (size_t i : w) model.Open(i);
+    return w;
+  }
+};
 
 // Random rectangles, some overlapping, some not, some reaching off the
 // screen; random opening, raising, closing and releasing.
 TEST_P(Stack, RandomOperationsKeepTheScreenAsTheStackShowsIt) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
   const uint32_t freeBefore = machine::MemAvail();
   std::mt19937 rng(12345);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto define = [&](size_t w) {
-    if (mc.graphics) {
+    if (graphics) {
       int x = pick(-20, s.Width() - 8), y = pick(-10, s.Height() - 4);
       return model.Define(x, x + pick(0, 260), y, y + pick(0, 140), w);
     }
@@ -200,15 +218,12 @@ TEST_P(Stack, RandomOperationsKeepTheScreenAsTheStackShowsIt) {
 
 // 40 windows over one: raising the one lifts all 40 and puts them back.
 TEST_P(Stack, RaisingAWindowUnderFortyOverlappingOnes) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  size_t base = mc.graphics ? model.Define(160, 400, 100, 250) : model.Define(20, 50, 5, 15);
+  size_t base = Define({{160, 400, 100, 250}, {20, 50, 5, 15}});
   model.Open(base);
   for (int i = 0; i < 40; ++i) {
-    size_t w = mc.graphics ? model.Define(pick(100, 300), pick(320, 520), pick(50, 150), pick(160, 240))
+    size_t w = graphics ? model.Define(pick(100, 300), pick(320, 520), pick(50, 150), pick(160, 240))
                            : model.Define(pick(10, 30), pick(35, 60), pick(0, 8), pick(9, 20));
     model.Open(w);
   }
@@ -228,16 +243,8 @@ TEST_P(Stack, RaisingAWindowUnderFortyOverlappingOnes) {
 
 // The cases the stack is made for, one by one.
 TEST_P(Stack, RaisingLiftsOnlyTheOverlappingWindowAbove) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
   // a at the left; b overlaps a; c lies apart from a.
-  size_t a = mc.graphics ? model.Define(0, 159, 0, 99) : model.Define(0, 19, 0, 9);
-  size_t b = mc.graphics ? model.Define(80, 239, 50, 149) : model.Define(10, 29, 5, 14);
-  size_t c = mc.graphics ? model.Define(320, 479, 0, 99) : model.Define(40, 59, 0, 9);
-  model.Open(a);
-  model.Open(b);
-  model.Open(c);
+  const auto [a, b, c] = OpenAt(AtLeft, OverAtLeft, Place{{320, 479, 0, 99}, {40, 59, 0, 9}});
   model.Open(a);
   EXPECT_EQ(s.Shown(), model.Expected());
   EXPECT_EQ(model.OpenList(), (std::vector<size_t>{a, c, b}));
@@ -245,15 +252,7 @@ TEST_P(Stack, RaisingLiftsOnlyTheOverlappingWindowAbove) {
 }
 
 TEST_P(Stack, ClosingACoveredWindowKeepsTheWindowsAboveIntact) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
-  size_t a = mc.graphics ? model.Define(0, 159, 0, 99) : model.Define(0, 19, 0, 9);
-  size_t b = mc.graphics ? model.Define(80, 239, 50, 149) : model.Define(10, 29, 5, 14);
-  size_t c = mc.graphics ? model.Define(120, 300, 20, 60) : model.Define(15, 35, 2, 4);
-  model.Open(a);
-  model.Open(b);
-  model.Open(c);
+  const auto [a, b, c] = OpenAt(AtLeft, OverAtLeft, Place{{120, 300, 20, 60}, {15, 35, 2, 4}});
   model.Close(a);
   EXPECT_EQ(s.Shown(), model.Expected());
   EXPECT_EQ(G.CurrentWindow, model.refs[c]);
@@ -269,11 +268,7 @@ TEST_P(Stack, ClosingACoveredWindowKeepsTheWindowsAboveIntact) {
 }
 
 TEST_P(Stack, ClosingTheLastWindowSelectsScreenWindow) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
-  size_t a = mc.graphics ? model.Define(16, 100, 10, 50) : model.Define(2, 9, 3, 6);
-  model.Open(a);
+  const auto [a] = OpenAt(Place{{16, 100, 10, 50}, {2, 9, 3, 6}});
   EXPECT_EQ(G.CurrentWindow, model.refs[a]);
   model.Close(a);
   EXPECT_EQ(G.CurrentWindow, G.ScreenWindow);
@@ -285,13 +280,7 @@ TEST_P(Stack, ClosingTheLastWindowSelectsScreenWindow) {
 }
 
 TEST_P(Stack, OpeningTheTopmostWindowAgainChangesNothing) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
-  size_t a = mc.graphics ? model.Define(0, 159, 0, 99) : model.Define(0, 19, 0, 9);
-  size_t b = mc.graphics ? model.Define(80, 239, 50, 149) : model.Define(10, 29, 5, 14);
-  model.Open(a);
-  model.Open(b);
+  const auto [a, b] = OpenAt(AtLeft, OverAtLeft);
   const std::vector<uint8_t> memory = s.m().memory;
   graf::OpenWindow(model.refs[b]);
   EXPECT_TRUE(s.m().memory == memory);
@@ -300,15 +289,9 @@ TEST_P(Stack, OpeningTheTopmostWindowAgainChangesNothing) {
 }
 
 TEST_P(Stack, ReleasingWindowsGivesBackTheirMemoryAndClearsTheReference) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
   const uint32_t freeBefore = machine::MemAvail();
-  Model model(s);
-  size_t a = mc.graphics ? model.Define(0, 159, 0, 99) : model.Define(0, 19, 0, 9);
-  size_t b = mc.graphics ? model.Define(80, 239, 50, 149) : model.Define(10, 29, 5, 14);
-  size_t c = mc.graphics ? model.Define(400, 500, 200, 250) : model.Define(50, 60, 20, 22);
-  model.Open(a);
-  model.Open(b);
+  const auto [a, b] = OpenAt(AtLeft, OverAtLeft);
+  const size_t c = Define({{400, 500, 200, 250}, {50, 60, 20, 22}});
   model.Release(a);  // covered by b
   EXPECT_TRUE(model.refs[a].IsNil());
   EXPECT_EQ(s.Shown(), model.Expected());
@@ -326,20 +309,14 @@ TEST_P(Stack, ReleasingWindowsGivesBackTheirMemoryAndClearsTheReference) {
 
 // Edges: windows that touch at a row overlap; windows side by side do not.
 TEST_P(Stack, WindowsTouchingAtAnEdgeOverlap) {
-  const ModeCase& mc = GetParam();
-  Screen s(mc.graphics, mc.large);
-  Model model(s);
-  size_t a = mc.graphics ? model.Define(0, 63, 0, 40) : model.Define(0, 7, 0, 5);
-  size_t b = mc.graphics ? model.Define(32, 95, 40, 80) : model.Define(4, 11, 5, 9);
-  model.Open(a);
-  model.Open(b);
+  const auto [a, b] = OpenAt(Place{{0, 63, 0, 40}, {0, 7, 0, 5}}, Place{{32, 95, 40, 80}, {4, 11, 5, 9}});
   model.Open(a);
   EXPECT_EQ(s.Shown(), model.Expected());
   model.Close(b);
   EXPECT_EQ(s.Shown(), model.Expected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Stack, ::testing::ValuesIn(modeCases), ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, Stack, ::testing::Combine(::testing::Bool(), ::testing::Bool()), ModeName);
 
 // In text mode the cells decide: on the small screen the text columns 70 to
 // 79 lie beyond the 560 pixels, where the pixel rectangles are cut.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "graf/display.h"
@@ -34,6 +35,24 @@ struct Placed {
   uint8_t ch;
 };
 
+// Expects no byte of the machine's memory but those at the given addresses
+// (and those that may change) to have changed since before.
+void ExpectOnlyChanged(const Screen& s, const std::vector<uint8_t>& before, const std::set<uint32_t>& addresses) {
+  EXPECT_EQ(gw::ChangedOutside(before, s.m(), [&](uint32_t a) { return addresses.count(a) != 0; }), 0u);
+}
+
+// Expects the characters of text in the text memory from screen cell (col,
+// row) on; returns their addresses.
+std::set<uint32_t> ExpectTextAt(const Screen& s, int col, int row, std::string_view text) {
+  std::set<uint32_t> chars;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t a = s.CellAddr(col + static_cast<int>(i), row);
+    chars.insert(a);
+    EXPECT_EQ(s.m().memory[a], static_cast<uint8_t>(text[i])) << "character " << i;
+  }
+  return chars;
+}
+
 // Expects exactly the given cells to have changed since before, each to
 // hold its glyph as the drawing mode combines it with what was there.
 void ExpectCells(const Screen& s, const std::vector<uint8_t>& before, const std::vector<Placed>& cells,
@@ -49,7 +68,7 @@ void ExpectCells(const Screen& s, const std::vector<uint8_t>& before, const std:
       const uint8_t want = mode == 0 ? static_cast<uint8_t>(~g) : mode < 128 ? static_cast<uint8_t>(old ^ g) : g;
       EXPECT_EQ(s.m().memory[a], want) << "cell " << p.col << "," << p.row << " glyph row " << k;
     }
-  EXPECT_EQ(gw::ChangedOutside(before, s.m(), [&](uint32_t a) { return addresses.count(a) != 0; }), 0u);
+  ExpectOnlyChanged(s, before, addresses);
 }
 
 struct GraphicsTextCase {
@@ -188,7 +207,7 @@ TEST_P(PutText, DropsWhatIsOffTheScreen) {
       addresses.insert(a);
       EXPECT_EQ(s.m().memory[a], s.Glyph(static_cast<uint8_t>('A' + i), k)) << "char " << i << " row " << k;
     }
-  EXPECT_EQ(gw::ChangedOutside(before, s.m(), [&](uint32_t a) { return addresses.count(a) != 0; }), 0u);
+  ExpectOnlyChanged(s, before, addresses);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PutText, ::testing::ValuesIn(putCases),
@@ -229,15 +248,8 @@ TEST_P(TextModeText, Cells) {
   ASSERT_EQ(G.Win.MaxCol, 9);
   const std::vector<uint8_t> before = s.m().memory;
   graf::WriteText(t.col, t.row, t.text);
-  const std::string written = t.written;
-  std::set<uint32_t> chars;
-  for (size_t i = 0; i < written.size(); ++i) {
-    const uint32_t a = s.CellAddr(t.screenCol + static_cast<int>(i), t.screenRow);
-    chars.insert(a);
-    EXPECT_EQ(s.m().memory[a], static_cast<uint8_t>(written[i]));
-  }
   // The attributes are the window's, as the clearing left them.
-  EXPECT_EQ(gw::ChangedOutside(before, s.m(), [&](uint32_t a) { return chars.count(a) != 0; }), 0u);
+  ExpectOnlyChanged(s, before, ExpectTextAt(s, t.screenCol, t.screenRow, t.written));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextModeText, ::testing::ValuesIn(textCases),
@@ -334,15 +346,12 @@ TEST_P(TextEdge, NoWrapNoScroll) {
     graf::WriteConsoleText(t.col, t.row, t.text);
   else
     graf::WriteText(t.col, t.row, t.text);
-  std::set<uint32_t> cells;
-  for (size_t i = 0; i < t.written.size(); ++i) {
-    const uint32_t a = s.CellAddr(t.screenCol + static_cast<int>(i), t.screenRow);
-    cells.insert(a);
+  std::set<uint32_t> cells = ExpectTextAt(s, t.screenCol, t.screenRow, t.written);
+  for (const uint32_t a : std::set<uint32_t>(cells)) {
     cells.insert(a + 1);
-    EXPECT_EQ(s.m().memory[a], static_cast<uint8_t>(t.written[i])) << i;
-    EXPECT_EQ(s.m().memory[a + 1], screen::C.MachineAttr) << i;
+    EXPECT_EQ(s.m().memory[a + 1], screen::C.MachineAttr) << "attribute at " << a;
   }
-  EXPECT_EQ(gw::ChangedOutside(before, s.m(), [&](uint32_t a) { return cells.count(a) != 0; }), 0u);
+  ExpectOnlyChanged(s, before, cells);
   EXPECT_EQ(s.m().transcript.substr(transcriptBefore), t.written);
 }
 
