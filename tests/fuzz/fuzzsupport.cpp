@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "graf/fontheader.h"
 #include "machine/files.h"
@@ -38,21 +36,6 @@ void CleanFolder() {
   }
   fs::copy_file(fs::path(FONTS_DIR) / "normal.set", Folder() / "normal.set",
                 fs::copy_options::overwrite_existing, ec);
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-  const outfile::Result r = outfile::WriteWhole(p.string(), bytes);
-  if (r.outcome != outfile::Outcome::Written) {
-    std::fprintf(stderr, "cannot write %s: %s\n", p.c_str(), r.why.c_str());
-    std::abort();
-  }
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool IsTemporary(const fs::path& p) { return outfile::IsTemporaryName(p.filename().string()); }

@@ -18,6 +18,7 @@
 #include "machine/machine.h"
 #include "menu/state.h"
 #include "screen/console.h"
+#include "tests/support/files.h"
 
 namespace fuzzsupport {
 
@@ -26,8 +27,10 @@ namespace fuzzsupport {
 // than those two are removed before each run.
 const std::filesystem::path& Folder();
 void CleanFolder();
-void WriteFile(const std::filesystem::path& p, std::string_view bytes);
-std::string ReadFile(const std::filesystem::path& p);
+// Whole files, as the tests read and write them (a write that fails ends the
+// run).
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // An unfinished save's temporary file (".NAME.tegn-PID-XXXXXX"); a font named
 // with an empty name is the file ".set", not one of these.

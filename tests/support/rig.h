@@ -10,6 +10,7 @@
 
 #include "machine/keynames.h"
 #include "machine/machine.h"
+#include "tests/support/files.h"
 
 namespace testsupport {
 
@@ -23,10 +24,6 @@ struct TempDir {
 };
 
 std::filesystem::path FontsDir();  // the built 8x8font.SET and normal.set
-std::string ReadFile(const std::filesystem::path& p);
-// Writes the file whole through the host-side writer (tools/outfile); throws
-// when it cannot.
-void WriteFile(const std::filesystem::path& p, std::string_view bytes);
 
 struct Rig {
   TempDir dir;

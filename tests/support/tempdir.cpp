@@ -1,11 +1,8 @@
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "tests/support/rig.h"
-#include "tools/outfile/outfile.h"
 
 namespace testsupport {
 
@@ -31,17 +28,5 @@ TempDir::~TempDir() {
 }
 
 fs::path FontsDir() { return FONTS_DIR; }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-  const outfile::Result r = outfile::WriteWhole(p.string(), bytes);
-  if (r.outcome != outfile::Outcome::Written) throw std::runtime_error(p.string() + ": cannot write: " + r.why);
-}
 
 }  // namespace testsupport
