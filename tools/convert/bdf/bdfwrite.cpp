@@ -99,8 +99,9 @@ bool CharsetGives(const std::optional<Encoding>& charset, const Glyph& g) {
   return u && g.unicode.front()[0] == *u;
 }
 
-FontPlan PlanFont(const Font& font, const Settings& s) {
-  FontPlan p;
+// The charset: the font's own where its characters are those its charset
+// gives its codes, else Unicode or its own codes.
+void PlanCharset(FontPlan& p, const Font& font) {
   // A font whose characters are those its charset gives its codes keeps
   // the charset and the codes.
   p.ownCharset = font.charsetCodes || KeepsItsCharset(font);
@@ -120,11 +121,11 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
     p.registry = font.declaredCharset.substr(0, dash);
     p.encoding = dash == std::string::npos ? "" : font.declaredCharset.substr(dash + 1);
   }
-  // A font recoded to Unicode from a charset of its own.
-  const auto declared = PropertyText(font, "CHARSET_REGISTRY");
-  const bool recoded = p.unicode && declared && !IsUnicodeRegistry(*declared);
-  // Every property as it was read, in its place; the line and the charset
-  // are the font's as it is now.
+}
+
+// Every property as it was read, in its place; the line and the charset
+// are the font's as it is now. Returns the names written.
+std::set<std::string> KeepProperties(FontPlan& p, const Font& font, bool recoded) {
   std::set<std::string> have;
   for (const auto& [given, value] : font.properties) {
     const std::string name = WritablePropertyName(given);
@@ -145,8 +146,12 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
     }
     have.insert(name);
   }
-  // What the source does not say is worked out from the glyphs, the SIZE
-  // line and the other properties.
+  return have;
+}
+
+// What the source does not say, worked out from the glyphs, the SIZE line
+// and the other properties; and the SIZE line itself.
+void AddMissingProperties(FontPlan& p, const Font& font, std::set<std::string>& have) {
   const auto number = [&](std::string_view name) -> std::optional<long long> {
     for (const auto& [key, value] : p.properties) {
       if (key == name) return IntegerOf(Trim(value), 1, 1 << 20);
@@ -173,7 +178,11 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
   p.size = font.size.empty() || font.size.find_first_of("\r\n") != std::string::npos
                ? Num(number("POINT_SIZE").value_or(p.pixelSize * 10) / 10) + " " + Num(resX) + " " + Num(resY)
                : font.size;
+}
 
+// The FONT line: the font's X11 name (its charset Unicode's where it was
+// recoded), else its name, else one made from the output's name.
+void NameFont(FontPlan& p, const Font& font, const Settings& s, bool recoded) {
   p.name = font.xlfd.empty() ? font.name : font.xlfd;
   if (recoded && !p.name.empty() && p.name.front() == '-' && std::count(p.name.begin(), p.name.end(), '-') == 14) {
     // An X11 font name ends in its charset, which is Unicode now.
@@ -188,6 +197,17 @@ FontPlan PlanFont(const Font& font, const Settings& s) {
              Num(p.pixelSize * 10) + "-72-72-" + (p.cell ? "c" : "p") + "-" + Num(advance * 10) + "-" +
              Family(p.registry) + "-" + Family(p.encoding);
   }
+}
+
+FontPlan PlanFont(const Font& font, const Settings& s) {
+  FontPlan p;
+  PlanCharset(p, font);
+  // A font recoded to Unicode from a charset of its own.
+  const auto declared = PropertyText(font, "CHARSET_REGISTRY");
+  const bool recoded = p.unicode && declared && !IsUnicodeRegistry(*declared);
+  std::set<std::string> have = KeepProperties(p, font, recoded);
+  AddMissingProperties(p, font, have);
+  NameFont(p, font, s, recoded);
   return p;
 }
 

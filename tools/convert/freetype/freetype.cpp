@@ -272,18 +272,9 @@ Declared DeclaredCharset(FT_Face face) {
   return d;
 }
 
-}  // namespace
-
-Font ReadFreetype(const Source& src, std::optional<int> size) {
-  static const Library library;
-  if (library.error) Fail(ExitIo, "FreeType cannot start: " + ErrorText(library.error));
-  Face f;
-  f.library = library.library;
-  Open(f, src, 0);
-  Choose(f, src, size);
-  FT_Face face = f.face;
-
-  Font font;
+// What the face says of the whole font at the chosen size: its kind, name
+// and line.
+void ReadFaceMetrics(const Source& src, FT_Face face, Font& font) {
   const char* kind = FT_Get_Font_Format(face);
   const bool outlines = FT_IS_SCALABLE(face) && FindStrike(face, face->size->metrics.y_ppem) < 0;
   font.format = std::string(kind ? kind : "font") + " (FreeType, " + Num(face->size->metrics.y_ppem) +
@@ -299,15 +290,32 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
     FailFont(src.name, "the line's ascent " + Num(font.ascent) + " and descent " + Num(font.descent) +
                            " at this size are more than the " + Num(MaxSide) + " pixels a font may have");
   }
+}
 
-  bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
-  if (!unicode && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
+// The character map the glyphs' codes come from: Unicode's where the font
+// has one and declares no charset of its own, else the font's first.
+struct Charmap {
+  bool unicode = false;
+  Declared declared;
+};
+
+Charmap SelectCharmap(FT_Face face) {
+  Charmap m;
+  m.unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+  if (!m.unicode && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
   // A charset the font declares, even where FreeType reads its codes as
   // Unicode (ISO 8859-1, ASCII): the codes stay the charset's.
-  Declared declared = DeclaredCharset(face);
-  if (unicode && !declared.encoding) declared = Declared{};
-  if (!declared.name.empty()) unicode = false;
-  std::map<FT_UInt, std::vector<FT_ULong>> codes;
+  m.declared = DeclaredCharset(face);
+  if (m.unicode && !m.declared.encoding) m.declared = Declared{};
+  if (!m.declared.name.empty()) m.unicode = false;
+  return m;
+}
+
+// Every glyph that a code of the character map reaches, with its codes.
+using GlyphCodes = std::map<FT_UInt, std::vector<FT_ULong>>;
+
+GlyphCodes CodesOf(const Source& src, FT_Face face) {
+  GlyphCodes codes;
   FT_UInt index = 0;
   for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
     codes[index].push_back(c);
@@ -321,69 +329,116 @@ Font ReadFreetype(const Source& src, std::optional<int> size) {
   if (characters > MaxCharacters) {
     FailFont(src.name, Num(characters) + " characters, more than " + CharacterLimitText());
   }
-  font.charset = unicode ? "Unicode (FreeType's character map)" : "the font's own codes";
-  if (!declared.name.empty()) {
+  return codes;
+}
+
+// What the font's codes are: Unicode, a declared charset's (its characters,
+// or none), or bytes of its own.
+void SetCharset(const Source& src, const Charmap& m, const GlyphCodes& codes, Font& font) {
+  font.charset = m.unicode ? "Unicode (FreeType's character map)" : "the font's own codes";
+  if (!m.declared.name.empty()) {
     // The codes are the declared charset's: its characters, or none.
-    font.declaredCharset = declared.name;
+    font.declaredCharset = m.declared.name;
     font.charsetCodes = true;
-    font.encoding = declared.encoding;
-    font.charset = declared.name;
-    if (declared.encoding) {
-      font.charset += std::string(" (mapped as ") + EncodingName(*declared.encoding) + ")";
+    font.encoding = m.declared.encoding;
+    font.charset = m.declared.name;
+    if (m.declared.encoding) {
+      font.charset += std::string(" (mapped as ") + EncodingName(*m.declared.encoding) + ")";
     } else {
       NoteUnmappedCharset(font, src.name);
     }
   } else {
-    font.byteCoded = !unicode && codes.rbegin()->second.back() <= 255 &&
+    font.byteCoded = !m.unicode && codes.rbegin()->second.back() <= 255 &&
                      std::all_of(codes.begin(), codes.end(), [](const auto& c) { return c.second.back() <= 255; });
     if (font.byteCoded) font.charset.clear();
   }
+}
 
-  font.glyphs.reserve(codes.size());
+// The glyph's PostScript name, where the font has them.
+std::string GlyphName(FT_Face face, FT_UInt glyphIndex) {
+  char name[64];
+  if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyphIndex, name, sizeof name) == 0) return name;
+  return "";
+}
+
+// The characters of a glyph's codes: the codes themselves in a Unicode
+// character map, a declared charset's characters of them (each once), or
+// none.
+std::vector<std::u32string> CharactersOf(const Charmap& m, const std::vector<FT_ULong>& chars) {
+  std::vector<std::u32string> out;
+  if (m.unicode) {
+    for (FT_ULong c : chars) out.emplace_back(1, static_cast<char32_t>(c));
+  } else if (m.declared.encoding) {
+    for (FT_ULong c : chars) {
+      const auto u = c <= MaxCode ? CharacterOf(*m.declared.encoding, static_cast<uint32_t>(c)) : std::nullopt;
+      if (u && std::find(out.begin(), out.end(), std::u32string(1, *u)) == out.end()) out.emplace_back(1, *u);
+    }
+  }
+  return out;
+}
+
+// What the glyphs read so far take, against the limits.
+struct GlyphCost {
   std::size_t bytes = 0;
   uint64_t pixels = 0;
+};
+
+// One glyph, rendered one bit a pixel at the chosen size.
+Glyph LoadGlyph(const Source& src, FT_Face face, const Charmap& m, FT_UInt glyphIndex,
+                const std::vector<FT_ULong>& chars, GlyphCost& cost) {
+  const FT_Error e = FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+  if (e) {
+    Glyph named;
+    named.code = static_cast<uint32_t>(chars.front());
+    if (m.unicode) named.unicode.emplace_back(1, static_cast<char32_t>(chars.front()));
+    named.name = GlyphName(face, glyphIndex);
+    FailFont(src.name, "glyph " + Num(glyphIndex) + " (" + GlyphLabel(named) + "): FreeType cannot load it: " +
+                           ErrorText(e));
+  }
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& b = slot->bitmap;
+  if (b.width > MaxSide || b.rows > MaxSide || std::abs(slot->bitmap_left) > MaxSide ||
+      std::abs(slot->bitmap_top) > MaxSide || std::abs(slot->advance.x >> 6) > MaxSide) {
+    FailFont(src.name, "glyph " + Num(glyphIndex) + " is " + Num(b.width) + " x " + Num(b.rows) +
+                           " pixels, more than the " + Num(MaxSide) + " a glyph may have");
+  }
+  cost.bytes += static_cast<std::size_t>(RowBytes(static_cast<int>(b.width))) * b.rows + sizeof(Glyph);
+  cost.pixels += static_cast<uint64_t>(b.width) * b.rows;
+  if (cost.bytes > MaxOutputBytes || cost.pixels > MaxFontPixels) {
+    FailFont(src.name, "the glyphs at this size take more than " + PixelLimitText());
+  }
+  Glyph g;
+  g.code = static_cast<uint32_t>(chars.front());
+  g.unicode = CharactersOf(m, chars);
+  g.name = GlyphName(face, glyphIndex);
+  g.bitmap = BitmapOf(b);
+  g.xoff = slot->bitmap_left;
+  g.yoff = slot->bitmap_top - static_cast<int>(b.rows);
+  g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  return g;
+}
+
+}  // namespace
+
+Font ReadFreetype(const Source& src, std::optional<int> size) {
+  static const Library library;
+  if (library.error) Fail(ExitIo, "FreeType cannot start: " + ErrorText(library.error));
+  Face f;
+  f.library = library.library;
+  Open(f, src, 0);
+  Choose(f, src, size);
+  FT_Face face = f.face;
+
+  Font font;
+  ReadFaceMetrics(src, face, font);
+  const Charmap charmap = SelectCharmap(face);
+  const GlyphCodes codes = CodesOf(src, face);
+  SetCharset(src, charmap, codes, font);
+
+  font.glyphs.reserve(codes.size());
+  GlyphCost cost;
   for (const auto& [glyphIndex, chars] : codes) {
-    const FT_Error e = FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
-    if (e) {
-      Glyph named;
-      named.code = static_cast<uint32_t>(chars.front());
-      if (unicode) named.unicode.emplace_back(1, static_cast<char32_t>(chars.front()));
-      char name[64];
-      if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyphIndex, name, sizeof name) == 0) named.name = name;
-      FailFont(src.name, "glyph " + Num(glyphIndex) + " (" + GlyphLabel(named) + "): FreeType cannot load it: " +
-                             ErrorText(e));
-    }
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& b = slot->bitmap;
-    if (b.width > MaxSide || b.rows > MaxSide || std::abs(slot->bitmap_left) > MaxSide ||
-        std::abs(slot->bitmap_top) > MaxSide || std::abs(slot->advance.x >> 6) > MaxSide) {
-      FailFont(src.name, "glyph " + Num(glyphIndex) + " is " + Num(b.width) + " x " + Num(b.rows) +
-                             " pixels, more than the " + Num(MaxSide) + " a glyph may have");
-    }
-    bytes += static_cast<std::size_t>(RowBytes(static_cast<int>(b.width))) * b.rows + sizeof(Glyph);
-    pixels += static_cast<uint64_t>(b.width) * b.rows;
-    if (bytes > MaxOutputBytes || pixels > MaxFontPixels) {
-      FailFont(src.name, "the glyphs at this size take more than " + PixelLimitText());
-    }
-    Glyph g;
-    g.code = static_cast<uint32_t>(chars.front());
-    if (unicode) {
-      for (FT_ULong c : chars) g.unicode.emplace_back(1, static_cast<char32_t>(c));
-    } else if (declared.encoding) {
-      for (FT_ULong c : chars) {
-        const auto u = c <= MaxCode ? CharacterOf(*declared.encoding, static_cast<uint32_t>(c)) : std::nullopt;
-        if (u && std::find(g.unicode.begin(), g.unicode.end(), std::u32string(1, *u)) == g.unicode.end()) {
-          g.unicode.emplace_back(1, *u);
-        }
-      }
-    }
-    char name[64];
-    if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, glyphIndex, name, sizeof name) == 0) g.name = name;
-    g.bitmap = BitmapOf(b);
-    g.xoff = slot->bitmap_left;
-    g.yoff = slot->bitmap_top - static_cast<int>(b.rows);
-    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    font.glyphs.push_back(std::move(g));
+    font.glyphs.push_back(LoadGlyph(src, face, charmap, glyphIndex, chars, cost));
   }
   if (IsPcf(src.bytes)) {
     ReadPcfProperties(src, font);

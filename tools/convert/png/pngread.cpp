@@ -169,14 +169,14 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr); }
 };
 
-}  // namespace
+// The cell the glyphs stand in: --cell (and --grid), else what the sheet
+// records.
+struct SheetCell {
+  int width = 0, height = 0;
+  bool grid = false;
+};
 
-Font ReadPng(const Source& src, const Settings& s) {
-  if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
-    FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
-  }
-  const SheetTexts texts = CheckChunks(src);
-  // The cell: --cell, else the one the sheet records.
+SheetCell CellOf(const Source& src, const Settings& s, const SheetTexts& texts) {
   std::optional<std::pair<int, int>> cellSize = s.cell;
   bool grid = s.grid;
   if (!cellSize && texts.cell) {
@@ -195,7 +195,109 @@ Font ReadPng(const Source& src, const Settings& s) {
   if (!cellSize) {
     Fail(ExitUsage, src.name + ": reading a PNG sheet needs its cell size: --cell WxH (the sheet does not say)");
   }
-  const int cw = cellSize->first, ch = cellSize->second;
+  return {cellSize->first, cellSize->second, grid};
+}
+
+// Where the cells lie on the sheet and which codes they hold.
+struct SheetPlan {
+  int border = 0;                   // the grid's line, or none
+  uint64_t pitchX = 0, pitchY = 0;  // from one cell to the next
+  uint64_t columns = 0;
+  uint64_t first = 0;  // the first cell's code
+  uint64_t cells = 0;  // the glyphs, from the top left
+};
+
+// The sheet's shape, its cells and codes against the limits.
+SheetPlan PlanCells(const Source& src, const Decoding& d, const SheetCell& cell, const SheetTexts& texts) {
+  SheetPlan p;
+  p.border = cell.grid ? 1 : 0;
+  const int border = p.border, cw = cell.width, ch = cell.height;
+  const uint64_t w = d.width, h = d.height;
+  p.pitchX = static_cast<uint64_t>(cw + border);
+  p.pitchY = static_cast<uint64_t>(ch + border);
+  if (w < p.pitchX + border || h < p.pitchY + border || (w - border) % p.pitchX != 0 ||
+      (h - border) % p.pitchY != 0) {
+    FailAtByte(src, 16,
+               "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " + Num(cw) + " x " +
+                   Num(ch) + " cells" + (cell.grid ? " with a one-pixel grid" : ""));
+  }
+  p.columns = (w - border) / p.pitchX;
+  p.cells = p.columns * ((h - border) / p.pitchY);
+  if (texts.firstCode) {
+    const std::optional<long long> v = WholeNumber(texts.firstCode->first);
+    if (!v || *v > static_cast<long long>(MaxCode)) {
+      FailAtByte(src, texts.firstCode->second,
+                 "the sheet's first-code '" + Shown(texts.firstCode->first) + "' is not a code");
+    }
+    p.first = static_cast<uint64_t>(*v);
+  }
+  if (texts.glyphCount) {
+    const std::optional<long long> v = WholeNumber(texts.glyphCount->first);
+    if (!v || static_cast<uint64_t>(*v) > p.cells) {
+      FailAtByte(src, texts.glyphCount->second,
+                 "the sheet's glyph-count '" + Shown(texts.glyphCount->first) + "' is more than its " +
+                     Num(p.cells) + " cells");
+    }
+    p.cells = static_cast<uint64_t>(*v);
+  }
+  if (p.first + p.cells > uint64_t{MaxCode} + 1) FailAtByte(src, 0, "the sheet's codes run past 2147483647");
+  if (p.cells > MaxGlyphs) {
+    FailAtByte(src, 16,
+               "the sheet's " + Num(p.cells) + " cells of " + Num(cw) + " x " + Num(ch) + " pixels are more than " +
+                   GlyphLimitText());
+  }
+  return p;
+}
+
+// What the decoded pixels would take, checked before they are decoded.
+void CheckDecodedSize(const Source& src, const Decoding& d) {
+  const uint64_t w = d.width, h = d.height;
+  if (DecodedBytes(d) > MaxSheetBytes) {
+    FailAtByte(src, 16,
+               "the sheet of " + Num(w) + " x " + Num(h) + " pixels would take " + Num(DecodedBytes(d)) +
+                   " bytes decoded, more than the " + Num(MaxSheetBytes) + " a sheet may take");
+  }
+  // Deflate packs at most about 1032 bytes into one: a sheet larger than its
+  // file could unpack to is damaged.
+  const uint64_t packed = static_cast<uint64_t>(w) * h * png_get_bit_depth(d.png, d.info) *
+                          png_get_channels(d.png, d.info) / 8;
+  if (packed > static_cast<uint64_t>(src.bytes.size()) * 1032 + 65536) {
+    FailAtByte(src, 16, "the sheet of " + Num(w) + " x " + Num(h) + " pixels is larger than its file could hold");
+  }
+}
+
+// The glyphs of the cells: a pixel is set where it is dark and opaque.
+void CutCells(Font& font, const Decoding& d, const SheetCell& cell, const SheetPlan& p) {
+  const int cw = cell.width, ch = cell.height;
+  font.glyphs.resize(static_cast<std::size_t>(p.cells));
+  const std::size_t stride = static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.channels);
+  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
+    Glyph& g = font.glyphs[i];
+    g.code = static_cast<uint32_t>(p.first + i);
+    g.bitmap = MakeBitmap(cw, ch);
+    const std::size_t x0 =
+        static_cast<std::size_t>(p.border) + (i % p.columns) * static_cast<std::size_t>(p.pitchX);
+    const std::size_t y0 =
+        static_cast<std::size_t>(p.border) + (i / p.columns) * static_cast<std::size_t>(p.pitchY);
+    for (int y = 0; y < ch; ++y) {
+      const uint8_t* row = d.pixels->data() + (y0 + static_cast<std::size_t>(y)) * stride;
+      for (int x = 0; x < cw; ++x) {
+        const uint8_t* px = row + (x0 + static_cast<std::size_t>(x)) * static_cast<std::size_t>(d.channels);
+        const bool opaque = d.channels < 2 || px[1] >= 128;
+        if (opaque && px[0] < 128) SetPixel(g.bitmap, x, y);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Font ReadPng(const Source& src, const Settings& s) {
+  if (src.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(src.bytes.data()), 0, 8) != 0) {
+    FailAtByte(src, 0, "not a PNG file: it does not start with the PNG signature");
+  }
+  const SheetTexts texts = CheckChunks(src);
+  const SheetCell cell = CellOf(src, s, texts);
   std::vector<uint8_t> pixels;
   std::vector<png_bytep> rows;
   Decoding d;
@@ -211,78 +313,15 @@ Font ReadPng(const Source& src, const Settings& s) {
 
   // The sheet's shape, its cells and what the decoded pixels would take,
   // all checked before they are decoded.
-  const int border = grid ? 1 : 0;
-  const uint64_t w = d.width, h = d.height;
-  const uint64_t pitchX = static_cast<uint64_t>(cw + border), pitchY = static_cast<uint64_t>(ch + border);
-  if (w < pitchX + border || h < pitchY + border || (w - border) % pitchX != 0 ||
-      (h - border) % pitchY != 0) {
-    FailAtByte(src, 16,
-               "the sheet is " + Num(w) + " x " + Num(h) + " pixels, not a whole number of " + Num(cw) + " x " +
-                   Num(ch) + " cells" + (grid ? " with a one-pixel grid" : ""));
-  }
-  const uint64_t columns = (w - border) / pitchX, sheetRows = (h - border) / pitchY;
-  uint64_t cells = columns * sheetRows;
-  uint64_t first = 0;
-  if (texts.firstCode) {
-    const std::optional<long long> v = WholeNumber(texts.firstCode->first);
-    if (!v || *v > static_cast<long long>(MaxCode)) {
-      FailAtByte(src, texts.firstCode->second,
-                 "the sheet's first-code '" + Shown(texts.firstCode->first) + "' is not a code");
-    }
-    first = static_cast<uint64_t>(*v);
-  }
-  if (texts.glyphCount) {
-    const std::optional<long long> v = WholeNumber(texts.glyphCount->first);
-    if (!v || static_cast<uint64_t>(*v) > cells) {
-      FailAtByte(src, texts.glyphCount->second,
-                 "the sheet's glyph-count '" + Shown(texts.glyphCount->first) + "' is more than its " +
-                     Num(cells) + " cells");
-    }
-    cells = static_cast<uint64_t>(*v);
-  }
-  if (first + cells > uint64_t{MaxCode} + 1) FailAtByte(src, 0, "the sheet's codes run past 2147483647");
-  if (cells > MaxGlyphs) {
-    FailAtByte(src, 16,
-               "the sheet's " + Num(cells) + " cells of " + Num(cw) + " x " + Num(ch) + " pixels are more than " +
-                   GlyphLimitText());
-  }
-  if (DecodedBytes(d) > MaxSheetBytes) {
-    FailAtByte(src, 16,
-               "the sheet of " + Num(w) + " x " + Num(h) + " pixels would take " + Num(DecodedBytes(d)) +
-                   " bytes decoded, more than the " + Num(MaxSheetBytes) + " a sheet may take");
-  }
-  // Deflate packs at most about 1032 bytes into one: a sheet larger than its
-  // file could unpack to is damaged.
-  const uint64_t packed = static_cast<uint64_t>(w) * h * png_get_bit_depth(d.png, d.info) *
-                          png_get_channels(d.png, d.info) / 8;
-  if (packed > static_cast<uint64_t>(src.bytes.size()) * 1032 + 65536) {
-    FailAtByte(src, 16, "the sheet of " + Num(w) + " x " + Num(h) + " pixels is larger than its file could hold");
-  }
+  const SheetPlan plan = PlanCells(src, d, cell, texts);
+  CheckDecodedSize(src, d);
   if (!DecodePixels(d)) FailAtByte(src, d.readAt, std::string("bad PNG data: ") + d.error.text);
 
   Font font;
   font.format = "PNG sheet";
-  font.byteCoded = first + cells <= 256;
+  font.byteCoded = plan.first + plan.cells <= 256;
   font.baselineGuessed = true;
-  font.glyphs.resize(static_cast<std::size_t>(cells));
-  const std::size_t stride = static_cast<std::size_t>(w) * static_cast<std::size_t>(d.channels);
-  for (std::size_t i = 0; i < font.glyphs.size(); ++i) {
-    Glyph& g = font.glyphs[i];
-    g.code = static_cast<uint32_t>(first + i);
-    g.bitmap = MakeBitmap(cw, ch);
-    const std::size_t x0 =
-        static_cast<std::size_t>(border) + (i % columns) * static_cast<std::size_t>(pitchX);
-    const std::size_t y0 =
-        static_cast<std::size_t>(border) + (i / columns) * static_cast<std::size_t>(pitchY);
-    for (int y = 0; y < ch; ++y) {
-      const uint8_t* row = pixels.data() + (y0 + static_cast<std::size_t>(y)) * stride;
-      for (int x = 0; x < cw; ++x) {
-        const uint8_t* p = row + (x0 + static_cast<std::size_t>(x)) * static_cast<std::size_t>(d.channels);
-        const bool opaque = d.channels < 2 || p[1] >= 128;
-        if (opaque && p[0] < 128) SetPixel(g.bitmap, x, y);
-      }
-    }
-  }
+  CutCells(font, d, cell, plan);
   if (texts.encoding) SheetCharacters(font, src, texts.encoding->first);
   return font;
 }

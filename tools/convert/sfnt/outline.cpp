@@ -52,6 +52,63 @@ constexpr std::array<uint8_t, 256> BitCounts = [] {
   return counts;
 }();
 
+// The room a glyph's record is built in, kept from glyph to glyph.
+struct RecordRoom {
+  std::string flags, xs, ys;
+};
+
+// A glyph's contours as its 'glyf' record, appended to t: the grid corners
+// in font units, x from the origin and y up from the baseline. Returns the
+// glyph's extent.
+Extent AppendRecord(std::string& t, const Layout& l, const Glyph& g, const Contours& c, RecordRoom& room) {
+  auto fx = [&](int x) { return Units(l, g.xoff + x); };
+  auto fy = [&](int y) { return Units(l, g.yoff + g.bitmap.height - y); };
+  Extent e;
+  e.empty = false;
+  e.xMin = e.yMin = 1 << 30;
+  e.xMax = e.yMax = -(1 << 30);
+  for (const auto& [x, y] : c.points) {
+    e.xMin = std::min(e.xMin, fx(x));
+    e.xMax = std::max(e.xMax, fx(x));
+    e.yMin = std::min(e.yMin, fy(y));
+    e.yMax = std::max(e.yMax, fy(y));
+  }
+  I16(t, static_cast<int>(c.ends.size()));
+  I16(t, e.xMin);
+  I16(t, e.yMin);
+  I16(t, e.xMax);
+  I16(t, e.yMax);
+  for (std::size_t end : c.ends) U16(t, static_cast<uint32_t>(end - 1));
+  U16(t, 0);  // no instructions
+  room.flags.clear();
+  room.xs.clear();
+  room.ys.clear();
+  int px = 0, py = 0;
+  for (const auto& [x, y] : c.points) {
+    const auto f = static_cast<uint8_t>(OnCurve | Step(room.xs, fx(x) - px, XShort, XSameOrPositive) |
+                                        Step(room.ys, fy(y) - py, YShort, YSameOrPositive));
+    U8(room.flags, f);
+    px = fx(x);
+    py = fy(y);
+  }
+  t += room.flags;
+  t += room.xs;
+  t += room.ys;
+  return e;
+}
+
+// No glyph has an outline: .notdef gets a record of no contours, as a
+// 'glyf' of no bytes is a font of bitmaps alone to FreeType and wrong to
+// the sanitisers.
+void GiveNotdefARecord(Outlines& o, const Layout& l) {
+  I16(o.glyf, 0);
+  for (int i = 0; i < 4; ++i) I16(o.glyf, 0);
+  U16(o.glyf, 0);  // no instructions
+  o.loca.clear();
+  U32(o.loca, 0);
+  for (std::size_t i = 0; i < l.glyphs.size(); ++i) U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
+}
+
 }  // namespace
 
 void TracePixels(const Bitmap& b, Contours& out) {
@@ -192,7 +249,7 @@ Outlines OutlinesOf(const Layout& l, const OutlinePlan& plan) {
   o.extents.resize(l.glyphs.size());
   o.glyf.reserve(plan.reserveGlyfBytes);
   Contours c;
-  std::string flags, xs, ys;
+  RecordRoom room;
   for (std::size_t i = 0; i < l.glyphs.size(); ++i) {
     U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
     const Glyph* g = l.glyphs[i];
@@ -212,43 +269,10 @@ Outlines OutlinesOf(const Layout& l, const OutlinePlan& plan) {
       o.strikeOnly.push_back(i);
       continue;
     }
-    // Grid corners to font units: x from the origin, y up from the baseline.
-    auto fx = [&](int x) { return Units(l, g->xoff + x); };
-    auto fy = [&](int y) { return Units(l, g->yoff + g->bitmap.height - y); };
-    Extent& e = o.extents[i];
-    e.empty = false;
-    e.xMin = e.yMin = 1 << 30;
-    e.xMax = e.yMax = -(1 << 30);
-    for (const auto& [x, y] : c.points) {
-      e.xMin = std::min(e.xMin, fx(x));
-      e.xMax = std::max(e.xMax, fx(x));
-      e.yMin = std::min(e.yMin, fy(y));
-      e.yMax = std::max(e.yMax, fy(y));
-    }
     o.maxPoints = std::max(o.maxPoints, static_cast<int>(c.points.size()));
     o.maxContours = std::max(o.maxContours, static_cast<int>(c.ends.size()));
     std::string& t = o.glyf;
-    I16(t, static_cast<int>(c.ends.size()));
-    I16(t, e.xMin);
-    I16(t, e.yMin);
-    I16(t, e.xMax);
-    I16(t, e.yMax);
-    for (std::size_t end : c.ends) U16(t, static_cast<uint32_t>(end - 1));
-    U16(t, 0);  // no instructions
-    flags.clear();
-    xs.clear();
-    ys.clear();
-    int px = 0, py = 0;
-    for (const auto& [x, y] : c.points) {
-      const auto f = static_cast<uint8_t>(OnCurve | Step(xs, fx(x) - px, XShort, XSameOrPositive) |
-                                          Step(ys, fy(y) - py, YShort, YSameOrPositive));
-      U8(flags, f);
-      px = fx(x);
-      py = fy(y);
-    }
-    t += flags;
-    t += xs;
-    t += ys;
+    o.extents[i] = AppendRecord(t, l, *g, c, room);
     while (t.size() % 4) t.push_back('\0');
     if (t.size() > plan.mostGlyfBytes) {
       FailFont(l.output, "TrueType of the font would take more than " + OutputLimitText() + " (its outlines " +
@@ -256,17 +280,7 @@ Outlines OutlinesOf(const Layout& l, const OutlinePlan& plan) {
     }
   }
   U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
-  if (o.glyf.empty()) {
-    // No glyph has an outline: .notdef gets a record of no contours, as a
-    // 'glyf' of no bytes is a font of bitmaps alone to FreeType and wrong
-    // to the sanitisers.
-    I16(o.glyf, 0);
-    for (int i = 0; i < 4; ++i) I16(o.glyf, 0);
-    U16(o.glyf, 0);  // no instructions
-    o.loca.clear();
-    U32(o.loca, 0);
-    for (std::size_t i = 0; i < l.glyphs.size(); ++i) U32(o.loca, static_cast<uint32_t>(o.glyf.size()));
-  }
+  if (o.glyf.empty()) GiveNotdefARecord(o, l);
   return o;
 }
 

@@ -497,28 +497,9 @@ std::string Cmap(const Layout& l) {
   return t + bmp + all;
 }
 
-}  // namespace
-
-int Advance(const Layout& l, std::size_t glyph) {
-  return l.glyphs[glyph] ? l.glyphs[glyph]->advance : l.notdefAdvance;
-}
-
-Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>& notes) {
-  Layout l;
-  l.font = &font;
-  l.output = o.output;
-  l.ppem = font.ascent + font.descent;
-  if (l.ppem <= 0) {
-    FailFont(o.output, "the font has no height: ascent " + Num(font.ascent) + " and descent " +
-                           Num(font.descent) + " make its pixel size");
-  }
-  if (font.glyphs.size() >= static_cast<std::size_t>(MaxGlyphs)) {
-    FailFont(o.output, Num(static_cast<long long>(font.glyphs.size())) + " glyphs; a font file holds at most " +
-                           Num(MaxGlyphs - 1) + " besides .notdef");
-  }
-  if (l.ppem > 16384) {
-    FailFont(o.output, "a pixel size of " + Num(l.ppem) + " is more than the 16384 units an em may have");
-  }
+// The glyph order (.notdef first), the union of the glyphs' boxes, the
+// font units a pixel takes and .notdef's advance.
+void PlaceGlyphs(Layout& l, const Font& font, const SfntOptions& o) {
   l.glyphs.push_back(nullptr);
   std::map<int, int> advances;
   bool anyBox = false;
@@ -552,7 +533,11 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
   l.notdefAdvance = std::max_element(advances.begin(), advances.end(), [](const auto& a, const auto& b) {
                       return a.second < b.second;
                     })->first;
+}
 
+// The glyphs' PostScript names, each once (a repeated name gets ".1",
+// ".2" ...), or none when 'post' cannot hold them all.
+void NameGlyphs(Layout& l, const Font& font, const SfntOptions& o, std::vector<std::string>& notes) {
   std::map<std::string, int> taken = {{".notdef", 1}};
   if (font.glyphs.size() > MaxGlyphNames) {
     notes.push_back(o.output + ": " + Num(font.glyphs.size()) + " glyphs are more than the " +
@@ -572,7 +557,11 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
     }
     l.names.push_back(name);
   }
+}
 
+// The character map: each glyph's characters (its code, where the font
+// names none), and whether format 4 holds the first plane's.
+void MapCharacters(Layout& l, const Font& font, const SfntOptions& o, std::vector<std::string>& notes) {
   std::map<char32_t, uint16_t> characters;
   const bool unicode = CarriesUnicode(font);
   std::size_t unmappable = 0;
@@ -606,6 +595,33 @@ Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>
     notes.push_back(o.output + ": " + Num(static_cast<long long>(unmappable)) +
                     " glyphs stand for no character; they are in the font but no character selects them");
   }
+}
+
+}  // namespace
+
+int Advance(const Layout& l, std::size_t glyph) {
+  return l.glyphs[glyph] ? l.glyphs[glyph]->advance : l.notdefAdvance;
+}
+
+Layout LayoutOf(const Font& font, const SfntOptions& o, std::vector<std::string>& notes) {
+  Layout l;
+  l.font = &font;
+  l.output = o.output;
+  l.ppem = font.ascent + font.descent;
+  if (l.ppem <= 0) {
+    FailFont(o.output, "the font has no height: ascent " + Num(font.ascent) + " and descent " +
+                           Num(font.descent) + " make its pixel size");
+  }
+  if (font.glyphs.size() >= static_cast<std::size_t>(MaxGlyphs)) {
+    FailFont(o.output, Num(static_cast<long long>(font.glyphs.size())) + " glyphs; a font file holds at most " +
+                           Num(MaxGlyphs - 1) + " besides .notdef");
+  }
+  if (l.ppem > 16384) {
+    FailFont(o.output, "a pixel size of " + Num(l.ppem) + " is more than the 16384 units an em may have");
+  }
+  PlaceGlyphs(l, font, o);
+  NameGlyphs(l, font, o, notes);
+  MapCharacters(l, font, o, notes);
   l.naming = NamingOf(font, o.family, o.output, notes);
   l.family = l.naming.family;
   l.psName = l.naming.postscript;
