@@ -211,7 +211,7 @@ const std::vector<RefusedCase>& RefusedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchRefused, ::testing::ValuesIn(RefusedCases()),
-                         [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // Bad data (65), a missing input (66) and a read-only output (73) among good
 // inputs: each gets its line, the good ones are written, the status is the

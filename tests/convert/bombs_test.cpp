@@ -233,16 +233,13 @@ TEST_P(Bombs, AreRefusedWithStatus65WithinBoundedMemoryAndTime) {
   EXPECT_LE(o.peakBytes, MemoryBound);
   EXPECT_LE(o.cpuSeconds, SecondsBound);
 #endif
-  EXPECT_EQ(o.status, 65) << o.err;
-  EXPECT_NE(o.err.find(b.expect), std::string::npos) << o.err;
-  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  EXPECT_FALSE(fs::exists(dir.path / b.out));
+  ExpectRefused(o, 65, b.expect, dir.path / b.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Bombs, ::testing::ValuesIn(AllBombs()),
-                         [](const ::testing::TestParamInfo<Bomb>& p) { return std::string(p.param.name); });
+                         CaseName());
 INSTANTIATE_TEST_SUITE_P(Writers, Bombs, ::testing::ValuesIn(WriterBombs()),
-                         [](const ::testing::TestParamInfo<Bomb>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace converttest

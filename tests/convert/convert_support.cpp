@@ -88,6 +88,21 @@ Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& a
   return Spawn(dir, TEGN_CONVERT_PATH, args, limits);
 }
 
+std::string ConvertAll(const fs::path& dir, const std::string& to, const std::string& out,
+                       const std::vector<std::string>& inputs) {
+  std::vector<std::string> args = {"--to", to, "--out-dir", out};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  const Outcome o = RunConvert(dir, args);
+  return o.status == 0 ? "" : "status " + std::to_string(o.status) + ": " + o.err;
+}
+
+void ExpectRefused(const Outcome& o, int status, const std::string& says, const fs::path& output) {
+  EXPECT_EQ(o.status, status) << o.err;
+  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  EXPECT_NE(o.err.find(says), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(output)) << output;
+}
+
 Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
   return Spawn(dir, program, args, Limits{});
 }

@@ -2,6 +2,8 @@
 // files in a temporary folder, and reading fonts back through its library.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,23 @@ Outcome RunConvert(const fs::path& dir, const std::vector<std::string>& args,
 // The same with the bytes as its standard input (otherwise it is empty).
 Outcome RunConvertWithInput(const fs::path& dir, const std::vector<std::string>& args, const std::string& input);
 Outcome RunConvertLimited(const fs::path& dir, const std::vector<std::string>& args, const Limits& limits);
+
+// Converts every input to the format `to` into the folder out (--out-dir),
+// in dir: "" when that succeeds, else the status and what the tool said.
+std::string ConvertAll(const fs::path& dir, const std::string& to, const std::string& out,
+                       const std::vector<std::string>& inputs);
+
+// A refused conversion: the status, one line that says `says`, and no
+// output file.
+void ExpectRefused(const Outcome& o, int status, const std::string& says, const fs::path& output);
+
+// The name a table's case gives its test: its `name`.
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
 
 // Runs another program the same way; its status, or -1 when it could not run.
 Outcome RunProgram(const fs::path& dir, const std::string& program, const std::vector<std::string>& args);

@@ -221,7 +221,7 @@ TEST_P(BadInput, OneLineStatus65AndNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // A command line the tool cannot follow: status 64 with a one-line reason.
 struct UsageCase {
@@ -280,7 +280,7 @@ TEST_P(Usage, Status64AndNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Usage, ::testing::ValuesIn(UsageCases),
-                         [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 TEST(Output, MissingInputIsStatus66) {
   testsupport::TempDir dir;

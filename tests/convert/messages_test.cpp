@@ -69,7 +69,7 @@ TEST_P(Repeats, TheFirstGlyphKeepsTheCodeAndTheNoteSaysWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(RepeatCases()),
-                         [](const ::testing::TestParamInfo<RepeatCase>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 TEST(Repeats, ManyAreNotedByPlaceAFewTimesThenCounted) {
   testsupport::TempDir dir;
@@ -160,7 +160,7 @@ TEST_P(Refused, OneLineStatus65) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(RefusedCases()),
-                         [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // A glyph with height but no width (PCF fonts have them, and FreeType reads
 // them so): the BDF written of it reads back, the glyph blank.

@@ -95,16 +95,10 @@ TEST_P(X11FontProperties, EveryPcfFontToBdfHasPcf2bdfsHeaderAndBdfAndYaffKeepIt)
       dir.path, "sh",
       {"-c", "for f in pcf/*.pcf; do b=${f#pcf/}; pcf2bdf -o \"ref/${b%.pcf}.bdf\" \"$f\" || exit 1; done"});
   ASSERT_EQ(made.status, 0) << made.err;
-  auto batch = [&](const char* to, const char* out, const std::vector<std::string>& in) {
-    std::vector<std::string> args = {"--to", to, "--out-dir", out};
-    args.insert(args.end(), in.begin(), in.end());
-    const Outcome o = RunConvert(dir.path, args);
-    ASSERT_EQ(o.status, 0) << o.err;
-  };
-  batch("bdf", "ours", files);
-  batch("bdf", "bdf", refs);
-  batch("yaff", "yaff", refs);
-  batch("bdf", "back", yaffs);
+  ASSERT_EQ(ConvertAll(dir.path, "bdf", "ours", files), "");
+  ASSERT_EQ(ConvertAll(dir.path, "bdf", "bdf", refs), "");
+  ASSERT_EQ(ConvertAll(dir.path, "yaff", "yaff", refs), "");
+  ASSERT_EQ(ConvertAll(dir.path, "bdf", "back", yaffs), "");
   std::size_t exact = 0, properties = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
@@ -207,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"FONT f", "SIZE 7 72 100", "FONT_ASCENT 2", "FONT_DESCENT 0", "PIXEL_SIZE 10",
                       "RESOLUTION_Y 100", "POINT_SIZE 72", "RESOLUTION_X 72", "SPACING \"C\"",
                       "CHARSET_REGISTRY \"ISO10646\"", "CHARSET_ENCODING \"1\"", "DEFAULT_CHAR 32"}}),
-    [](const ::testing::TestParamInfo<ComputedCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // Properties unknown to any program, odd values, comments and a font of a
 // charset of its own (its codes and charset stay) go through BDF and

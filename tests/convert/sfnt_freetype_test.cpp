@@ -267,10 +267,7 @@ TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
     GTEST_SKIP() << "fonts-dejavu-core is not installed";
   }
   const Outcome o = RunConvert(dir.path, r.args);
-  EXPECT_EQ(o.status, r.status) << o.err;
-  EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-  EXPECT_NE(o.err.find(r.says), std::string::npos) << o.err;
-  EXPECT_FALSE(fs::exists(dir.path / "out.set"));
+  ExpectRefused(o, r.status, r.says, dir.path / "out.set");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "the file is cut short"},
                       Refusal{"GlyphFreetypeCannotLoad", {"--size", "24", "broken.ttf", "out.set"}, 65,
                               "broken.ttf: glyph 34 (U+0041 'A'): FreeType cannot load it: a table or glyph larger than FreeType takes"}),
-    [](const ::testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace converttest

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PixelOutlines,
                                            Shape{"Diagonal", {"#.", ".#"}, {2, 2}, 2},
                                            Shape{"Checks", {"#.#.#.#.#", ".#.#.#.#.", "#.#.#.#.#"}, std::vector<long>(14, 2), 14},
                                            Shape{"Blank", {"...", "..."}, {}, 0}),
-                         [](const ::testing::TestParamInfo<Shape>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // The outline's size counted from the pixels is the traced one's, for
 // bitmaps of every width around the byte boundaries and every density: the
@@ -256,6 +256,22 @@ std::string FontTools(const fs::path& dir, const std::vector<fs::path>& files) {
 bool HaveFontTools() {
   testsupport::TempDir dir;
   return RunProgram(dir.path, DebianPython, {"-c", "import fontTools"}).status == 0;
+}
+
+// The other projects' checkers on written .ttf and .otb files, where they
+// are installed: the sanitiser passes every .ttf and answers BitmapOnly for
+// every .otb, and fontTools reads them all.
+void ExpectTheCheckersPass(const fs::path& dir, const std::vector<fs::path>& files) {
+  if (files.empty()) return;
+  if (ProgramExists("ots-sanitize")) {
+    const std::vector<std::string> said = Sanitiser(dir, files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(said[i], files[i].extension() == ".otb" ? BitmapOnly : "") << files[i];
+    }
+  }
+  if (HaveFontTools()) {
+    EXPECT_EQ(FontTools(dir, files), "");
+  }
 }
 
 // A 36 x 36 font of codes 32 to 126, pixels of a pattern.
@@ -700,10 +716,7 @@ TEST_P(SfntBigGlyphs, ComeBackPixelForPixelOrAreRefusedWithOneLine) {
 
   const Outcome ttf = RunConvert(dir.path, {"big.bdf", "big.ttf"});
   if (b.ttfRefused) {
-    EXPECT_EQ(ttf.status, 65) << ttf.err;
-    EXPECT_EQ(std::count(ttf.err.begin(), ttf.err.end(), '\n'), 1) << ttf.err;
-    EXPECT_NE(ttf.err.find(b.ttfSays), std::string::npos) << ttf.err;
-    EXPECT_FALSE(fs::exists(dir.path / "big.ttf"));
+    ExpectRefused(ttf, 65, b.ttfSays, dir.path / "big.ttf");
   } else {
     ASSERT_EQ(ttf.status, 0) << ttf.err;
     if (b.ttfSays) {
@@ -722,24 +735,14 @@ TEST_P(SfntBigGlyphs, ComeBackPixelForPixelOrAreRefusedWithOneLine) {
 
   const Outcome otb = RunConvert(dir.path, {"big.bdf", "big.otb"});
   if (b.otbRefusal) {
-    EXPECT_EQ(otb.status, 65) << otb.err;
-    EXPECT_EQ(std::count(otb.err.begin(), otb.err.end(), '\n'), 1) << otb.err;
-    EXPECT_NE(otb.err.find(b.otbRefusal), std::string::npos) << otb.err;
-    EXPECT_FALSE(fs::exists(dir.path / "big.otb"));
+    ExpectRefused(otb, 65, b.otbRefusal, dir.path / "big.otb");
   } else {
     ASSERT_EQ(otb.status, 0) << otb.err;
     EXPECT_EQ(Disagreement(lib.ft, ReadBytes(dir.path / "big.otb"), src, Way::Strike, 1), "") << "the .otb";
     written.push_back(dir.path / "big.otb");
   }
 
-  if (ProgramExists("ots-sanitize")) {
-    for (const fs::path& f : written) {
-      EXPECT_EQ(Sanitiser(dir.path, f), f.extension() == ".otb" ? BitmapOnly : "") << f;
-    }
-  }
-  if (!written.empty() && HaveFontTools()) {
-    EXPECT_EQ(FontTools(dir.path, written), "");
-  }
+  ExpectTheCheckersPass(dir.path, written);
 }
 
 constexpr const char* BeyondStrike = "no bitmap strike can hold it: a strike of ";
@@ -768,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(
                   StrikeMetrics, {}, false},
         BigGlyphs{"Frame512", 512, {Drawing::Frame, Drawing::Frame}, "big.ttf: no bitmap strike, only outlines",
                   false, StrikeMetrics, {}, false}),
-    [](const ::testing::TestParamInfo<BigGlyphs>& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace converttest
@@ -823,13 +826,7 @@ TEST(SfntManyGlyphs, The65534GlyphsOfAFullFontComeBackAndReadWithoutAWarning) {
   EXPECT_FALSE(FT_HAS_GLYPH_NAMES(face.face));
   // The last glyph, beyond the first plane, is reached by its character.
   EXPECT_EQ(FT_Get_Char_Index(face.face, 0x1081F), 65534u);
-  if (ProgramExists("ots-sanitize")) {
-    EXPECT_EQ(Sanitiser(dir.path, files[0]), "");
-    EXPECT_EQ(Sanitiser(dir.path, files[1]), BitmapOnly);
-  }
-  if (HaveFontTools()) {
-    EXPECT_EQ(FontTools(dir.path, files), "");
-  }
+  ExpectTheCheckersPass(dir.path, files);
 }
 
 // Characters that run apart too often for a character map of format 4
@@ -857,13 +854,7 @@ TEST(SfntManyGlyphs, CharactersBeyondWhatFormat4HoldsAreMappedByFormat12) {
     EXPECT_EQ(unreached, 0u) << out;
     EXPECT_EQ(FT_Get_Char_Index(face.face, 0x101), 0u) << out;
   }
-  if (ProgramExists("ots-sanitize")) {
-    EXPECT_EQ(Sanitiser(dir.path, files[0]), "");
-    EXPECT_EQ(Sanitiser(dir.path, files[1]), BitmapOnly);
-  }
-  if (HaveFontTools()) {
-    EXPECT_EQ(FontTools(dir.path, files), "");
-  }
+  ExpectTheCheckersPass(dir.path, files);
 }
 
 // Up to 32510 glyphs every glyph is named by the 'post' table, the last

@@ -174,15 +174,9 @@ TEST(X11FontNames, OneFontOfEveryStyleToTrueTypeSaysWhatItsPropertiesSayAndBack)
     ttfs.push_back("ttf/" + stem + ".ttf");
   }
   for (const char* sub : {"bdf", "ttf", "back"}) fs::create_directories(dir.path / sub);
-  auto batch = [&](const char* to, const char* out, const std::vector<std::string>& in) {
-    std::vector<std::string> args = {"--to", to, "--out-dir", out};
-    args.insert(args.end(), in.begin(), in.end());
-    const Outcome o = RunConvert(dir.path, args);
-    ASSERT_EQ(o.status, 0) << o.err;
-  };
-  batch("bdf", "bdf", inputs);
-  batch("ttf", "ttf", bdfs);
-  batch("bdf", "back", ttfs);
+  ASSERT_EQ(ConvertAll(dir.path, "bdf", "bdf", inputs), "");
+  ASSERT_EQ(ConvertAll(dir.path, "ttf", "ttf", bdfs), "");
+  ASSERT_EQ(ConvertAll(dir.path, "bdf", "back", ttfs), "");
   const std::map<std::string, Fields> sfnt = SfntFields(dir.path, ttfs);
   std::set<std::string> styles;
   for (std::size_t i = 0; i < bdfs.size(); ++i) {
@@ -268,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "FAMILY_NAME \"Hand\"\nWEIGHT_NAME \"Bold\"\nFULL_NAME \"Hand Bold\"\nCOPYRIGHT \"(c) me\"\n",
                   {"--name", "Other Hand"},
                   "Other Hand"}),
-    [](const ::testing::TestParamInfo<StyleCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace converttest

@@ -102,44 +102,44 @@ std::vector<const Glyph*> Present(std::span<const Glyph* const> places) {
   return present;
 }
 
-Cell CellOf(const Font& font, const std::vector<const Glyph*>& glyphs) {
-  // Every bound is within a few times MaxSide, so int sums cannot overflow.
-  int left = 0, right = 0, bottom = -font.descent, top = font.ascent;
-  const Glyph* leftmost = nullptr;
-  const Glyph* rightmost = nullptr;
-  const Glyph* lowest = nullptr;
-  const Glyph* highest = nullptr;
-  for (const Glyph* g : glyphs) {
-    if (HasBox(*g)) {
-      if (g->xoff < left) {
-        left = g->xoff;
-        leftmost = g;
-      }
-      if (g->xoff + g->bitmap.width > right) {
-        right = g->xoff + g->bitmap.width;
-        rightmost = g;
-      }
-      if (g->yoff < bottom) {
-        bottom = g->yoff;
-        lowest = g;
-      }
-      if (g->yoff + g->bitmap.height > top) {
-        top = g->yoff + g->bitmap.height;
-        highest = g;
-      }
-    }
-    if (g->advance > right) {
-      right = g->advance;
-      rightmost = g;
+namespace {
+
+// How far the cell reaches on one side, and the glyph that reaches there
+// (null while the line alone does).
+struct Edge {
+  int at = 0;
+  const Glyph* glyph = nullptr;
+  // Moves the edge out to v where v lies beyond it: below it for a lower
+  // edge, above for an upper one.
+  void Reach(int v, bool lower, const Glyph* g) {
+    if (lower ? v < at : v > at) {
+      at = v;
+      glyph = g;
     }
   }
+};
+
+}  // namespace
+
+Cell CellOf(const Font& font, const std::vector<const Glyph*>& glyphs) {
+  // Every bound is within a few times MaxSide, so int sums cannot overflow.
+  Edge left{0}, right{0}, bottom{-font.descent}, top{font.ascent};
+  for (const Glyph* g : glyphs) {
+    if (HasBox(*g)) {
+      left.Reach(g->xoff, true, g);
+      right.Reach(g->xoff + g->bitmap.width, false, g);
+      bottom.Reach(g->yoff, true, g);
+      top.Reach(g->yoff + g->bitmap.height, false, g);
+    }
+    right.Reach(g->advance, false, g);
+  }
   Cell c;
-  c.width = right - left;
-  c.height = top - bottom;
-  c.left = left;
-  c.bottom = bottom;
-  c.widest = rightmost ? rightmost : leftmost;
-  c.tallest = highest ? highest : lowest;
+  c.width = right.at - left.at;
+  c.height = top.at - bottom.at;
+  c.left = left.at;
+  c.bottom = bottom.at;
+  c.widest = right.glyph ? right.glyph : left.glyph;
+  c.tallest = top.glyph ? top.glyph : bottom.glyph;
   return c;
 }
 

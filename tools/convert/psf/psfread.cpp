@@ -95,55 +95,68 @@ void SetTable(std::vector<std::u32string>& table, std::u32string_view entry) {
   }
 }
 
-void ReadPsf1Table(const Source& src, Font& font, std::size_t at) {
-  const std::size_t count = font.glyphs.size();
-  std::size_t characters = 0;
-  std::u32string entry;
-  for (std::size_t i = 0; i < count; ++i) {
-    entry.clear();
-    for (;;) {
-      if (at + 2 > src.bytes.size()) TableEnds(src, i, count);
-      const char32_t v = At(src, at) | static_cast<char32_t>(At(src, at + 1)) << 8;
-      if (v == Psf1End) break;
-      CountCharacter(src, at, characters);
-      if (v == Psf1Separator) {
-        entry += Mark;
-      } else if (!IsCharacter(v)) {
-        FailAtByte(src, at,
-                   UnicodeName(v) + " in the Unicode table of glyph " + Num(i) + " is not a character");
-      } else {
-        entry += v;
-      }
-      at += 2;
+// What stands at a place of a Unicode table: the end of a glyph's entry,
+// a separator, or a character.
+enum class TableMark : uint8_t { End, Separator, Character };
+
+// PSF 1's table: 16-bit little-endian words.
+struct Psf1Coding {
+  static constexpr std::size_t MarkBytes = 2;
+  static char32_t WordAt(const Source& src, std::size_t at) {
+    return At(src, at) | static_cast<char32_t>(At(src, at + 1)) << 8;
+  }
+  static TableMark MarkAt(const Source& src, std::size_t at, std::size_t glyph, std::size_t count) {
+    if (at + 2 > src.bytes.size()) TableEnds(src, glyph, count);
+    const char32_t v = WordAt(src, at);
+    return v == Psf1End ? TableMark::End : v == Psf1Separator ? TableMark::Separator : TableMark::Character;
+  }
+  static char32_t CharacterAt(const Source& src, std::size_t& at, std::size_t glyph) {
+    const char32_t v = WordAt(src, at);
+    if (!IsCharacter(v)) {
+      FailAtByte(src, at, UnicodeName(v) + " in the Unicode table of glyph " + Num(glyph) + " is not a character");
     }
     at += 2;
-    SetTable(font.glyphs[i].unicode, entry);
+    return v;
   }
-}
+};
 
-void ReadPsf2Table(const Source& src, Font& font, std::size_t at) {
+// PSF 2's table: UTF-8, with marks of one byte that UTF-8 never holds.
+struct Psf2Coding {
+  static constexpr std::size_t MarkBytes = 1;
+  static TableMark MarkAt(const Source& src, std::size_t at, std::size_t glyph, std::size_t count) {
+    if (at >= src.bytes.size()) TableEnds(src, glyph, count);
+    const uint8_t b = At(src, at);
+    return b == Psf2End ? TableMark::End : b == Psf2Separator ? TableMark::Separator : TableMark::Character;
+  }
+  static char32_t CharacterAt(const Source& src, std::size_t& at, std::size_t glyph) {
+    std::size_t next = at;
+    const auto u = machine::DecodeUtf8(src.bytes, next);
+    if (!u) FailAtByte(src, at, "malformed UTF-8 in the Unicode table of glyph " + Num(glyph));
+    at = next;
+    return *u;
+  }
+};
+
+// The Unicode table from at: an entry for each glyph, in glyph order.
+template <typename Coding>
+void ReadTable(const Source& src, Font& font, std::size_t at) {
   const std::size_t count = font.glyphs.size();
   std::size_t characters = 0;
   std::u32string entry;
   for (std::size_t i = 0; i < count; ++i) {
     entry.clear();
     for (;;) {
-      if (at >= src.bytes.size()) TableEnds(src, i, count);
-      const uint8_t b = At(src, at);
-      if (b == Psf2End) break;
+      const TableMark mark = Coding::MarkAt(src, at, i, count);
+      if (mark == TableMark::End) break;
       CountCharacter(src, at, characters);
-      if (b == Psf2Separator) {
+      if (mark == TableMark::Separator) {
         entry += Mark;
-        ++at;
-        continue;
+        at += Coding::MarkBytes;
+      } else {
+        entry += Coding::CharacterAt(src, at, i);
       }
-      std::size_t next = at;
-      const auto u = machine::DecodeUtf8(src.bytes, next);
-      if (!u) FailAtByte(src, at, "malformed UTF-8 in the Unicode table of glyph " + Num(i));
-      entry += *u;
-      at = next;
     }
-    ++at;
+    at += Coding::MarkBytes;
     SetTable(font.glyphs[i].unicode, entry);
   }
 }
@@ -169,7 +182,7 @@ Font ReadPsf1(const Source& src) {
   font.format = "PSF 1";
   ReadGlyphs(src, font, Psf1HeaderSize, count, 8, height);
   if (mode & (Psf1HasTable | Psf1HasSequences)) {
-    ReadPsf1Table(src, font, need);
+    ReadTable<Psf1Coding>(src, font, need);
     font.charset = "Unicode table";
   } else {
     font.byteCoded = true;
@@ -219,7 +232,7 @@ Font ReadPsf2(const Source& src) {
   font.format = "PSF 2";
   ReadGlyphs(src, font, headerSize, count, static_cast<int>(width), static_cast<int>(height));
   if (flags & Psf2HasTable) {
-    ReadPsf2Table(src, font, static_cast<std::size_t>(need));
+    ReadTable<Psf2Coding>(src, font, static_cast<std::size_t>(need));
     font.charset = "Unicode table";
   } else {
     font.byteCoded = true;
