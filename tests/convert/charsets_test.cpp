@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <utility>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -72,7 +73,7 @@ std::string Lower(std::string s) {
 }
 
 // The one character iconv makes of the bytes, or none.
-std::optional<char32_t> Iconv(const std::string& charset, const std::string& bytes) {
+std::optional<char32_t> IconvOnce(const std::string& charset, const std::string& bytes) {
   iconv_t cd = iconv_open("UTF-32LE", charset.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string in = bytes;
@@ -87,6 +88,15 @@ std::optional<char32_t> Iconv(const std::string& charset, const std::string& byt
   char32_t u = 0;
   for (int i = 3; i >= 0; --i) u = u << 8 | static_cast<uint8_t>(out[i]);
   return u;
+}
+
+// The same, remembered: the fonts of a package share a few charsets, and a
+// converter opened for each of their glyphs was most of the test's time.
+std::optional<char32_t> Iconv(const std::string& charset, const std::string& bytes) {
+  static std::map<std::pair<std::string, std::string>, std::optional<char32_t>> known;
+  const auto key = std::make_pair(charset, bytes);
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  return known[key] = IconvOnce(charset, bytes);
 }
 
 // How the reference maps a registry's codes.
