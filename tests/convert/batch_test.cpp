@@ -210,8 +210,7 @@ const std::vector<RefusedCase>& RefusedCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BatchRefused, ::testing::ValuesIn(RefusedCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, BatchRefused, ::testing::ValuesIn(RefusedCases()), CaseName());
 
 // Bad data (65), a missing input (66) and a read-only output (73) among good
 // inputs: each gets its line, the good ones are written, the status is the

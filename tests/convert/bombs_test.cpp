@@ -214,16 +214,14 @@ const std::vector<Bomb>& WriterBombs() {
 
 void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
 
-class Bombs : public ::testing::TestWithParam<Bomb> {};
+using Bombs = CaseTest<Bomb>;
 
 TEST_P(Bombs, AreRefusedWithStatus65WithinBoundedMemoryAndTime) {
-  const Bomb& b = GetParam();
-  testsupport::TempDir dir;
-  const std::string bytes = b.make();
+  const std::string bytes = c.make();
   ASSERT_LE(bytes.size(), MiB) << "a bomb is a small file";
-  WriteBytes(dir.path / b.in, bytes);
-  std::vector<std::string> args = b.options;
-  args.insert(args.end(), {b.in, b.out});
+  WriteBytes(dir.path / c.in, bytes);
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {c.in, c.out});
 #ifdef TEGN_ASAN
   // The sanitizers reserve terabytes of address space and run several times
   // slower: the limits are the normal build's to check.
@@ -233,13 +231,11 @@ TEST_P(Bombs, AreRefusedWithStatus65WithinBoundedMemoryAndTime) {
   EXPECT_LE(o.peakBytes, MemoryBound);
   EXPECT_LE(o.cpuSeconds, SecondsBound);
 #endif
-  ExpectRefused(o, 65, b.expect, dir.path / b.out);
+  ExpectRefused(o, 65, c.expect, dir.path / c.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, Bombs, ::testing::ValuesIn(AllBombs()),
-                         CaseName());
-INSTANTIATE_TEST_SUITE_P(Writers, Bombs, ::testing::ValuesIn(WriterBombs()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Readers, Bombs, ::testing::ValuesIn(AllBombs()), CaseName());
+INSTANTIATE_TEST_SUITE_P(Writers, Bombs, ::testing::ValuesIn(WriterBombs()), CaseName());
 
 }  // namespace
 }  // namespace converttest

@@ -51,6 +51,15 @@ std::string ConvertAll(const fs::path& dir, const std::string& to, const std::st
 // output file.
 void ExpectRefused(const Outcome& o, int status, const std::string& says, const fs::path& output);
 
+// A test over a table of cases: each runs in a temporary folder of its
+// own, with its case as c.
+template <typename Case>
+class CaseTest : public ::testing::TestWithParam<Case> {
+ protected:
+  testsupport::TempDir dir;
+  const Case& c = this->GetParam();
+};
+
 // The name a table's case gives its test: its `name`.
 struct CaseName {
   template <typename Case>

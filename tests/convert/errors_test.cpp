@@ -196,11 +196,9 @@ const std::vector<BadCase>& Cases() {
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
-class BadInput : public ::testing::TestWithParam<BadCase> {};
+using BadInput = CaseTest<BadCase>;
 
 TEST_P(BadInput, OneLineStatus65AndNothingWritten) {
-  const BadCase& c = GetParam();
-  testsupport::TempDir dir;
   WriteBytes(dir.path / c.in, c.make());
   std::vector<std::string> args = c.options;
   args.insert(args.end(), {c.in, c.out});
@@ -220,8 +218,7 @@ TEST_P(BadInput, OneLineStatus65AndNothingWritten) {
   EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{c.in, c.out}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(Cases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(Cases()), CaseName());
 
 // A command line the tool cannot follow: status 64 with a one-line reason.
 struct UsageCase {
@@ -263,11 +260,9 @@ const UsageCase UsageCases[] = {
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
-class Usage : public ::testing::TestWithParam<UsageCase> {};
+using Usage = CaseTest<UsageCase>;
 
 TEST_P(Usage, Status64AndNothingWritten) {
-  const UsageCase& c = GetParam();
-  testsupport::TempDir dir;
   fs::copy_file(ShippedFont("normal.set"), dir.path / "normal.set");
   // A sheet made elsewhere: no record of its cell.
   const std::vector<uint8_t> white(128 * 72, 255);
@@ -279,8 +274,7 @@ TEST_P(Usage, Status64AndNothingWritten) {
   EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"in.h", "in.png", "normal.set"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Usage, ::testing::ValuesIn(UsageCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Usage, ::testing::ValuesIn(UsageCases), CaseName());
 
 TEST(Output, MissingInputIsStatus66) {
   testsupport::TempDir dir;

@@ -52,11 +52,9 @@ const std::vector<RepeatCase>& RepeatCases() {
 
 void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 
-class Repeats : public ::testing::TestWithParam<RepeatCase> {};
+using Repeats = CaseTest<RepeatCase>;
 
 TEST_P(Repeats, TheFirstGlyphKeepsTheCodeAndTheNoteSaysWhere) {
-  const RepeatCase& c = GetParam();
-  testsupport::TempDir dir;
   WriteBytes(dir.path / c.in, c.bytes);
   const Outcome o = RunConvert(dir.path, {c.in, "out.set"});
   ASSERT_EQ(o.status, 0) << o.err;
@@ -68,8 +66,7 @@ TEST_P(Repeats, TheFirstGlyphKeepsTheCodeAndTheNoteSaysWhere) {
   EXPECT_EQ(font.glyphs[0].bitmap.bits[0], c.firstRow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(RepeatCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Repeats, ::testing::ValuesIn(RepeatCases()), CaseName());
 
 TEST(Repeats, ManyAreNotedByPlaceAFewTimesThenCounted) {
   testsupport::TempDir dir;
@@ -140,11 +137,9 @@ const std::vector<RefusedCase>& RefusedCases() {
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
-class Refused : public ::testing::TestWithParam<RefusedCase> {};
+using Refused = CaseTest<RefusedCase>;
 
 TEST_P(Refused, OneLineStatus65) {
-  const RefusedCase& c = GetParam();
-  testsupport::TempDir dir;
   const std::string packed = c.make();
   WriteBytes(dir.path / c.in, packed);
   const Outcome o = RunConvert(dir.path, {c.in, "out.psf"});
@@ -159,8 +154,7 @@ TEST_P(Refused, OneLineStatus65) {
   EXPECT_FALSE(fs::exists(dir.path / "out.psf"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(RefusedCases()),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Refused, ::testing::ValuesIn(RefusedCases()), CaseName());
 
 // A glyph with height but no width (PCF fonts have them, and FreeType reads
 // them so): the BDF written of it reads back, the glyph blank.

@@ -157,15 +157,13 @@ struct ComputedCase {
 
 void PrintTo(const ComputedCase& c, std::ostream* os) { *os << c.name; }
 
-class Computes : public ::testing::TestWithParam<ComputedCase> {};
+using Computes = CaseTest<ComputedCase>;
 
 // The header written: what the source says, in its order, then what it
 // does not say, worked out from the glyphs, the SIZE line and the
 // properties; SPACING is "C" for a font of cells, "M" where every advance
 // is the same, "P" otherwise.
 TEST_P(Computes, OnlyWhatTheSourceDoesNotSay) {
-  const ComputedCase& c = GetParam();
-  testsupport::TempDir dir;
   WriteBytes(dir.path / "in.bdf",
              Bdf(c.header, "FONT_ASCENT 2\nFONT_DESCENT 0\n" + c.properties, c.advances));
   const Outcome o = RunConvert(dir.path, {"in.bdf", "out.bdf"});
@@ -262,13 +260,11 @@ struct LeftOutCase {
 
 void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.output; }
 
-class LeftOut : public ::testing::TestWithParam<LeftOutCase> {};
+using LeftOut = CaseTest<LeftOutCase>;
 
 // Each output that cannot hold what the font says about itself names it in
 // one note, the copyright and the licence first.
 TEST_P(LeftOut, IsNamedInOneNote) {
-  const LeftOutCase& c = GetParam();
-  testsupport::TempDir dir;
   WriteBytes(dir.path / "in.bdf",
              Bdf("COMMENT made by hand\nFONT -x-y-medium-r-normal--2-20-75-75-c-80-ISO10646-1\nSIZE 2 75 75\n",
                  "FONT_ASCENT 2\nFONT_DESCENT 0\nFOUNDRY \"x\"\nNOTICE \"a licence\"\nCOPYRIGHT \"(c) me\"\n", {8, 8}));

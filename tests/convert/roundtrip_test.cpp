@@ -128,11 +128,9 @@ const EncodingCase Encodings[] = {
 
 void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.encoding; }
 
-class EncodingRoundTrip : public ::testing::TestWithParam<EncodingCase> {};
+using EncodingRoundTrip = CaseTest<EncodingCase>;
 
 TEST_P(EncodingRoundTrip, EveryFormatBringsBackAll256Codes) {
-  const EncodingCase& c = GetParam();
-  testsupport::TempDir dir;
   fs::copy_file(ShippedFont("8x8font.SET"), dir.path / "in.set");
   const std::string original = ReadBytes(dir.path / "in.set");
   for (const char* mid : {"mid.bdf", "mid.yaff", "mid.psf"}) {

@@ -172,7 +172,7 @@ struct Refusal {
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
-class FreetypeRefusal : public ::testing::TestWithParam<Refusal> {};
+using FreetypeRefusal = CaseTest<Refusal>;
 
 uint32_t Word32(const std::string& b, std::size_t at) {
   uint32_t v = 0;
@@ -245,8 +245,6 @@ TEST(FreetypeFonts, ACollectionCutShortIsRefusedAndAWholeOneConverts) {
 // A file FreeType refuses, a size it cannot give, a font cut short or a
 // glyph FreeType cannot load ends with one line and writes nothing.
 TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
-  const Refusal& r = GetParam();
-  testsupport::TempDir dir;
   WriteBytes(dir.path / "junk.ttf", "this is not a font at all, only words");
   std::vector<std::string> notes;
   const convert::Font normal = ReadBack(ShippedFont("normal.set"));
@@ -260,14 +258,14 @@ TEST_P(FreetypeRefusal, EndsWithOneLineAndWritesNothing) {
     WriteBytes(dir.path / "cut.ttf", whole.substr(0, whole.size() * 91 / 100));
     WriteBytes(dir.path / "cut99.ttf", whole.substr(0, whole.size() * 99 / 100));
   }
-  const bool dejavu = std::any_of(r.args.begin(), r.args.end(), [](const std::string& a) {
+  const bool dejavu = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) {
     return a == DejaVuMono.string() || a.starts_with("cut");
   });
   if (dejavu && !haveDejaVu) {
     GTEST_SKIP() << "fonts-dejavu-core is not installed";
   }
-  const Outcome o = RunConvert(dir.path, r.args);
-  ExpectRefused(o, r.status, r.says, dir.path / "out.set");
+  const Outcome o = RunConvert(dir.path, c.args);
+  ExpectRefused(o, c.status, c.says, dir.path / "out.set");
 }
 
 INSTANTIATE_TEST_SUITE_P(

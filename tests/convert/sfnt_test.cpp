@@ -485,28 +485,26 @@ struct Naming {
 
 void PrintTo(const Naming& n, std::ostream* os) { *os << n.label; }
 
-class SfntNaming : public ::testing::TestWithParam<Naming> {};
+using SfntNaming = CaseTest<Naming>;
 
 // The family is --name or the output's name; glyphs are named from their
 // characters, and the character map reaches them.
 TEST_P(SfntNaming, FamilyAndGlyphNames) {
-  const Naming& n = GetParam();
-  testsupport::TempDir dir;
-  std::vector<std::string> args = n.options;
+  std::vector<std::string> args = c.options;
   args.push_back(ShippedFont("normal.set").string());
-  args.push_back(n.output);
+  args.push_back(c.output);
   const Outcome o = RunConvert(dir.path, args);
   ASSERT_EQ(o.status, 0) << o.err;
   Library lib;
-  const std::string bytes = ReadBytes(dir.path / n.output);
+  const std::string bytes = ReadBytes(dir.path / c.output);
   FaceOf f(lib.ft, bytes);
   ASSERT_TRUE(f.face);
-  EXPECT_STREQ(f.face->family_name, n.family);
+  EXPECT_STREQ(f.face->family_name, c.family);
   EXPECT_STREQ(f.face->style_name, "Regular");
   EXPECT_TRUE(FT_IS_FIXED_WIDTH(f.face));
-  for (const auto& [c, name] : std::vector<std::pair<char, const char*>>{{'A', "A"}, {'0', "zero"}, {' ', "space"}}) {
-    const FT_UInt index = FT_Get_Char_Index(f.face, static_cast<FT_ULong>(c));
-    ASSERT_NE(index, 0u) << c;
+  for (const auto& [ch, name] : std::vector<std::pair<char, const char*>>{{'A', "A"}, {'0', "zero"}, {' ', "space"}}) {
+    const FT_UInt index = FT_Get_Char_Index(f.face, static_cast<FT_ULong>(ch));
+    ASSERT_NE(index, 0u) << ch;
     char got[64] = "";
     ASSERT_EQ(FT_Get_Glyph_Name(f.face, index, got, sizeof got), 0);
     EXPECT_STREQ(got, name);
@@ -699,7 +697,7 @@ struct BigGlyphs {
 
 void PrintTo(const BigGlyphs& b, std::ostream* os) { *os << b.name; }
 
-class SfntBigGlyphs : public ::testing::TestWithParam<BigGlyphs> {};
+using SfntBigGlyphs = CaseTest<BigGlyphs>;
 
 // Glyphs of every size up to the largest a reader takes: written so that
 // FreeType draws them back pixel for pixel and the sanitiser and fontTools
@@ -707,35 +705,33 @@ class SfntBigGlyphs : public ::testing::TestWithParam<BigGlyphs> {};
 // than TrueType takes is left to the strike; a font the strike cannot hold
 // either is refused.
 TEST_P(SfntBigGlyphs, ComeBackPixelForPixelOrAreRefusedWithOneLine) {
-  const BigGlyphs& b = GetParam();
-  testsupport::TempDir dir;
-  WriteBytes(dir.path / "big.bdf", SquareBdf(b.side, b.drawings));
+  WriteBytes(dir.path / "big.bdf", SquareBdf(c.side, c.drawings));
   const convert::Font src = ReadBack(dir.path / "big.bdf");
   Library lib;
   std::vector<fs::path> written;
 
   const Outcome ttf = RunConvert(dir.path, {"big.bdf", "big.ttf"});
-  if (b.ttfRefused) {
-    ExpectRefused(ttf, 65, b.ttfSays, dir.path / "big.ttf");
+  if (c.ttfRefused) {
+    ExpectRefused(ttf, 65, c.ttfSays, dir.path / "big.ttf");
   } else {
     ASSERT_EQ(ttf.status, 0) << ttf.err;
-    if (b.ttfSays) {
-      EXPECT_NE(ttf.err.find(b.ttfSays), std::string::npos) << ttf.err;
+    if (c.ttfSays) {
+      EXPECT_NE(ttf.err.find(c.ttfSays), std::string::npos) << ttf.err;
     } else {
       EXPECT_EQ(ttf.err.find("strike"), std::string::npos) << ttf.err;
       EXPECT_EQ(ttf.err.find("outline"), std::string::npos) << ttf.err;
     }
     const std::string bytes = ReadBytes(dir.path / "big.ttf");
-    EXPECT_EQ(Disagreement(lib.ft, bytes, src, Way::Outlines, 1, b.strikeOnly), "") << "outlines";
-    if (b.strike) {
+    EXPECT_EQ(Disagreement(lib.ft, bytes, src, Way::Outlines, 1, c.strikeOnly), "") << "outlines";
+    if (c.strike) {
       EXPECT_EQ(Disagreement(lib.ft, bytes, src, Way::Strike, 1), "") << "the strike";
     }
     written.push_back(dir.path / "big.ttf");
   }
 
   const Outcome otb = RunConvert(dir.path, {"big.bdf", "big.otb"});
-  if (b.otbRefusal) {
-    ExpectRefused(otb, 65, b.otbRefusal, dir.path / "big.otb");
+  if (c.otbRefusal) {
+    ExpectRefused(otb, 65, c.otbRefusal, dir.path / "big.otb");
   } else {
     ASSERT_EQ(otb.status, 0) << otb.err;
     EXPECT_EQ(Disagreement(lib.ft, ReadBytes(dir.path / "big.otb"), src, Way::Strike, 1), "") << "the .otb";

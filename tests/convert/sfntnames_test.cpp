@@ -214,14 +214,12 @@ struct StyleCase {
 
 void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
 
-class Styles : public ::testing::TestWithParam<StyleCase> {};
+using Styles = CaseTest<StyleCase>;
 
 // The styles the X11 packages do not have, --name, and a font that says
 // nothing of itself.
 TEST_P(Styles, TrueTypeSaysWhatThePropertiesSay) {
   if (!HaveFontTools()) GTEST_SKIP() << "python3-fonttools is not installed for " << DebianPython;
-  const StyleCase& c = GetParam();
-  testsupport::TempDir dir;
   std::string props = "FONT_ASCENT 2\nFONT_DESCENT 0\n" + c.properties;
   const long count = std::count(props.begin(), props.end(), '\n');
   WriteBytes(dir.path / "in.bdf", "STARTFONT 2.1\nFONT x\nSIZE 2 75 75\nFONTBOUNDINGBOX 2 2 0 0\nSTARTPROPERTIES " +
