@@ -288,6 +288,74 @@ struct Reader {
     return &list.emplace_back(std::string(key), std::string(value));
   }
 
+  // A comment line before the first property or glyph: one of the font's
+  // own, but for the line the writer puts first.
+  void Comment(std::string_view line) {
+    if (in.number == 1 && line == MadeBy) return;
+    if (font.comments.size() >= MaxProperties) Bad("more than " + Num(MaxProperties) + " comments");
+    std::string_view text = line.substr(1);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    font.comments.emplace_back(text);
+  }
+
+  // An indented line: a glyph's row or property, or the next line of a
+  // value (kept where multiline says).
+  void IndentedLine(std::string_view text, std::pair<std::string, std::string>* multiline) {
+    if (text.front() == '#') return;
+    if (glyph) {
+      GlyphLine(text);
+    } else if (!multiline) {
+      Bad("an indented line that belongs to no glyph or property: '" + Shown(text) + "'");
+    } else {
+      if (!multiline->second.empty()) multiline->second += '\n';
+      multiline->second += text;
+    }
+  }
+
+  // A glyph label: it starts a glyph after another's rows, or is one more
+  // label of the glyph.
+  void AddLabel(const Label& label) {
+    if (!label.error.empty()) Bad(label.error);
+    if (glyph && glyph->labelsDone) Finish();
+    if (!glyph) {
+      glyph.emplace();
+      glyph->line = in.number;
+    }
+    Glyph& g = glyph->glyph;
+    const std::string place = PlaceAtLine(src, in.number);
+    if (label.code && !g.code) {
+      if (repeats.Code(font, place, *label.code)) {
+        glyph->repeated = true;
+      } else {
+        g.code = label.code;
+      }
+    }
+    if (label.chars) {
+      characters += label.chars->size();
+      if (characters > MaxCharacters) Bad("the glyphs stand for more than " + CharacterLimitText());
+      g.unicode.push_back(*label.chars);
+    }
+    if (label.tag && g.name.empty()) g.name = *label.tag;
+  }
+
+  // A "key: value" line of the font. Returns where the indented lines
+  // below go when the value is on them, else null.
+  std::pair<std::string, std::string>* PropertyLine(std::string_view line) {
+    const std::size_t keyEnd = line.find(':');
+    const std::string_view key = Trim(line.substr(0, keyEnd));
+    if (!IsKey(key)) Bad("'" + Shown(key) + "' is neither a glyph label nor a property name");
+    if (glyph) Bad("a property between a glyph's labels and its rows");
+    const std::string_view value = Trim(line.substr(keyEnd + 1));
+    if (value.empty() && IsOwnKey(Lower(key))) {
+      scratch.second.clear();
+      return &scratch;  // a value on lines below is not one of these
+    }
+    auto* kept = Property(key, value);
+    scratch.second.clear();
+    if (!value.empty()) return nullptr;
+    return kept ? kept : &scratch;
+  }
+
   void Read() {
     // A property whose value is on the indented lines below: where it is kept.
     std::pair<std::string, std::string>* multiline = nullptr;
@@ -298,25 +366,11 @@ struct Reader {
         continue;
       }
       if (line.front() == '#') {
-        if (!started && !(in.number == 1 && line == MadeBy)) {
-          if (font.comments.size() >= MaxProperties) Bad("more than " + Num(MaxProperties) + " comments");
-          std::string_view text = line.substr(1);
-          if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-          font.comments.emplace_back(text);
-        }
+        if (!started) Comment(line);
         continue;
       }
       if (IsSpace(line.front())) {
-        const std::string_view text = Trim(line);
-        if (text.front() == '#') continue;
-        if (glyph) {
-          GlyphLine(text);
-        } else if (!multiline) {
-          Bad("an indented line that belongs to no glyph or property: '" + Shown(text) + "'");
-        } else {
-          if (!multiline->second.empty()) multiline->second += '\n';
-          multiline->second += text;
-        }
+        IndentedLine(Trim(line), multiline);
         continue;
       }
       started = true;
@@ -325,48 +379,14 @@ struct Reader {
       if (colon == std::string_view::npos) {
         Bad("expected 'key: value' or a glyph label, found '" + Shown(line) + "'");
       }
-      const std::string_view head = line.substr(0, colon);
-      const std::string_view after = Trim(line.substr(colon + 1));
-      if (after.empty()) {
-        if (auto label = LabelOf(head)) {
-          if (!label->error.empty()) Bad(label->error);
-          if (glyph && glyph->labelsDone) Finish();
-          if (!glyph) {
-            glyph.emplace();
-            glyph->line = in.number;
-          }
-          Glyph& g = glyph->glyph;
-          const std::string place = PlaceAtLine(src, in.number);
-          if (label->code && !g.code) {
-            if (repeats.Code(font, place, *label->code)) {
-              glyph->repeated = true;
-            } else {
-              g.code = label->code;
-            }
-          }
-          if (label->chars) {
-            characters += label->chars->size();
-            if (characters > MaxCharacters) Bad("the glyphs stand for more than " + CharacterLimitText());
-            g.unicode.push_back(*label->chars);
-          }
-          if (label->tag && g.name.empty()) g.name = *label->tag;
+      if (Trim(line.substr(colon + 1)).empty()) {
+        if (auto label = LabelOf(line.substr(0, colon))) {
+          AddLabel(*label);
           continue;
         }
       }
       Finish();
-      const std::size_t keyEnd = line.find(':');
-      const std::string_view key = Trim(line.substr(0, keyEnd));
-      if (!IsKey(key)) Bad("'" + Shown(key) + "' is neither a glyph label nor a property name");
-      if (glyph) Bad("a property between a glyph's labels and its rows");
-      const std::string_view value = Trim(line.substr(keyEnd + 1));
-      if (value.empty() && IsOwnKey(Lower(key))) {
-        scratch.second.clear();
-        multiline = &scratch;  // a value on lines below is not one of these
-      } else {
-        auto* kept = Property(key, value);
-        scratch.second.clear();
-        if (value.empty()) multiline = kept ? kept : &scratch;
-      }
+      multiline = PropertyLine(line);
     }
     if (glyph && !glyph->labelsDone) {
       FailAtLine(src, glyph->line, "the file ends after the labels of a glyph, before its rows");
