@@ -19,8 +19,10 @@ namespace {
 Machine* current = nullptr;
 
 // Under AddressSanitizer the memory comes from calloc, whose bounds it checks;
-// otherwise from anonymous pages that the system zeroes on first touch.
-#if defined(__SANITIZE_ADDRESS__)
+// otherwise from anonymous pages that the system zeroes on first touch. In
+// WebAssembly madvise gives no page back (the pages keep what was written),
+// so there the memory is cleared by hand too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr bool Mapped = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
