@@ -43,7 +43,7 @@ run: deps
 # with Debian's emscripten), served on 127.0.0.1:PORT until Ctrl+C.
 PORT ?= 8000
 web: deps
-	@TEGN_EXTRA_PACKAGES="emscripten" sh tools/deps.sh
+	@TEGN_EXTRA_PACKAGES="emscripten libboost-dev" sh tools/deps.sh
 	cmake --preset default >/dev/null
 	cmake --build build -j $(JOBS) --target fonts
 	NODE_PATH=/usr/share/nodejs cmake --preset web >/dev/null

@@ -118,15 +118,6 @@ std::string MissingSharedFilesLine(const std::string& dir, const std::filesystem
          ": put them in the folder tegn runs in, or install tegn again\n";
 }
 
-std::string When(int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  ::localtime_r(&tt, &tm);
-  char b[32];
-  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
-  return b;
-}
-
 // The runs that can be resumed, the newest first (those no run is writing).
 std::vector<JournalEntry> Resumable(const std::string& dir) {
   std::vector<JournalEntry> all = ListJournals(dir), out;
@@ -147,10 +138,7 @@ std::string ResumeList(const std::string& dir) {
       out += why + "\n";
       continue;
     }
-    out += When(r.header.started) + "  " + std::to_string(r.timeline.keys.size() + r.lastKeys.size()) + " keys, " +
-           std::to_string(r.timeline.edits.size()) + " edits, " +
-           (r.endRecorded ? (r.ended ? "ended by the program" : "ended by the host") : "cut off") +
-           (r.torn ? " (torn tail dropped)" : "") + "  " + runs[i].path.filename().string() + "\n";
+    out += DescribeRun(r) + "  " + runs[i].path.filename().string() + "\n";
   }
   return out;
 }
@@ -173,16 +161,13 @@ std::string PickResumed(Options& o, JournalRead& r, std::filesystem::path& path)
   std::string why;
   const std::string kept = "; it is kept";
   if (!ReadJournal(path, r, why)) return why + kept;
-  if (r.header.program != ReplayVersion)
-    return "the journal " + path.string() + " was written by another version of tegn (" + r.header.program +
-           ")" + kept;
-  std::string options;
-  if (r.header.largeScreen != o.largeScreen) options += r.header.largeScreen ? " --screen large" : " --screen small";
-  if (r.header.vpc != o.vpc) options += r.header.vpc ? " --vpc" : " without --vpc";
-  if (r.header.heap != o.heap) options += " --heap " + std::to_string(r.header.heap);
-  if (!options.empty())
-    return "the journal " + path.string() + " was made on another machine (" + options.substr(1) +
-           "): give the same options to resume it" + kept;
+  JournalHeader here;
+  here.program = ReplayVersion;
+  here.largeScreen = o.largeScreen;
+  here.vpc = o.vpc;
+  here.heap = o.heap;
+  if (std::string refused = ReplayRefusal(r, path, here, ": give the same options to resume it"); !refused.empty())
+    return refused + kept;
   return "";
 }
 

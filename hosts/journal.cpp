@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <boost/crc.hpp>  // the web build has no zlib
+#else
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -55,11 +59,29 @@ struct Cursor {
   std::size_t Left() const { return n - at; }
 };
 
+// The CRC-32 of zlib and PNG.
 uint32_t Crc(uint8_t kind, const uint8_t* p, std::size_t n) {
+#ifdef __EMSCRIPTEN__
+  boost::crc_32_type c;
+  c.process_byte(kind);
+  c.process_bytes(p, n);
+  return static_cast<uint32_t>(c.checksum());
+#else
   uLong c = crc32(0L, Z_NULL, 0);
   c = crc32(c, &kind, 1);
   if (n) c = crc32(c, p, static_cast<uInt>(n));
   return static_cast<uint32_t>(c);
+#endif
+}
+
+// Makes what was written durable. (Emscripten's fdatasync does nothing; its
+// fsync syncs the file's mount.)
+int SyncFile(int fd) {
+#ifdef __EMSCRIPTEN__
+  return ::fsync(fd);
+#else
+  return ::fdatasync(fd);
+#endif
 }
 
 // Writes what is pending (the lock held); the first failure is kept.
@@ -86,7 +108,7 @@ void Append(JournalWriter& w, uint8_t kind, const std::vector<uint8_t>& payload,
   w.pending.push_back(kind);
   w.pending.insert(w.pending.end(), payload.begin(), payload.end());
   Put(w.pending, Crc(kind, payload.data(), payload.size()), 4);
-  if (now || w.pending.size() >= WriteAtOnce) WriteOut(w);
+  if (now || !w.background || w.pending.size() >= WriteAtOnce) WriteOut(w);
   // The syncer is woken only when it waits for work, not while it rests.
   if (w.idle) {
     w.idle = false;
@@ -106,7 +128,7 @@ void Syncer(JournalWriter& w) {
     w.unsynced = false;
     const int fd = w.fd;
     l.unlock();
-    if (sync) ::fdatasync(fd);
+    if (sync) SyncFile(fd);
     l.lock();
     // Keys that come meanwhile wait for the next sync: one a burst.
     w.wake.wait_for(l, SyncEvery, [&w] { return w.stop; });
@@ -171,7 +193,7 @@ bool Open(JournalWriter& w, const fs::path& path, int flags, std::string& why) {
   }
   // Held while the run writes it: another run neither resumes nor removes it.
   ::flock(w.fd, LOCK_EX | LOCK_NB);
-  w.syncer = std::thread(Syncer, std::ref(w));
+  if (w.background) w.syncer = std::thread(Syncer, std::ref(w));
   return true;
 }
 
@@ -192,6 +214,16 @@ std::string Stamp() {
 
 fs::path JournalFolder(const fs::path& dir) { return dir / ".tegn-journal"; }
 
+JournalHeader HeaderFor(const machine::Config& config) {
+  JournalHeader h;
+  h.program = ReplayVersion;
+  h.largeScreen = config.largeScreen;
+  h.vpc = config.vpcQueue;
+  h.heap = config.heapSize;
+  h.started = static_cast<int64_t>(std::time(nullptr));
+  return h;
+}
+
 bool StartJournal(JournalWriter& w, const fs::path& dir, const JournalHeader& h, Timeline& t, std::string& why) {
   std::error_code ec;
   const fs::path folder = JournalFolder(dir);
@@ -200,7 +232,7 @@ bool StartJournal(JournalWriter& w, const fs::path& dir, const JournalHeader& h,
     why = "cannot make the journal folder " + folder.string() + ": " + ec.message();
     return false;
   }
-  const fs::path path = folder / (Stamp() + "-" + std::to_string(::getpid()) + ".journal");
+  const fs::path path = folder / (Stamp() + "-" + (w.tag.empty() ? std::to_string(::getpid()) : w.tag) + ".journal");
   if (!Open(w, path, O_CREAT | O_EXCL, why)) return false;
   std::vector<uint8_t> p;
   p.reserve(sizeof Magic + 2 + h.program.size() + 14);
@@ -265,7 +297,7 @@ std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status) {
   }
   StopSyncer(w);
   WriteOut(w);
-  if (!w.failed && ::fdatasync(w.fd) != 0 && errno != EINVAL) {
+  if (!w.failed && SyncFile(w.fd) != 0 && errno != EINVAL) {
     w.failed = true;
     w.error = "cannot write the journal " + w.path.string() + ": " + std::strerror(errno);
   }
@@ -471,6 +503,31 @@ bool ReadJournal(const fs::path& path, JournalRead& r, std::string& why) {
   r.valid = at;
   EndOfRecords(r);
   return true;
+}
+
+std::string ReplayRefusal(const JournalRead& r, const fs::path& path, const JournalHeader& here,
+                          const std::string& advice) {
+  if (r.header.program != here.program)
+    return "the journal " + path.string() + " was written by another version of tegn (" + r.header.program + ")";
+  std::string options;
+  if (r.header.largeScreen != here.largeScreen) options += r.header.largeScreen ? " --screen large" : " --screen small";
+  if (r.header.vpc != here.vpc) options += r.header.vpc ? " --vpc" : " without --vpc";
+  if (r.header.heap != here.heap) options += " --heap " + std::to_string(r.header.heap);
+  if (!options.empty())
+    return "the journal " + path.string() + " was made on another machine (" + options.substr(1) + ")" + advice;
+  return "";
+}
+
+std::string DescribeRun(const JournalRead& r) {
+  const auto started = static_cast<std::time_t>(r.header.started);
+  std::tm tm{};
+  ::localtime_r(&started, &tm);
+  char when[32];
+  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+  return std::string(when) + "  " + std::to_string(r.timeline.keys.size() + r.lastKeys.size()) + " keys, " +
+         std::to_string(r.timeline.edits.size()) + " edits, " +
+         (r.endRecorded ? (r.ended ? "ended by the program" : "ended by the host") : "cut off") +
+         (r.torn ? " (torn tail dropped)" : "");
 }
 
 std::vector<JournalEntry> ListJournals(const fs::path& dir) {

@@ -9,9 +9,11 @@
 // keys when they are given, the step done (whether it was an edit and what
 // its file calls returned) when the program waits again, if it was an edit
 // or made a file call (the next record says that the program waited after
-// any other), the position after an undo or a redo, and how the run ended. The records gather in memory; a
-// writer thread writes them and makes them durable at most every 0.2 s, so
-// that a burst of keys costs one write and one sync.
+// any other), the position after an undo or a redo, and how the run ended.
+// The records gather in memory; a writer thread writes them and makes them
+// durable at most every 0.2 s, so that a burst of keys costs one write and
+// one sync. A host without threads (the web page) has each record written at
+// once and makes the file durable itself.
 #pragma once
 
 #include <condition_variable>
@@ -37,11 +39,15 @@ struct JournalHeader {
   int64_t started = 0;  // seconds since 1970
 };
 extern const char* const ReplayVersion;
+// The header of a journal made now of a run on a machine of this configuration.
+JournalHeader HeaderFor(const machine::Config& config);
 
 // The folder of a run's journals.
 std::filesystem::path JournalFolder(const std::filesystem::path& dir);
 
 struct JournalWriter {
+  bool background = true;  // a writer thread syncs; else every record is written at once, never synced
+  std::string tag;         // what follows the time in the journal's name (the process id when empty)
   int fd = -1;
   std::filesystem::path path;
   std::mutex lock;
@@ -95,6 +101,14 @@ struct JournalEntry {
   int64_t started = 0;
   bool live = false;  // a run is writing it now
 };
+// Why a journal read back cannot be replayed on the machine `here` describes:
+// another version of tegn, or another machine (then `advice` follows the
+// options it was made with); empty when it can.
+std::string ReplayRefusal(const JournalRead& r, const std::filesystem::path& path, const JournalHeader& here,
+                          const std::string& advice);
+// A run read back in one line: when it started, its keys and edits, how it ended.
+std::string DescribeRun(const JournalRead& r);
+
 // The folder's journals, the newest first.
 std::vector<JournalEntry> ListJournals(const std::filesystem::path& dir);
 // Removes all but the newest `keep` journals that no run is writing.

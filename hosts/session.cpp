@@ -1,7 +1,6 @@
 #include "hosts/session.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 #include "hosts/dumps.h"
@@ -170,13 +169,7 @@ void OpenJournal(Session& s, const machine::Config& config, Device* device, Jour
   if (s.resume) {
     ok = ContinueJournal(journal, s.resumePath, s.resume->valid, s.rewind, why);
   } else {
-    JournalHeader h;
-    h.program = ReplayVersion;
-    h.largeScreen = config.largeScreen;
-    h.vpc = config.vpcQueue;
-    h.heap = config.heapSize;
-    h.started = static_cast<int64_t>(std::time(nullptr));
-    ok = StartJournal(journal, config.dir, h, s.rewind, why);
+    ok = StartJournal(journal, config.dir, HeaderFor(config), s.rewind, why);
   }
   if (!ok && s.io.err) s.io.err("tegn: " + why + " (the run goes on without one)\n");
 }

@@ -3,7 +3,10 @@
 // (Asyncify) until the page has one, so the page stays responsive and idle.
 // The program's folder is /tegn, which the page keeps in the browser's
 // IndexedDB (page.js): a sync of a file or the folder there stores the files
-// this page changed. The shipped fonts are put there when missing.
+// this page changed. The shipped fonts are put there when missing. Each run
+// keeps a journal in the folder (journal.h), which the page stores as it
+// grows, so that a run left unsaved by a reload or a closed tab can be
+// resumed (resume.h).
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,9 +23,11 @@
 #include "editor/program.h"
 #include "hosts/picture.h"
 #include "hosts/editwatch.h"
+#include "hosts/journal.h"
 #include "hosts/rewind.h"
 #include "hosts/web/fontfiles.h"
 #include "hosts/web/page.h"
+#include "hosts/web/resume.h"
 #include "hosts/web/webkeys.h"
 #include "machine/codepage.h"
 #include "machine/files.h"
@@ -34,6 +39,8 @@ namespace {
 constexpr const char* ProgramDir = "/tegn";
 constexpr const char* SeedDir = "/seed";
 constexpr double BlinkMs = 270;
+// The status with which the live run is given up for the run chosen to resume.
+constexpr int ResumeStatus = -3;
 
 struct WebHost {
   PictureState picture;
@@ -45,6 +52,10 @@ struct WebHost {
   Timeline rewind;      // undo and redo
   std::string line;     // console output of the line not yet ended
   std::string console;  // every console line so far (UTF-8)
+  machine::Config config;
+  JournalRead resume;          // the run chosen to resume, read and checked
+  std::filesystem::path resumePath;
+  bool resuming = false;       // ... and the live run given up for it
 };
 
 // Whether the folder has a file of this name, but for the case of its letters.
@@ -123,6 +134,17 @@ void Give(WebHost& w, machine::Machine& m) {
         w.rewind.request = token == "Undo" ? -1 : 1;
         return;
       }
+      if (token == "Resume") {
+        // The chosen run is read and checked before the live one is given up.
+        const std::string name = PageResumeChoice();
+        w.resume = JournalRead{};
+        if (std::string refused = ReadRun(ProgramDir, name, w.config, w.resume, w.resumePath); !refused.empty()) {
+          PageResumeAnswer(name, refused);
+          continue;
+        }
+        w.resuming = true;
+        machine::Stop(ResumeStatus);
+      }
       if (PushToken(m, token)) {
         if (w.noted) PageNote("");
         w.noted = false;
@@ -141,36 +163,38 @@ void Hook(WebHost& w, machine::Machine& m) {
   m.onSaved = [](const std::filesystem::path& path) { PageSaved(path.string()); };
 }
 
-int Run() {
-  // Emscripten starts with the umask 0777, which would give saved files no
-  // permissions at all; the usual one of a user's process instead.
-  ::umask(022);
-  Seed();
-  static WebHost w;
-  machine::Config config;
-  config.dir = ProgramDir;
-  // BDF, PSF and yaff fonts of the folder, edited where they stand.
-  static machine::HostFolder fonts = FontFiles(
-      ProgramDir, [](const std::string& path) { PageSaved(path); },
-      [](const std::string& why) { w.console += "tegn: " + why + "\n"; });
-  config.hostFolder = &fonts;
-  // The machine's memory is large: keep it off the stack.
-  static machine::Machine m;
-  machine::Reset(m, config);
-  Hook(w, m);
+// One run of the program, fresh or resumed (w.resuming) from w.resume: its
+// record, its journal, its result. A resume that does not replay is told and
+// its journal kept.
+machine::RunResult RunOnce(WebHost& w, machine::Machine& m, const RewindHost& host) {
+  const bool resumed = w.resuming;
+  w.resuming = false;
+  w.rewind = Timeline{};
+  if (resumed) {
+    w.rewind = std::move(w.resume.timeline);
+    w.rewind.resuming = true;
+    w.rewind.target = w.rewind.position;
+    w.rewind.pendingLive = w.resume.lastKeys;
+  } else {
+    machine::Reset(m, w.config);
+  }
   w.rewind.on = true;
-  w.rewind.config = config;
+  w.rewind.config = w.config;
   w.rewind.watch = &EditorWatch;
-  RewindHost host;
-  host.give = [](machine::Machine& mm) { Give(w, mm); };
-  host.live = [](machine::Machine& mm) { Hook(w, mm); };
-  host.rewound = [](machine::Machine& mm, const std::string& note) {
-    w.bells = mm.bells;  // a replay rings no bell
-    Forget(w.picture);
-    PageNote(note);
-    w.noted = true;
-  };
-  host.report = [](const std::string& message) { w.console += "tegn: " + message + "\n"; };
+  w.console.clear();
+  w.line.clear();
+  Forget(w.picture);
+  Hook(w, m);
+  w.bells = m.bells;
+  JournalWriter journal;
+  journal.background = false;  // the page stores the journal as it grows
+  journal.tag = PageId();
+  std::string why;
+  const bool kept = resumed ? ContinueJournal(journal, w.resumePath, w.resume.valid, w.rewind, why)
+                            : StartJournal(journal, ProgramDir, HeaderFor(w.config), w.rewind, why);
+  if (kept) PageJournal(journal.path.string(), true);
+  else w.console += "tegn: " + why + " (the run goes on without one)\n";
+  if (resumed) PageResumeAnswer(w.resumePath.filename().string(), "");
   machine::RunResult r;
   try {
     r = RunRewindable(w.rewind, m, editor::Program, host);
@@ -178,6 +202,50 @@ int Run() {
     r = {false, 70};
     w.line += std::string("tegn: internal error: ") + e.what() + "\n";
   }
+  if (w.rewind.failedResume) {
+    AbandonJournal(journal);
+    PageJournal(journal.path.string(), false);
+    PageResumeAnswer(w.resumePath.filename().string(),
+                     "the journal " + w.resumePath.string() + " does not replay (" + w.rewind.why + "); it is kept");
+    return {false, ResumeStatus};
+  }
+  if (std::string e = EndJournal(journal, w.rewind, r.ended, r.status); !e.empty()) w.console += "tegn: " + e + "\n";
+  if (kept) PageJournal(journal.path.string(), false);
+  return r;
+}
+
+int Run() {
+  // Emscripten starts with the umask 0777, which would give saved files no
+  // permissions at all; the usual one of a user's process instead.
+  ::umask(022);
+  Seed();
+  static WebHost w;
+  w.config.dir = ProgramDir;
+  // BDF, PSF and yaff fonts of the folder, edited where they stand.
+  static machine::HostFolder fonts = FontFiles(
+      ProgramDir, [](const std::string& path) { PageSaved(path); },
+      [](const std::string& why) { w.console += "tegn: " + why + "\n"; });
+  w.config.hostFolder = &fonts;
+  // The machine's memory is large: keep it off the stack.
+  static machine::Machine m;
+  PageOffer(OfferedRuns(ProgramDir));
+  RewindHost host;
+  host.give = [](machine::Machine& mm) { Give(w, mm); };
+  host.live = [](machine::Machine& mm) {
+    Hook(w, mm);
+    w.bells = mm.bells;  // a replay rings no bell
+  };
+  host.rewound = [](machine::Machine&, const std::string& note) {
+    Forget(w.picture);
+    PageNote(note);
+    w.noted = true;
+  };
+  host.report = [](const std::string& message) { w.console += "tegn: " + message + "\n"; };
+  // The live run is given up for a run resumed, and a resume that did not
+  // replay starts afresh.
+  machine::RunResult r;
+  do r = RunOnce(w, m, host);
+  while (!r.ended && r.status == ResumeStatus);
   Show(w, m);
   w.console += w.line;
   if (!m.runError.empty()) w.console += m.runError + "\n";

@@ -23,4 +23,18 @@ void PageNote(const std::string& text);
 // The program's end: its exit status and the console's lines (UTF-8).
 void PageEnded(int status, const std::string& console);
 
+// The journals (resume.h). This page's id, which its journals' names carry.
+std::string PageId();
+// The run's journal at path is opened (the page stores what is written to
+// it, and no other tab may write it) or closed (stored as it stands, or
+// removed from the store when it is gone).
+void PageJournal(const std::string& path, bool open);
+// The runs the page offers to resume (OfferedRuns); none: no notice.
+void PageOffer(const std::string& runs);
+// The journal's name of the run the user chose to resume ("Resume" token).
+std::string PageResumeChoice();
+// The chosen run is refused with this line (its journal is kept), or
+// resumed (an empty line): the page's notice says which.
+void PageResumeAnswer(const std::string& name, const std::string& line);
+
 }  // namespace hosts::web

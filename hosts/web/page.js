@@ -1,7 +1,8 @@
 // The page around the machine (built into tegn.js ahead of the machine's
 // code): the screen on a canvas, keys from the page, the bell, the program's
 // folder kept in the browser's IndexedDB, fonts opened from and saved to the
-// user's disk, and the program's end. window.tegn tells how the run stands.
+// user's disk, the runs' journals and their resume, and the program's end.
+// window.tegn tells how the run stands.
 var tegnPage = (function () {
   'use strict';
   var Folder = '/tegn';
@@ -41,7 +42,9 @@ var tegnPage = (function () {
     kept: null,              // the folder is kept in IndexedDB (null until known)
     scale: 0,                // device pixels per machine pixel
     layout: '',              // 'beside' or 'below': where the panel is
-    restore: false           // the page offers to restore the shipped fonts
+    restore: false,          // the page offers to restore the shipped fonts
+    journal: { name: null, unstored: 0, stores: 0 },  // this run's journal: bytes not yet stored, stores made
+    resume: { runs: [], line: '', resumed: null }     // the runs offered, the notice's line, the run resumed
   };
   window.tegn = state;
 
@@ -197,6 +200,7 @@ var tegnPage = (function () {
   }
 
   function nextKey(buffer, size) {
+    touchJournal();
     var k = keys.shift();
     if (!k) return 0;
     keyAt = takenAt = k.at;
@@ -205,6 +209,7 @@ var tegnPage = (function () {
   }
 
   function waitForKey(timeoutMs) {
+    touchJournal();
     if ((window.devicePixelRatio || 1) !== fittedRatio) fit();
     keyAt = null;  // a key that changed nothing on the screen
     if (takenAt !== null) {
@@ -358,7 +363,7 @@ var tegnPage = (function () {
   // which comes when the transaction has committed. Any request's error, an
   // abort, an exception or no answer in time fails the whole, and nothing of
   // it is stored.
-  function transact(mode, body) {
+  function transact(mode, body, durability) {
     return new Promise(function (resolve, reject) {
       if (!db) return reject(new Error('the browser keeps no folder for this page'));
       var tx = null, result, settled = false, timer = 0;
@@ -370,7 +375,8 @@ var tegnPage = (function () {
         reject(e);
       }
       try {
-        tx = db.transaction([StoreName], mode);
+        tx = durability ? db.transaction([StoreName], mode, { durability: durability })
+                        : db.transaction([StoreName], mode);
         tx.oncomplete = function () {
           if (settled) return;
           settled = true;
@@ -392,8 +398,8 @@ var tegnPage = (function () {
     return record.contents instanceof Uint8Array ? record.contents : new Uint8Array(record.contents);
   }
 
-  // Every file of the stored folder.
-  function readAll() {
+  // Every file of the stored folder; the pieces of the journals go to pieces.
+  function readAll(pieces) {
     return transact('readonly', function (store) {
       var files = new Map();
       var req = store.openCursor();
@@ -404,6 +410,7 @@ var tegnPage = (function () {
         var name = key.slice(Folder.length + 1);
         var bytes = bytesOf(c.value);
         if (key.indexOf(Folder + '/') === 0 && name && name.indexOf('/') < 0 && bytes) files.set(name, bytes);
+        else if (key.indexOf(JournalDir + '/') === 0 && bytes) journalPiece(key, bytes, pieces);
         c.continue();
       };
       return files;
@@ -465,8 +472,9 @@ var tegnPage = (function () {
   // back to what is stored, the sync fails (so does the save, with the
   // bell) and the page says why.
   function keepChanges(done) {
+    var journal = storeJournals();  // first: no font is stored newer than the keys that made it
     var files = changedHere();
-    if (!files.length) return done(null);
+    if (!files.length) return journal.then(function () { done(null); });
     if (!db) {
       files.forEach(function (f) { stored.set(f.name, f.bytes); });
       listFiles();
@@ -543,12 +551,13 @@ var tegnPage = (function () {
 
   // The folder in memory from the stored one; stored temporaries removed.
   function populate() {
+    var pieces = new Map();
     FS.mkdir(Folder);
     FS.mount(FolderFS, {}, Folder);
     if (!window.indexedDB) return Promise.reject(new Error('this browser has no IndexedDB'));
     return openDb().then(function (d) {
       db = d;
-      return readAll();
+      return readAll(pieces);
     }).then(function (files) {
       var temporaries = [];
       files.forEach(function (bytes, name) {
@@ -562,11 +571,306 @@ var tegnPage = (function () {
           if (e.data && e.data.from !== pageId && Array.isArray(e.data.names)) follow(e.data.names);
         };
       }
+      if (typeof BroadcastChannel === 'function') {
+        journalChannel = new BroadcastChannel('tegn-journals');
+        journalChannel.onmessage = function (e) {
+          if (e.data && e.data.ask) journalChannel.postMessage({ answer: e.data.ask, writing: Array.from(held.keys()) });
+        };
+      }
       if (temporaries.length)
         later(function () { return store([], temporaries); }).catch(function (e) {
           say('What an unfinished save left could not be removed: ' + storageProblem(e) + '.');
         });
+      return loadJournals(pieces);
     });
+  }
+
+  // ---- The journals ----
+  //
+  // Each run writes its journal into the folder in memory (.tegn-journal/NAME,
+  // hosts/journal.h). The page stores what is new of it at most JournalDelay
+  // ms after it was written, as a piece under ".tegn-journal/NAME/OFFSET"
+  // (the offset in ten digits) in one transaction, so that a burst of keys
+  // costs one write and what is stored is never written again; a journal
+  // resumed (its torn tail cut) is stored anew, whole. Earlier pages read no
+  // name with a "/" in it. A tab holds a lock (Web Locks) on each journal it
+  // writes, from its start or from the moment the user chose to resume it;
+  // another tab neither offers, nor resumes, nor removes a journal locked,
+  // and a closed tab's locks go with it. Without Web Locks (a page that is
+  // not in a secure context) the tabs are asked over a BroadcastChannel which
+  // journals they write, which leaves two tabs that ask at the same moment
+  // free to take the same run.
+  var JournalDir = Folder + '/.tegn-journal', JournalDelay = 250, AskMs = 150, LockPrefix = 'tegn-journal ';
+  var journals = new Map();  // name -> { stored, own, locked, whole, closing }
+  var held = new Map();      // name -> releases this page's lock on it
+  var journalChannel = null;
+  var journalTimer = 0;
+  var journalTold = false;   // a failed store was said
+  var chosen = '';           // the run the user chose to resume
+
+  function journalPath(name) { return JournalDir + '/' + name; }
+
+  function piecesOf(name) { return IDBKeyRange.bound(journalPath(name) + '/', journalPath(name) + '/\uffff'); }
+
+  function journalPiece(key, bytes, pieces) {
+    var m = /^([^/]+\.journal)\/(\d{10})$/.exec(key.slice(JournalDir.length + 1));
+    if (!m) return;
+    if (!pieces.has(m[1])) pieces.set(m[1], []);
+    pieces.get(m[1]).push({ at: Number(m[2]), bytes: bytes });
+  }
+
+  function journalNode(name) {
+    try {
+      var node = FS.lookupPath(journalPath(name)).node;
+      return FS.isFile(node.mode) ? node : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The journals other tabs write now.
+  function liveJournals() {
+    if (navigator.locks && navigator.locks.query)
+      return navigator.locks.query().then(function (s) {
+        return new Set(s.held.map(function (l) { return l.name; }).filter(function (n) {
+          return n.indexOf(LockPrefix) === 0;
+        }).map(function (n) { return n.slice(LockPrefix.length); }));
+      }, function () { return new Set(); });
+    return new Promise(function (resolve) {
+      var live = new Set(), ask = Math.random().toString(36).slice(2);
+      if (!journalChannel) return resolve(live);
+      var listen = function (e) {
+        if (e.data && e.data.answer === ask && Array.isArray(e.data.writing)) e.data.writing.forEach(function (n) { live.add(n); });
+      };
+      journalChannel.addEventListener('message', listen);
+      journalChannel.postMessage({ ask: ask });
+      setTimeout(function () { journalChannel.removeEventListener('message', listen); resolve(live); }, AskMs);
+    });
+  }
+
+  // Takes the journal for this page, unless another tab has it.
+  function hold(name) {
+    if (held.has(name)) return Promise.resolve(true);
+    if (navigator.locks && navigator.locks.request)
+      return new Promise(function (resolve) {
+        navigator.locks.request(LockPrefix + name, { ifAvailable: true }, function (lock) {
+          if (!lock) return resolve(false);
+          return new Promise(function (release) {
+            held.set(name, release);
+            resolve(true);
+          });
+        }).catch(function () { resolve(false); });
+      });
+    return liveJournals().then(function (live) {
+      if (live.has(name) || held.has(name)) return false;
+      held.set(name, function () {});
+      return true;
+    });
+  }
+
+  function letGo(name) {
+    var release = held.get(name);
+    held.delete(name);
+    if (release) release();
+  }
+
+  // The stored journals no other tab writes, into the folder in memory: the
+  // pieces in order, up to the first one missing.
+  function loadJournals(pieces) {
+    if (!pieces.size) return Promise.resolve();
+    return liveJournals().then(function (live) {
+      pieces.forEach(function (list, name) {
+        if (live.has(name)) return;
+        list.sort(function (a, b) { return a.at - b.at; });
+        var parts = [], size = 0;
+        for (var i = 0; i < list.length && list[i].at <= size; i++) {
+          if (list[i].at < size) continue;  // left by an earlier form of the journal
+          parts.push(list[i].bytes);
+          size += list[i].bytes.length;
+        }
+        var bytes = new Uint8Array(size), at = 0;
+        parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
+        if (!FS.analyzePath(JournalDir).exists) FS.mkdir(JournalDir);
+        FS.writeFile(journalPath(name), bytes);
+        journals.set(name, { stored: size, own: false, locked: false, whole: false, closing: false });
+      });
+    });
+  }
+
+  // Removes a journal this page does not write, under its lock: not when
+  // another tab has taken it meanwhile.
+  function dropJournal(name) {
+    return hold(name).then(function (ok) {
+      if (!ok) return journals.delete(name);
+      return transact('readwrite', function (s) { s.delete(piecesOf(name)); }).then(function () {
+        journals.delete(name);
+        letGo(name);
+      }, function (e) {
+        letGo(name);
+        throw e;
+      });
+    });
+  }
+
+  function unstored() {
+    var n = 0;
+    journals.forEach(function (j, name) {
+      if (!j.own) return;
+      var node = journalNode(name);
+      n += j.whole ? 1 : Math.abs((node ? node.usedBytes : 0) - j.stored);
+    });
+    return n;
+  }
+
+  // Stores what is new of this page's journals, removes those gone from the
+  // folder in memory; never fails (a store that failed is said once and
+  // tried again with the next key).
+  function storeJournals() {
+    clearTimeout(journalTimer);
+    journalTimer = 0;
+    if (!db) return Promise.resolve();
+    return later(function () {
+      var puts = [], gone = [], drops = [];
+      journals.forEach(function (j, name) {
+        var node = journalNode(name);
+        if (!j.own) {
+          if (!node) drops.push(dropJournal(name));
+          return;
+        }
+        if (!j.locked) return;
+        if (!node) return gone.push(name);
+        var size = node.usedBytes, whole = j.whole || size < j.stored;
+        if (!whole && size === j.stored) return;
+        var from = whole ? 0 : j.stored;
+        puts.push({ name: name, j: j, whole: whole, at: from, size: size, bytes: node.contents.slice(from, size) });
+      });
+      var work = !puts.length && !gone.length ? Promise.resolve() : transact('readwrite', function (s) {
+        gone.forEach(function (name) { s.delete(piecesOf(name)); });
+        puts.forEach(function (p) {
+          if (p.whole) s.delete(piecesOf(p.name));
+          var key = journalPath(p.name) + '/' + String(p.at).padStart(10, '0');
+          s.put({ timestamp: new Date(), mode: FileMode, contents: p.bytes }, key);
+        });
+      }, 'strict').then(function () {
+        puts.forEach(function (p) {
+          p.j.stored = p.size;
+          p.j.whole = false;
+        });
+        gone.forEach(function (name) {
+          journals.delete(name);
+          letGo(name);
+        });
+        if (puts.length) state.journal.stores++;
+        journalTold = false;
+      });
+      return Promise.all(drops.concat([work])).then(null, function (e) {
+        if (!journalTold) say('The journal of this run could not be kept: ' + storageProblem(e) + '.');
+        journalTold = true;
+      }).then(function () {
+        journals.forEach(function (j, name) {
+          if (!j.closing || !journals.has(name)) return;
+          j.own = j.closing = false;
+          letGo(name);
+        });
+        state.journal.unstored = unstored();
+      });
+    });
+  }
+
+  // The program has written to its journal, maybe: a store is due within JournalDelay.
+  function touchJournal() {
+    state.journal.unstored = unstored();
+    if (!journalTimer && state.journal.unstored) journalTimer = setTimeout(storeJournals, JournalDelay);
+  }
+
+  // The run's journal opened (a new one, or one resumed) or closed.
+  function journal(path, open) {
+    var name = path.slice(path.lastIndexOf('/') + 1), j = journals.get(name);
+    if (open) {
+      if (!j) journals.set(name, j = { stored: 0, own: true, locked: false, whole: false, closing: false });
+      else j.whole = true;  // resumed: its torn tail was cut
+      j.own = true;
+      j.closing = false;
+      state.journal.name = name;
+      hold(name).then(function (ok) {
+        j.locked = ok;
+        if (!ok) say('Another tab writes the journal ' + name + ': this page stores none of it.');
+        touchJournal();
+      });
+    } else if (j) {
+      j.closing = true;
+      storeJournals();
+    }
+  }
+
+  // ---- Resume ----
+
+  function resumeLine(text) {
+    state.resume.line = text;
+    $('resume-line').textContent = text;
+  }
+
+  // The runs the program offers (a name, a tab and what it was, a line each).
+  function offer(text) {
+    var runs = text.split('\n').filter(Boolean).map(function (l) {
+      var tab = l.indexOf('\t');
+      return { name: l.slice(0, tab), what: l.slice(tab + 1) };
+    });
+    state.resume.runs = runs.map(function (r) { return r.name; });
+    storeJournals();  // those the program removed, as it read them, go from the store too
+    if (!runs.length) return;
+    var pick = $('resume-pick');
+    pick.textContent = '';
+    runs.forEach(function (r) {
+      var o = document.createElement('option');
+      o.value = r.name;
+      o.textContent = r.what;
+      pick.appendChild(o);
+    });
+    pick.hidden = runs.length < 2;
+    resumeLine(runs.length === 1 ? 'An unsaved run can be resumed (' + runs[0].what + ').'
+                                 : runs.length + ' unsaved runs can be resumed:');
+    $('resume').hidden = false;
+  }
+
+  function resumeChosen() {
+    var button = $('resume-go'), name = $('resume-pick').value;
+    if (!name || ended) return;
+    button.disabled = true;
+    resumeLine('Resuming…');
+    hold(name).then(function (ok) {
+      if (!ok) {
+        button.disabled = false;
+        return resumeLine('That run is being resumed in another tab.');
+      }
+      chosen = name;
+      give('Resume');
+    });
+  }
+
+  function resumeChoice(buffer, size) {
+    stringToUTF8(chosen, buffer, size);
+    return lengthBytesUTF8(chosen);
+  }
+
+  // The program's answer to the run chosen: resumed (no line), or refused with a line.
+  function resumeAnswer(name, line) {
+    if (!line) {
+      state.resume.resumed = name;
+      resumeLine('');
+      $('resume').hidden = true;
+      return;
+    }
+    state.resume.resumed = null;
+    if (!(journals.get(name) || {}).own) letGo(name);
+    var pick = $('resume-pick');
+    Array.from(pick.options).forEach(function (o) { if (o.value === name) o.remove(); });
+    state.resume.runs = state.resume.runs.filter(function (n) { return n !== name; });
+    pick.hidden = pick.options.length < 2;
+    $('resume-go').disabled = !pick.options.length;
+    $('resume-go').hidden = !pick.options.length;
+    $('resume').hidden = false;
+    resumeLine(line);
   }
 
   // ---- The list of fonts, from the stored folder ----
@@ -735,6 +1039,7 @@ var tegnPage = (function () {
     $('console').textContent = text;
     $('end').hidden = false;
     $('break').disabled = true;
+    $('resume-go').disabled = true;
     if (state.menuDrawnMs === null) offerRestore();
   }
 
@@ -784,6 +1089,9 @@ var tegnPage = (function () {
       openFiles(this.files).then(function () { $('pick').value = ''; });
     });
     $('again').addEventListener('click', function () { location.reload(); });
+    $('resume-go').addEventListener('click', function () { resumeChosen(); this.blur(); });
+    // What the run wrote last is stored as the page goes, as far as the browser lets it.
+    window.addEventListener('pagehide', function () { storeJournals(); });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', setUp);
   else setUp();
@@ -807,6 +1115,12 @@ var tegnPage = (function () {
     say(text);
   }
 
+  function id(buffer, size) {
+    stringToUTF8(pageId, buffer, size);
+    return lengthBytesUTF8(pageId);
+  }
+
   return { draw: draw, nextKey: nextKey, waitForKey: waitForKey, beep: guarded(beep), saved: guarded(saved),
-           ended: guarded(ended_), note: guarded(note) };
+           ended: guarded(ended_), note: guarded(note), id: id, journal: guarded(journal), offer: guarded(offer),
+           resumeChoice: resumeChoice, resumeAnswer: guarded(resumeAnswer) };
 })();

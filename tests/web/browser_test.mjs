@@ -301,20 +301,21 @@ async function storedFolder(page) {
 }
 
 // Files put into the stored folder beside the page, as an earlier page or a
-// crash may have left them.
+// crash may have left them: name -> text (UTF-8) or bytes.
 async function storeBeside(page, files) {
+  const encoded = Object.fromEntries(Object.entries(files).map(([name, v]) => [name, Buffer.from(v).toString('base64')]));
   await page.evaluate((files) => new Promise((resolve, reject) => {
     const r = indexedDB.open('/tegn');
     r.onerror = () => reject(String(r.error));
     r.onsuccess = () => {
       const db = r.result, tx = db.transaction('FILE_DATA', 'readwrite');
-      for (const [name, text] of Object.entries(files))
-        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents: new TextEncoder().encode(text) },
+      for (const [name, b64] of Object.entries(files))
+        tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents: Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)) },
                                         '/tegn/' + name);
       tx.oncomplete = () => { db.close(); resolve(); };
       tx.onerror = () => reject(String(tx.error));
     };
-  }), files);
+  }), encoded);
 }
 
 // Files given to "Open…" from a folder of the disk; dialogs ("Replace …?")
@@ -408,6 +409,148 @@ function checkLayout(l, want, what) {
         `${what}: the canvas whole in the window, the panel ${want.layout} it, no horizontal scrolling ` +
         `(page ${l.scrollWidth} px wide in ${l.viewport.width})`);
 }
+
+// ---- Journals and resume ----
+
+// create.keys without its "Gem font": a new font drawn in, not saved.
+const unsavedKeys = readScript('create.keys').replace(/^"fg".*$/m, '');
+if (unsavedKeys === readScript('create.keys')) throw new Error('create.keys no longer ends with "fg" as this test expects');
+
+// The page waits for a key with its journal stored whole; the time it took.
+async function journalStored(p) {
+  const t0 = Date.now();
+  await p.page.waitForFunction(() => window.tegn.waiting && window.tegn.journal.stores > 0 && window.tegn.journal.unstored === 0,
+                               { timeout: 10000, polling: 10 });
+  return Date.now() - t0;
+}
+
+// The notice's run `name` chosen and its button pressed: the page's state once the program answered.
+async function pressResume(p, name) {
+  // (A click of the DevTools waits for a frame, which a tab behind another never draws.)
+  await p.page.evaluate((n) => {
+    window.tegn.resume.line = '';
+    document.getElementById('resume-pick').value = n;
+    document.getElementById('resume-go').click();
+  }, name);
+  await p.page.waitForFunction((n) => window.tegn.resume.resumed === n ||
+                               (window.tegn.resume.line && window.tegn.resume.line !== 'Resuming…'), { timeout: 20000, polling: 20 }, name);
+  await idle(p.page);
+  return stateOf(p.page);
+}
+
+const noticeShown = (page) => page.evaluate(() => !document.getElementById('resume').hidden);
+
+// The journals in the stored folder: name -> the bytes of their pieces, in order.
+async function storedJournals(page) {
+  const out = new Map();
+  for (const [key, bytes] of [...(await storedFolder(page))].sort(([a], [b]) => (a < b ? -1 : 1))) {
+    const m = /^\.tegn-journal\/([^/]+)\/\d{10}$/.exec(key);
+    if (m) out.set(m[1], Buffer.concat([out.get(m[1]) || Buffer.alloc(0), bytes]));
+  }
+  return out;
+}
+
+// The journal the headless host keeps (--journal) of keys that leave an edit unsaved.
+function nativeJournal(script, name, args = []) {
+  const dir = freshDir(name, fontsDir), keys = path.join(tmp, name + '.keys');
+  fs.writeFileSync(keys, script);
+  spawnSync(tegn, ['--dir', dir, '--keys', keys, '--journal', ...args], { encoding: 'utf8' });
+  const folder = path.join(dir, '.tegn-journal'), files = fs.existsSync(folder) ? fs.readdirSync(folder) : [];
+  if (files.length !== 1) throw new Error(`the headless host kept ${files.length} journals of ${name}`);
+  return { name: files[0], bytes: fs.readFileSync(path.join(folder, files[0])) };
+}
+
+const resumeCases = [
+  {
+    what: 'a run resumed after a reload',
+    async run(context) {
+      const saved = headlessFolder(readScript('create.keys'), 'resumeSaved').files;
+      const fontName = [...saved.keys()].find((f) => !fs.existsSync(path.join(fontsDir, f)));
+      const shown = headless(freshDir('resumeShown', fontsDir), unsavedKeys, 'resumeShown').pbm;
+      const undone = headless(freshDir('resumeUndo', fontsDir), unsavedKeys + ' Undo', 'resumeUndo').pbm;
+      const fresh = headless(freshDir('resumeFresh', fontsDir), '', 'resumeFresh').pbm;
+      const p = await openPage(context);
+      check(!(await noticeShown(p.page)) && (await stateOf(p.page)).resume.runs.length === 0, 'a first visit offers no run to resume');
+      await typed(p, unsavedKeys);
+      summary.journalStoredMs = await journalStored(p);
+      const name = (await stateOf(p.page)).journal.name;
+      await reloaded(p);
+      const st = await stateOf(p.page);
+      check(await noticeShown(p.page) && st.resume.runs.join() === name &&
+            /^An unsaved run can be resumed \(.+ \d+ keys, [1-9]\d* edits, cut off\)\.$/.test(st.resume.line),
+            'after a reload the page offers the unsaved run in one line: ' + JSON.stringify(st.resume.line));
+      sameAsDump(await canvasPixels(p.page), fresh, 'until Resume is pressed the page is a fresh start');
+      const resumed = await pressResume(p, name);
+      check(resumed.resume.resumed === name && !(await noticeShown(p.page)), 'Resume resumes the run and the notice goes');
+      sameAsDump(await canvasPixels(p.page), shown, 'the resumed run shows what the run showed when it was cut');
+      await typed(p, 'Undo');
+      sameAsDump(await canvasPixels(p.page), undone, 'undo goes back into the resumed history');
+      await typed(p, 'Redo "fg"');
+      await p.page.waitForFunction(() => window.tegn.saves > 0, { timeout: 10000, polling: 20 });
+      const got = await download(p.page, p.cdp, fontName, fs.mkdtempSync(path.join(tmp, 'dl-')));
+      check(equal(got, saved.get(fontName)), `"Gem font" after the resume saves ${fontName} as the same keys saved before a reload, byte for byte`);
+      await journalStored(p);
+      await reloaded(p);
+      const after = await stateOf(p.page);
+      check(!(await noticeShown(p.page)) && after.resume.runs.length === 0, 'after a run that saved everything no run is offered');
+      await p.page.waitForFunction(() => window.tegn.journal.stores > 0, { timeout: 10000, polling: 20 });
+      const left = [...(await storedJournals(p.page)).keys()];
+      check(left.join() === after.journal.name, 'the store keeps no journal but the live run\'s: ' + JSON.stringify(left));
+    },
+  },
+  {
+    what: 'journals refused and kept, and one of the headless host resumed',
+    async run(context) {
+      const saved = headlessFolder(readScript('create.keys'), 'nativeSaved').files;
+      const fontName = [...saved.keys()].find((f) => !fs.existsSync(path.join(fontsDir, f)));
+      const native = nativeJournal(unsavedKeys, 'nativeJournal');
+      const small = nativeJournal(unsavedKeys, 'smallJournal', ['--screen', 'small']);
+      const damaged = { name: '20000101-000000.000000000-1.journal', bytes: Buffer.from('not a journal at all\n') };
+      const p = await openPage(context);
+      await storeBeside(p.page, Object.fromEntries([native, small, damaged].map((j) => ['.tegn-journal/' + j.name + '/0000000000', j.bytes])));
+      await reloaded(p);
+      const st = await stateOf(p.page);
+      check([native, small, damaged].every((j) => st.resume.runs.includes(j.name)) && /^3 unsaved runs can be resumed:$/.test(st.resume.line),
+            'three journals in the store: the page offers three runs: ' + JSON.stringify(st.resume));
+      const refusedDamaged = await pressResume(p, damaged.name);
+      check(refusedDamaged.resume.line === `the file /tegn/.tegn-journal/${damaged.name} is not a tegn journal; it is kept`,
+            'a damaged journal is refused in one line: ' + JSON.stringify(refusedDamaged.resume.line));
+      const refusedSmall = await pressResume(p, small.name);
+      check(refusedSmall.resume.line === `the journal /tegn/.tegn-journal/${small.name} was made on another machine (--screen small); it is kept`,
+            'a journal of another machine is refused in one line: ' + JSON.stringify(refusedSmall.resume.line));
+      const kept = await storedJournals(p.page);
+      check(equal(kept.get(damaged.name), damaged.bytes) && equal(kept.get(small.name), small.bytes), 'the refused journals are kept as they were');
+      check(!refusedSmall.resume.resumed && refusedSmall.resume.runs.join() === native.name, 'the notice still offers the other run');
+      const resumed = await pressResume(p, native.name);
+      check(resumed.resume.resumed === native.name, 'the headless host\'s journal resumes on the page');
+      sameAsDump(await canvasPixels(p.page), headless(freshDir('nativeShown', fontsDir), unsavedKeys, 'nativeShown').pbm,
+                 'the headless host\'s run resumed on the page');
+      await typed(p, '"fg"');
+      await p.page.waitForFunction(() => window.tegn.saves > 0, { timeout: 10000, polling: 20 });
+      const got = await download(p.page, p.cdp, fontName, fs.mkdtempSync(path.join(tmp, 'dl-')));
+      check(equal(got, saved.get(fontName)), `... and its "Gem font" saves ${fontName} byte for byte as the headless host`);
+    },
+  },
+  {
+    what: 'two tabs and one unsaved run',
+    async run(context) {
+      const first = await openPage(context);
+      await typed(first, unsavedKeys);
+      await journalStored(first);
+      const name = (await stateOf(first.page)).journal.name;
+      await first.page.close();
+      const a = await openPage(context), b = await openPage(context);
+      const [sa, sb] = [await stateOf(a.page), await stateOf(b.page)];
+      check(sa.resume.runs.join() === name && sb.resume.runs.join() === name, 'both tabs offer the closed tab\'s run, neither the other\'s live one');
+      const ra = await pressResume(a, name);
+      const rb = await pressResume(b, name);
+      check(ra.resume.resumed === name && !rb.resume.resumed && rb.resume.line === 'That run is being resumed in another tab.',
+            'the run resumes in the first tab only; the second says ' + JSON.stringify(rb.resume.line));
+      await reloaded(b);
+      check(!(await stateOf(b.page)).resume.runs.includes(name), 'a tab opened later does not offer the run another tab resumed');
+    },
+  },
+];
 
 const pageCases = [
   {
@@ -600,7 +743,10 @@ const pageCases = [
       }
       await reloaded(p);
       const names = [...(await storedFolder(p.page)).keys()];
-      check(!names.some((n) => n.startsWith('.')), 'after 20 crashes in a save and a start, no temporary is stored: ' + names.join(', '));
+      const journalNames = new Set(names.filter((n) => n.startsWith('.tegn-journal/')).map((n) => n.split('/')[1]));
+      check(!names.some((n) => n.startsWith('.') && !n.startsWith('.tegn-journal/')),
+            'after 20 crashes in a save and a start, no temporary is stored: ' + names.join(', '));
+      check(journalNames.size <= 6, `of the 20 runs' journals at most the five newest unsaved and the live one are kept: ${journalNames.size}`);
       check(whole && slowLanded === 0, `after each crash c.set is missing, the old font or the new, whole ` +
             `(the new after ${landed} of the first 10, which the store finished first; none of the 10 in the middle of a slow store)`);
     },
@@ -892,9 +1038,9 @@ try {
   check(end5.bells === want5.report.bells && end5.bells > 0, `the bell rang ${end5.bells} times, as in the headless host`);
   check(errors.length === 0, 'no script errors on the page' + (errors.length ? ': ' + errors.join('; ') : ''));
 
-  // ---- The folder under hostile use, and the page's layout: one case a row ----
+  // ---- The folder under hostile use, the journals, and the page's layout: one case a row ----
   summary.cases = {};
-  for (const c of pageCases) {
+  for (const c of [...resumeCases, ...pageCases]) {
     const started = Date.now();
     const context = await browser.createBrowserContext();
     try {

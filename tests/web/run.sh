@@ -6,7 +6,7 @@
 set -e
 cd "$(dirname "$0")/../.."
 jobs=${JOBS:-2}
-packages="emscripten chromium"
+packages="emscripten libboost-dev chromium"
 command -v npm >/dev/null 2>&1 || packages="$packages npm"
 TEGN_EXTRA_PACKAGES="$packages" sh tools/deps.sh
 
