@@ -260,10 +260,12 @@ function median(v) {
 
 // ---- Pages of one browser context: the shared folder, the layout ----
 
-// A page of the context, the program waiting for its first key.
-async function openPage(context, { width = 1000, height = 700, ratio = 1, address = url } = {}) {
+// A page of the context, the program waiting for its first key; noLocks:
+// as a browser without Web Locks.
+async function openPage(context, { width = 1000, height = 700, ratio = 1, address = url, noLocks = false } = {}) {
   const page = await context.newPage();
   await page.setViewport({ width, height, deviceScaleFactor: ratio });
+  if (noLocks) await page.evaluateOnNewDocument(() => Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined }));
   const cdp = await page.createCDPSession();
   page.on('pageerror', (e) => consoleLines.push('page error: ' + e));
   page.on('console', (m) => consoleLines.push(m.text()));
@@ -531,25 +533,27 @@ const resumeCases = [
       check(equal(got, saved.get(fontName)), `... and its "Gem font" saves ${fontName} byte for byte as the headless host`);
     },
   },
-  {
-    what: 'two tabs and one unsaved run',
+  ...[false, true].map((noLocks) => ({
+    what: 'two tabs and one unsaved run' + (noLocks ? ', without Web Locks' : ''),
     async run(context) {
-      const first = await openPage(context);
+      const how = noLocks ? ' (without Web Locks)' : '';
+      const first = await openPage(context, { noLocks });
       await typed(first, unsavedKeys);
       await journalStored(first);
       const name = (await stateOf(first.page)).journal.name;
       await first.page.close();
-      const a = await openPage(context), b = await openPage(context);
+      const a = await openPage(context, { noLocks }), b = await openPage(context, { noLocks });
       const [sa, sb] = [await stateOf(a.page), await stateOf(b.page)];
-      check(sa.resume.runs.join() === name && sb.resume.runs.join() === name, 'both tabs offer the closed tab\'s run, neither the other\'s live one');
+      check(sa.resume.runs.join() === name && sb.resume.runs.join() === name,
+            'both tabs offer the closed tab\'s run, neither the other\'s live one' + how);
       const ra = await pressResume(a, name);
       const rb = await pressResume(b, name);
       check(ra.resume.resumed === name && !rb.resume.resumed && rb.resume.line === 'That run is being resumed in another tab.',
-            'the run resumes in the first tab only; the second says ' + JSON.stringify(rb.resume.line));
+            'the run resumes in the first tab only' + how + '; the second says ' + JSON.stringify(rb.resume.line));
       await reloaded(b);
-      check(!(await stateOf(b.page)).resume.runs.includes(name), 'a tab opened later does not offer the run another tab resumed');
+      check(!(await stateOf(b.page)).resume.runs.includes(name), 'a tab opened later does not offer the run another tab resumed' + how);
     },
-  },
+  })),
 ];
 
 const pageCases = [
