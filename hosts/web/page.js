@@ -601,7 +601,8 @@ var tegnPage = (function () {
   // journals they write, which leaves two tabs that ask at the same moment
   // free to take the same run.
   var JournalDir = Folder + '/.tegn-journal', JournalDelay = 250, AskMs = 150, LockPrefix = 'tegn-journal ';
-  var journals = new Map();  // name -> { stored, own, locked, whole, closing }
+  var MaxPieces = 64;        // a journal read in more pieces is stored anew in one
+  var journals = new Map();  // name -> { stored, own, locked, whole, closing, compact }
   var held = new Map();      // name -> releases this page's lock on it
   var journalChannel = null;
   var journalTimer = 0;
@@ -692,18 +693,24 @@ var tegnPage = (function () {
         parts.forEach(function (p) { bytes.set(p, at); at += p.length; });
         if (!FS.analyzePath(JournalDir).exists) FS.mkdir(JournalDir);
         FS.writeFile(journalPath(name), bytes);
-        journals.set(name, { stored: size, own: false, locked: false, whole: false, closing: false });
+        journals.set(name, { stored: size, own: false, locked: false, whole: false, closing: false,
+                             compact: list.length > MaxPieces });
       });
     });
   }
 
-  // Removes a journal this page does not write, under its lock: not when
-  // another tab has taken it meanwhile.
-  function dropJournal(name) {
+  // Removes a journal this page does not write (bytes null), or stores it
+  // anew in one piece, under its lock: not when another tab has taken it
+  // meanwhile.
+  function redoJournal(name, bytes) {
     return hold(name).then(function (ok) {
       if (!ok) return journals.delete(name);
-      return transact('readwrite', function (s) { s.delete(piecesOf(name)); }).then(function () {
-        journals.delete(name);
+      return transact('readwrite', function (s) {
+        s.delete(piecesOf(name));
+        if (bytes) s.put({ timestamp: new Date(), mode: FileMode, contents: bytes }, journalPath(name) + '/0000000000');
+      }, 'strict').then(function () {
+        if (bytes) journals.get(name).compact = false;
+        else journals.delete(name);
         letGo(name);
       }, function (e) {
         letGo(name);
@@ -734,7 +741,8 @@ var tegnPage = (function () {
       journals.forEach(function (j, name) {
         var node = journalNode(name);
         if (!j.own) {
-          if (!node) drops.push(dropJournal(name));
+          if (!node) drops.push(redoJournal(name, null));
+          else if (j.compact) drops.push(redoJournal(name, node.contents.slice(0, node.usedBytes)));
           return;
         }
         if (!j.locked) return;

@@ -509,7 +509,11 @@ const resumeCases = [
       const small = nativeJournal(unsavedKeys, 'smallJournal', ['--screen', 'small']);
       const damaged = { name: '20000101-000000.000000000-1.journal', bytes: Buffer.from('not a journal at all\n') };
       const p = await openPage(context);
-      await storeBeside(p.page, Object.fromEntries([native, small, damaged].map((j) => ['.tegn-journal/' + j.name + '/0000000000', j.bytes])));
+      // The headless host's journal in 70 pieces, as a long run leaves it.
+      const pieceKey = (j, at) => '.tegn-journal/' + j.name + '/' + String(at).padStart(10, '0');
+      const step = Math.ceil(native.bytes.length / 70), pieces = {};
+      for (let at = 0; at < native.bytes.length; at += step) pieces[pieceKey(native, at)] = native.bytes.subarray(at, at + step);
+      await storeBeside(p.page, { ...pieces, [pieceKey(small, 0)]: small.bytes, [pieceKey(damaged, 0)]: damaged.bytes });
       await reloaded(p);
       const st = await stateOf(p.page);
       check([native, small, damaged].every((j) => st.resume.runs.includes(j.name)) && /^3 unsaved runs can be resumed:$/.test(st.resume.line),
@@ -522,6 +526,9 @@ const resumeCases = [
             'a journal of another machine is refused in one line: ' + JSON.stringify(refusedSmall.resume.line));
       const kept = await storedJournals(p.page);
       check(equal(kept.get(damaged.name), damaged.bytes) && equal(kept.get(small.name), small.bytes), 'the refused journals are kept as they were');
+      const nativeKeys = [...(await storedFolder(p.page)).keys()].filter((k) => k.startsWith('.tegn-journal/' + native.name + '/'));
+      check(nativeKeys.length === 1 && equal(kept.get(native.name), native.bytes),
+            `a journal read in 70 pieces is stored anew in one, the same bytes (${nativeKeys.length} pieces)`);
       check(!refusedSmall.resume.resumed && refusedSmall.resume.runs.join() === native.name, 'the notice still offers the other run');
       const resumed = await pressResume(p, native.name);
       check(resumed.resume.resumed === native.name, 'the headless host\'s journal resumes on the page');
@@ -531,6 +538,30 @@ const resumeCases = [
       await p.page.waitForFunction(() => window.tegn.saves > 0, { timeout: 10000, polling: 20 });
       const got = await download(p.page, p.cdp, fontName, fs.mkdtempSync(path.join(tmp, 'dl-')));
       check(equal(got, saved.get(fontName)), `... and its "Gem font" saves ${fontName} byte for byte as the headless host`);
+    },
+  },
+  {
+    what: 'Afslut without saving, then resume',
+    async run(context) {
+      const saved = headlessFolder(readScript('create.keys'), 'quitSaved').files;
+      const fontName = [...saved.keys()].find((f) => !fs.existsSync(path.join(fontsDir, f)));
+      const menu = headless(freshDir('quitMenu', fontsDir), unsavedKeys + ' "f"', 'quitMenu').pbm;
+      const p = await openPage(context);
+      await typed(p, unsavedKeys + ' "fa"');
+      const end = await endOf(p.page);
+      await p.page.waitForFunction(() => window.tegn.journal.unstored === 0, { timeout: 10000, polling: 20 });
+      await Promise.all([p.page.waitForNavigation(), p.page.click('#again')]);
+      await idle(p.page);
+      const st = await stateOf(p.page);
+      check(end.exitStatus === 0 && st.resume.runs.length === 1 && /ended by the program\)\.$/.test(st.resume.line),
+            'after Afslut without saving, "Start again" offers the run: ' + JSON.stringify(st.resume.line));
+      const resumed = await pressResume(p, st.resume.runs[0]);
+      check(resumed.resume.resumed === st.resume.runs[0] && !resumed.ended, 'Resume brings the ended run back');
+      sameAsDump(await canvasPixels(p.page), menu, 'the run resumed just before its Afslut, the Filer menu open');
+      await typed(p, '"g"');
+      await p.page.waitForFunction(() => window.tegn.saves > 0, { timeout: 10000, polling: 20 });
+      const got = await download(p.page, p.cdp, fontName, fs.mkdtempSync(path.join(tmp, 'dl-')));
+      check(equal(got, saved.get(fontName)), `"Gem font" there saves ${fontName} as saving before Afslut would have, byte for byte`);
     },
   },
   ...[false, true].map((noLocks) => ({
