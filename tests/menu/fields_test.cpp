@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "graf/state.h"
@@ -15,6 +16,7 @@ using menu::ResourceItem;
 using menutest::Cells;
 using menutest::Menu;
 using menutest::Press;
+using menutest::Started;
 using testsupport::Rig;
 
 int blockActions = 0;
@@ -49,149 +51,113 @@ struct FieldBar {
 };
 
 TEST(MenuFields, ARealFieldShowsItsFixedPointValueAndConvertsOnReturn) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  FieldBar f;
-  f.Define();
-  Press(rig, {"r"});
-  EXPECT_FALSE(Menu());
+  Started<FieldBar> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"r"}));
   // Below "Real": the window at columns 0..10, rows 2..4; two decimals.
-  EXPECT_EQ(Cells(rig, 0, 2, 11), "\xC9" + std::string(9, '\xCD') + "\xBB");
-  EXPECT_EQ(Cells(rig, 1, 3, 9), "3.14     ");
-  EXPECT_EQ(menutest::PcAttr(rig, 1, 3), 0x70);
+  EXPECT_EQ(Cells(x.rig, 0, 2, 11), "\xC9" + std::string(9, '\xCD') + "\xBB");
+  EXPECT_EQ(Cells(x.rig, 1, 3, 9), "3.14     ");
+  EXPECT_EQ(menutest::PcAttr(x.rig, 1, 3), 0x70);
 }
 
-TEST(MenuFields, ARealFieldStoresTheConversionOfEveryReturn) {
-  struct Case {
-    const char* name;
-    std::initializer_list<std::string_view> keys;
-    double value;
-    int16_t error;
-  };
-  const Case cases[] = {
-      {"Decimal", {"r", "^Y", "2.5", "Enter", "Esc"}, 2.5, 0},
-      {"Exponent", {"r", "^Y", "-1e2", "Enter", "Esc"}, -100.0, 0},
-      {"Comma", {"r", "^Y", "1,5", "Enter", "Esc", "Esc"}, 0.0, 2},
-      {"Mended", {"r", "^Y", "7x", "Enter", "Backspace", "Enter", "Esc"}, 7.0, 0},
-      {"EscapeKeeps", {"r", "^Y", "9", "Esc", "Esc"}, 3.14159, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rig rig;
-    rig.StartGraf();
-    FieldBar f;
-    f.Define();
-    Press(rig, c.keys);
-    ASSERT_TRUE(Menu());
-    EXPECT_TRUE(rig.m.keys.empty());
-    EXPECT_DOUBLE_EQ(f.real, c.value);
-    EXPECT_EQ(Mn.ConversionError, c.error);
-    EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
-  }
+// What the real-number field and the switch hold after their keys: the real
+// field stores the conversion of every Return; the switch flips with Space
+// and stores only on Return. Each case runs to the end of the menu.
+struct StoreCase {
+  const char* name;
+  std::initializer_list<std::string_view> keys;
+  double real;
+  uint8_t flag;
+  int16_t error;
+};
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+
+// clang-format off
+const StoreCase realCases[] = {
+    {"Decimal",     {"r", "^Y", "2.5", "Enter", "Esc"},                    2.5,     0, 0},
+    {"Exponent",    {"r", "^Y", "-1e2", "Enter", "Esc"},                   -100.0,  0, 0},
+    {"Comma",       {"r", "^Y", "1,5", "Enter", "Esc", "Esc"},             0.0,     0, 2},
+    {"Mended",      {"r", "^Y", "7x", "Enter", "Backspace", "Enter", "Esc"}, 7.0,   0, 0},
+    {"EscapeKeeps", {"r", "^Y", "9", "Esc", "Esc"},                        3.14159, 0, 0},
+};
+const StoreCase switchCases[] = {
+    {"Escape",          {"s", "Space", "Esc", "Esc"},               3.14159, 0, 0},
+    {"Return",          {"s", "Space", "Enter", "Esc"},             3.14159, 1, 0},
+    {"TwiceThenReturn", {"s", "Space", "Space", "Enter", "Esc"},    3.14159, 0, 0},
+    {"Tab",             {"s", "Space", "Tab", "Esc"},               3.14159, 0, 0},
+    {"OtherKeysWait",   {"s", "x", "Up", "Space", "Enter", "Esc"}, 3.14159, 1, 0},
+};
+// clang-format on
+
+class MenuFieldStores : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(MenuFieldStores, WhatItsKeysLeave) {
+  const StoreCase& c = GetParam();
+  Started<FieldBar> x;
+  ASSERT_TRUE(x.Run(c.keys));
+  EXPECT_TRUE(x.rig.m.keys.empty());
+  EXPECT_DOUBLE_EQ(x.t.real, c.real);
+  EXPECT_EQ(x.t.flag, c.flag);
+  EXPECT_EQ(Mn.ConversionError, c.error);
+  EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
 }
 
-TEST(MenuFields, ASwitchFlipsWithSpaceAndStoresOnlyOnReturn) {
-  struct Case {
-    const char* name;
-    std::initializer_list<std::string_view> keys;
-    uint8_t flag;
-  };
-  const Case cases[] = {
-      {"Escape", {"s", "Space", "Esc", "Esc"}, 0},
-      {"Return", {"s", "Space", "Enter", "Esc"}, 1},
-      {"TwiceThenReturn", {"s", "Space", "Space", "Enter", "Esc"}, 0},
-      {"Tab", {"s", "Space", "Tab", "Esc"}, 0},
-      {"OtherKeysWait", {"s", "x", "Up", "Space", "Enter", "Esc"}, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rig rig;
-    rig.StartGraf();
-    FieldBar f;
-    f.Define();
-    Press(rig, c.keys);
-    ASSERT_TRUE(Menu());
-    EXPECT_TRUE(rig.m.keys.empty());
-    EXPECT_EQ(f.flag, c.flag);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(RealField, MenuFieldStores, ::testing::ValuesIn(realCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Switch, MenuFieldStores, ::testing::ValuesIn(switchCases),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(MenuFields, ASwitchShowsFraAndTil) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  FieldBar f;
-  f.Define();
-  Press(rig, {"s"});
-  EXPECT_FALSE(Menu());
+  Started<FieldBar> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"s"}));
   // Below "Switch" (bar column 5): interior from column 6 of row 3.
-  EXPECT_EQ(Cells(rig, 6, 3, 4), "FRA ");
-  EXPECT_EQ(Cells(rig, 5, 2, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
+  EXPECT_EQ(Cells(x.rig, 6, 3, 4), "FRA ");
+  EXPECT_EQ(Cells(x.rig, 5, 2, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
 }
 
 TEST(MenuFields, ASwitchShowsTilOnceSpaceFlippedIt) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  FieldBar f;
-  f.Define();
-  Press(rig, {"s", "Space"});
-  EXPECT_FALSE(Menu());
-  EXPECT_EQ(Cells(rig, 6, 3, 4), "TIL ");
-  EXPECT_EQ(f.flag, 0);
+  Started<FieldBar> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"s", "Space"}));
+  EXPECT_EQ(Cells(x.rig, 6, 3, 4), "TIL ");
+  EXPECT_EQ(x.t.flag, 0);
 }
 
 TEST(MenuFields, SwitchesInAFormShowTheirValues) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  FieldBar f;
-  f.Define();
-  Press(rig, {"f"});
-  EXPECT_FALSE(Menu());  // waiting in F1
+  Started<FieldBar> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"f"}));  // waiting in F1
   // Form at (30, 10), interior from (31, 11); F2 at its column 7 of row 2.
-  EXPECT_EQ(Cells(rig, 31, 11, 4), "Opts");
-  EXPECT_EQ(Cells(rig, 38, 13, 3), "TIL");
+  EXPECT_EQ(Cells(x.rig, 31, 11, 4), "Opts");
+  EXPECT_EQ(Cells(x.rig, 38, 13, 3), "TIL");
   // F1's own window at (30, 12): its value in the first interior cell.
-  EXPECT_EQ(Cells(rig, 31, 13, 3), "FRA");
-  EXPECT_EQ(Cells(rig, 30, 12, 1), "\xC9");
+  EXPECT_EQ(Cells(x.rig, 31, 13, 3), "FRA");
+  EXPECT_EQ(Cells(x.rig, 30, 12, 1), "\xC9");
 }
 
 TEST(MenuFields, ATextBlockInputShowsItsLinesAndWaitsForAKeyOfItsSet) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  FieldBar f;
-  f.Define();
-  Press(rig, {"b", "x", "Left"});
-  EXPECT_FALSE(Menu());
+  Started<FieldBar> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"b", "x", "Left"}));
   // Below "Block" (bar column 12): columns 12..18, rows 2..5.
-  EXPECT_EQ(Cells(rig, 13, 3, 5), "first");
-  EXPECT_EQ(Cells(rig, 13, 4, 5), "end  ");
-  EXPECT_EQ(Cells(rig, 12, 5, 7), "\xC8" + std::string(5, '\xCD') + "\xBC");
+  EXPECT_EQ(Cells(x.rig, 13, 3, 5), "first");
+  EXPECT_EQ(Cells(x.rig, 13, 4, 5), "end  ");
+  EXPECT_EQ(Cells(x.rig, 12, 5, 7), "\xC8" + std::string(5, '\xCD') + "\xBC");
   EXPECT_EQ(blockActions, 0);
 }
 
 TEST(MenuFields, ATextBlockInputEndsWithItsKeysAndRunsItsAction) {
   for (std::string_view key : {"Enter", "Tab", "Up", "Down", "H", "P"}) {
     SCOPED_TRACE(key);
-    Rig rig;
-    rig.StartGraf();
-    FieldBar f;
-    f.Define();
-    Press(rig, {"b", key, "Esc"});
-    ASSERT_TRUE(Menu());
-    EXPECT_TRUE(rig.m.keys.empty());
+    Started<FieldBar> x;
+    ASSERT_TRUE(x.Run({"b", key, "Esc"}));
+    EXPECT_TRUE(x.rig.m.keys.empty());
     EXPECT_EQ(blockActions, 1);
     EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
   }
 }
 
 TEST(MenuFields, TextIsCutToTheCapacityOfItsVariable) {
-  Rig rig;
-  rig.StartGraf();
-  FieldBar f;
-  f.Define();
-  EXPECT_EQ(f.bar[3].Height, 0);
-  Press(rig, {"t", "^Y", "abcdef", "Enter", "Esc"});
-  ASSERT_TRUE(Menu());
-  EXPECT_EQ(f.shortText, std::string_view("abc"));
+  Started<FieldBar> x;
+  EXPECT_EQ(x.t.bar[3].Height, 0);
+  ASSERT_TRUE(x.Run({"t", "^Y", "abcdef", "Enter", "Esc"}));
+  EXPECT_EQ(x.t.shortText, std::string_view("abc"));
 }
 
 TEST(MenuFields, ATextFieldDefinedWithAHeightStoresTheWholeText) {

@@ -16,6 +16,7 @@ using menutest::Cells;
 using menutest::EditorTable;
 using menutest::Menu;
 using menutest::Press;
+using menutest::Started;
 using testsupport::Rig;
 
 struct Values {
@@ -71,21 +72,17 @@ void PrintTo(const FormCase& c, std::ostream* os) { *os << c.title; }
 class NewFontForm : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(NewFontForm, EndsWithThePathOfTheLastElementAndItsKey) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, GetParam().keys);
-  ASSERT_TRUE(Menu());
-  EXPECT_TRUE(rig.m.keys.empty());
+  Started<> x;
+  ASSERT_TRUE(x.Run(GetParam().keys));
+  EXPECT_TRUE(x.rig.m.keys.empty());
   EXPECT_EQ(Mn.ChosenCode, std::string_view(GetParam().code));
   EXPECT_EQ(graf::G.LastKey, GetParam().lastKey);
   const Values& v = GetParam().values;
-  EXPECT_EQ(t.dialogFontName, std::string_view(v.name));
-  EXPECT_EQ(t.dialogWidth, v.width);
-  EXPECT_EQ(t.dialogHeight, v.height);
-  EXPECT_EQ(t.dialogFirst, v.first);
-  EXPECT_EQ(t.dialogLast, v.last);
+  EXPECT_EQ(x.t.dialogFontName, std::string_view(v.name));
+  EXPECT_EQ(x.t.dialogWidth, v.width);
+  EXPECT_EQ(x.t.dialogHeight, v.height);
+  EXPECT_EQ(x.t.dialogFirst, v.first);
+  EXPECT_EQ(x.t.dialogLast, v.last);
   EXPECT_TRUE(graf::G.OpenList.IsNil());
 }
 
@@ -99,41 +96,29 @@ constexpr int ValueCol = 31;
 // A field's window covers the row above and below its value: the values are
 // read where no focused field covers them.
 TEST(MenuForm, AStoredValueIsRedrawnInTheForm) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, {"f", "f", "Enter", "^Y", "123", "Enter", "Enter", "Enter", "Enter"});
-  EXPECT_FALSE(Menu());  // waiting on "OK"
-  EXPECT_EQ(t.dialogWidth, 123);
-  EXPECT_EQ(Cells(rig, ValueCol, 12, 4), "123 ");
-  EXPECT_EQ(Cells(rig, 16, 12, 12), "x-bits     :");
+  Started<> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"f", "f", "Enter", "^Y", "123", "Enter", "Enter", "Enter", "Enter"}));  // waiting on "OK"
+  EXPECT_EQ(x.t.dialogWidth, 123);
+  EXPECT_EQ(Cells(x.rig, ValueCol, 12, 4), "123 ");
+  EXPECT_EQ(Cells(x.rig, 16, 12, 12), "x-bits     :");
 }
 
 TEST(MenuForm, TextTypedAndLeftWithDownIsReplacedByTheStoredValue) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
+  Started<> x(machine::Config{.vpcQueue = true});
   // A failed number stores 0 and Tab leaves it: the form shows the 0.
-  Press(rig, {"f", "f", "Enter", "^Y", "9x", "Enter", "Tab", "Down", "^Y", "55", "Down", "Down"});
-  EXPECT_FALSE(Menu());  // waiting in the last-code field
-  EXPECT_EQ(t.dialogWidth, 0);
-  EXPECT_EQ(t.dialogHeight, 8);
-  EXPECT_EQ(Cells(rig, ValueCol, 12, 4), "0   ");
-  EXPECT_EQ(Cells(rig, ValueCol, 13, 4), "8   ");
+  EXPECT_FALSE(x.Run({"f", "f", "Enter", "^Y", "9x", "Enter", "Tab", "Down", "^Y", "55", "Down", "Down"}));  // waiting in the last-code field
+  EXPECT_EQ(x.t.dialogWidth, 0);
+  EXPECT_EQ(x.t.dialogHeight, 8);
+  EXPECT_EQ(Cells(x.rig, ValueCol, 12, 4), "0   ");
+  EXPECT_EQ(Cells(x.rig, ValueCol, 13, 4), "8   ");
 }
 
 TEST(MenuForm, TabShowsTheStoredValueAgain) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, {"f", "f", "Enter", "^Y", "5", "Tab"});
-  EXPECT_FALSE(Menu());
+  Started<> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"f", "f", "Enter", "^Y", "5", "Tab"}));
   // The width field's window (columns 30..35, rows 11..13) opened afresh.
-  EXPECT_EQ(Cells(rig, 30, 11, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
-  EXPECT_EQ(Cells(rig, ValueCol, 12, 4), "8   ");
+  EXPECT_EQ(Cells(x.rig, 30, 11, 6), "\xC9\xCD\xCD\xCD\xCD\xBB");
+  EXPECT_EQ(Cells(x.rig, ValueCol, 12, 4), "8   ");
   EXPECT_EQ(Mn.ChosenCode, std::string_view(""));  // not set until the run ends
   EXPECT_EQ(Mn.Run.chosenDepth, 3);
   EXPECT_EQ(Mn.Run.path[3], '2');
@@ -279,15 +264,11 @@ namespace {
 void EndTheRun() { menu::Mn.MenuDone = true; }
 
 TEST(MenuForm, AnElementsActionThatSetsMenuDoneEndsTheForm) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
+  Started<> x;
   menu::BindAction(EndTheRun, "FF1");
-  Press(rig, {"f", "f", "^Y", "abc", "Enter"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"f", "f", "^Y", "abc", "Enter"}));
   EXPECT_EQ(Mn.ChosenCode, std::string_view("FF1"));
-  EXPECT_EQ(t.dialogFontName, std::string_view("abc"));
+  EXPECT_EQ(x.t.dialogFontName, std::string_view("abc"));
   EXPECT_TRUE(graf::G.OpenList.IsNil());
 }
 

@@ -33,6 +33,18 @@ EditorTable::EditorTable() {
   }
 }
 
+void Chain::Define(int levels) {
+  menu::ResourceRoot* root = nullptr;
+  menu::InitResources(root, 0, 0, "");
+  for (auto& m : menus) m[0] = ResourceItem{'A', "Aaa"};
+  menu::DefineMenu(1, menus[0].data(), "", menu::KindMenuBar);
+  std::string code;
+  for (int d = 1; d < levels; ++d) {
+    code += 'A';
+    menu::DefineMenu(1, menus[static_cast<std::size_t>(d)].data(), code, menu::KindPullDown);
+  }
+}
+
 void EditorTable::Define(bool withActions) {
   Actions = ActionLog{};
   menu::InitResources(root, 0, 0, title);

@@ -3,6 +3,7 @@
 // run the menu and read back what it shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -52,6 +53,27 @@ struct EditorTable {
   void Define(bool withActions = true);
 };
 
+// The start of most menu tests: a rig with graf started and a table defined
+// on it, the editor's unless another is named.
+template <class Table = EditorTable>
+struct Started {
+  testsupport::Rig rig;
+  Table t;
+  explicit Started(machine::Config config = {}) : rig(config) {
+    rig.StartGraf();
+    t.Define();
+  }
+  // Presses the keys, then runs the menu (see Menu).
+  bool Run(std::initializer_list<std::string_view> keys);
+};
+
+// A tree as deep as it goes: a bar and pull-downs at codes of 1 to
+// levels - 1 letters ("A", "AA", ...), one item 'A' each.
+struct Chain {
+  std::array<std::array<ResourceItem, 1>, 9> menus{};
+  void Define(int levels);
+};
+
 // The dialog's nine lines, each as the form shows it.
 extern const std::vector<std::string> DialogLines;
 
@@ -73,6 +95,12 @@ void Press(testsupport::Rig& rig, std::initializer_list<std::string_view> keys);
 // Runs the menu; false when the keys ran out before it ended (the levels then
 // stay open on the screen as they were).
 bool Menu();
+
+template <class Table>
+bool Started<Table>::Run(std::initializer_list<std::string_view> keys) {
+  Press(rig, keys);
+  return Menu();
+}
 
 // The program (the unit start-ups included) on the rig; for the cases that
 // end it with a GrafError.

@@ -4,16 +4,23 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "menu/run.h"
 
 namespace {
 
-struct NumberCase {
+// A text, the value it converts to (0 when it fails) and the position of the
+// failure (0 when none).
+template <class T>
+struct ConversionCase {
   const char* text;
-  int16_t value;
+  T value;
   int16_t error;
 };
+using NumberCase = ConversionCase<int16_t>;
+using RealCase = ConversionCase<double>;
+
 // The text in ASCII: other bytes as \xNN, so that test names and logs stay
 // plain text.
 std::string Printable(std::string_view text) {
@@ -31,15 +38,26 @@ std::string Printable(std::string_view text) {
   return out + '"';
 }
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << Printable(c.text); }
+template <class T>
+void PrintTo(const ConversionCase<T>& c, std::ostream* os) {
+  *os << Printable(c.text);
+}
+
+template <class T>
+void ExpectConversion(const ConversionCase<T>& c, T (*convert)(const machine::Str&, int16_t&)) {
+  int16_t error = -1;
+  const T v = convert(c.text, error);
+  if constexpr (std::is_floating_point_v<T>)
+    EXPECT_DOUBLE_EQ(v, c.value);
+  else
+    EXPECT_EQ(v, c.value);
+  EXPECT_EQ(error, c.error);
+}
 
 class NumberConversion : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberConversion, GivesTheValueOrZeroAndThePositionOfTheFailure) {
-  int16_t error = -1;
-  const int16_t v = menu::ConvertNumber(GetParam().text, error);
-  EXPECT_EQ(v, GetParam().value);
-  EXPECT_EQ(error, GetParam().error);
+  ExpectConversion(GetParam(), &menu::ConvertNumber);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,20 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"$g", 0, 2}, NumberCase{"1.5", 0, 2}, NumberCase{"$-1", 0, 2},
                       NumberCase{"\x9B", 0, 1}));
 
-struct RealCase {
-  const char* text;
-  double value;
-  int16_t error;
-};
-void PrintTo(const RealCase& c, std::ostream* os) { *os << Printable(c.text); }
-
 class RealConversion : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(RealConversion, GivesTheValueOrZeroAndThePositionOfTheFailure) {
-  int16_t error = -1;
-  const double v = menu::ConvertReal(GetParam().text, error);
-  EXPECT_DOUBLE_EQ(v, GetParam().value);
-  EXPECT_EQ(error, GetParam().error);
+  ExpectConversion(GetParam(), &menu::ConvertReal);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@ namespace {
 
 using menu::Mn;
 using menu::ResourceItem;
+using menutest::Chain;
 using menutest::EditorTable;
 using testsupport::Rig;
 
@@ -186,13 +187,22 @@ TEST(MenuTable, FormElementsAreLetteredByPosition) {
   EXPECT_EQ(e[10].Column, 4);
 }
 
-TEST(MenuTable, ActionsAttachBesideTheResourceInEitherOrder) {
+// The editor's bar and its "Filer" pull-down alone, on a rig with the units
+// started.
+struct BarAndFile {
   Rig rig;
-  rig.StartUnits();
   EditorTable t;
-  menu::InitResources(t.root, 0, 0, "");
-  menu::DefineMenu(6, t.bar, "", menu::KindMenuBar);
-  menu::DefineMenu(5, t.file, "F", menu::KindPullDown);
+  BarAndFile() {
+    rig.StartUnits();
+    menu::InitResources(t.root, 0, 0, "");
+    menu::DefineMenu(6, t.bar, "", menu::KindMenuBar);
+    menu::DefineMenu(5, t.file, "F", menu::KindPullDown);
+  }
+};
+
+TEST(MenuTable, ActionsAttachBesideTheResourceInEitherOrder) {
+  BarAndFile x;
+  EditorTable& t = x.t;
   // On a field that has its data: the field stays as it was.
   menu::DefineTextInput(60, t.fontName, "FN");
   menu::BindAction(CountCall, "FN");
@@ -215,12 +225,8 @@ TEST(MenuTable, ActionsAttachBesideTheResourceInEitherOrder) {
 }
 
 TEST(MenuTable, ACodeThroughAnItemWithoutDataDefinesTheResourceThere) {
-  Rig rig;
-  rig.StartUnits();
-  EditorTable t;
-  menu::InitResources(t.root, 0, 0, "");
-  menu::DefineMenu(6, t.bar, "", menu::KindMenuBar);
-  menu::DefineMenu(5, t.file, "F", menu::KindPullDown);
+  BarAndFile x;
+  EditorTable& t = x.t;
   menu::DefineTextInput(20, t.fontName, "FHXY");
   EXPECT_EQ(t.file[2].Data, &t.fontName);
   EXPECT_EQ(t.file[2].Kind, menu::KindTextField);
@@ -323,21 +329,6 @@ INSTANTIATE_TEST_SUITE_P(MenuTable, Refused, ::testing::ValuesIn(refusals),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // ---- The depth of the tree: eight levels of letters at most.
-
-struct Chain {
-  std::array<std::array<ResourceItem, 1>, 9> menus{};
-  void Define(int levels) {
-    menu::ResourceRoot* root = nullptr;
-    menu::InitResources(root, 0, 0, "");
-    for (auto& m : menus) m[0] = ResourceItem{'A', "Aaa"};
-    menu::DefineMenu(1, menus[0].data(), "", menu::KindMenuBar);
-    std::string code;
-    for (int d = 1; d < levels; ++d) {
-      code += 'A';
-      menu::DefineMenu(1, menus[static_cast<std::size_t>(d)].data(), code, menu::KindPullDown);
-    }
-  }
-};
 
 TEST(MenuTable, ResourcesUpToTheEighthLevelAreDefined) {
   Rig rig;

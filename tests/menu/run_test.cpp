@@ -12,9 +12,11 @@
 namespace {
 
 using menu::Mn;
+using menutest::Chain;
 using menutest::EditorTable;
 using menutest::Menu;
 using menutest::Press;
+using menutest::Started;
 using testsupport::Rig;
 
 std::vector<std::string> Screen(const Rig& rig) {
@@ -58,37 +60,28 @@ void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
 class MenuChoice : public ::testing::TestWithParam<Choice> {};
 
 TEST_P(MenuChoice, EndsWithTheChosenCodeAndPutsTheScreenBack) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, GetParam().keys);
-  const auto before = Screen(rig);
+  Started<> x;
+  Press(x.rig, GetParam().keys);
+  const auto before = Screen(x.rig);
   ASSERT_TRUE(Menu());
   EXPECT_EQ(Mn.ChosenCode, std::string_view(GetParam().code));
-  EXPECT_TRUE(rig.m.keys.empty());
+  EXPECT_TRUE(x.rig.m.keys.empty());
   // Every level's window is gone and what it covered is back.
   EXPECT_TRUE(graf::G.OpenList.IsNil());
-  EXPECT_EQ(Screen(rig), before);
+  EXPECT_EQ(Screen(x.rig), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menu, MenuChoice, ::testing::ValuesIn(choices),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MenuRun, EscapeOnTheBarLeavesLastKey27AndTheRunCanBeRepeated) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, {"f", "h"});
-  ASSERT_TRUE(Menu());
+  Started<> x;
+  ASSERT_TRUE(x.Run({"f", "h"}));
   EXPECT_EQ(Mn.ChosenCode, std::string_view("FH"));
-  Press(rig, {"Esc"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"Esc"}));
   EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
   EXPECT_EQ(graf::G.LastKey, 27);
-  Press(rig, {"r", "t"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"r", "t"}));
   EXPECT_EQ(Mn.ChosenCode, std::string_view("RT"));
 }
 
@@ -108,48 +101,36 @@ TEST(MenuRun, AnInputLeavesItsPullDownOpen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
-    rig.StartGraf();
-    EditorTable t;
-    t.Define();
-    Press(rig, c.keys);
-    ASSERT_TRUE(Menu());
+    Started<> x;
+    ASSERT_TRUE(x.Run(c.keys));
     // The pull-down was still open: h chose "Hent font" in it.
     EXPECT_EQ(Mn.ChosenCode, std::string_view("FH"));
-    EXPECT_EQ(t.fontName, std::string_view(c.fontName));
-    EXPECT_EQ(t.sampleText, std::string_view("Hej"));  // only the bound text changes
+    EXPECT_EQ(x.t.fontName, std::string_view(c.fontName));
+    EXPECT_EQ(x.t.sampleText, std::string_view("Hej"));  // only the bound text changes
   }
 }
 
 TEST(MenuRun, AfterAnInputItsItemStaysHighlightedInThePullDown) {
-  Rig rig(machine::Config{.vpcQueue = true});
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, {"f", "n", "^Y", "abc", "Enter"});
-  EXPECT_FALSE(Menu());  // waiting in the pull-down
-  EXPECT_EQ(t.fontName, std::string_view("abc"));
+  Started<> x(machine::Config{.vpcQueue = true});
+  EXPECT_FALSE(x.Run({"f", "n", "^Y", "abc", "Enter"}));  // waiting in the pull-down
+  EXPECT_EQ(x.t.fontName, std::string_view("abc"));
   // The "Filer  " pull-down (columns 8..28, rows 2..8) with "fontNavn" inverted.
-  EXPECT_EQ(menutest::Cells(rig, 9, 4, 8), "fontNavn");
-  for (int c = 9; c < 17; ++c) EXPECT_EQ(menutest::PcAttr(rig, c, 4), 0x07) << c;
-  EXPECT_EQ(menutest::PcAttr(rig, 17, 4), 0x70);
-  EXPECT_EQ(menutest::Cells(rig, 9, 3, 7), "ny Font");
-  EXPECT_EQ(menutest::PcAttr(rig, 9, 3), 0x70);
+  EXPECT_EQ(menutest::Cells(x.rig, 9, 4, 8), "fontNavn");
+  for (int c = 9; c < 17; ++c) EXPECT_EQ(menutest::PcAttr(x.rig, c, 4), 0x07) << c;
+  EXPECT_EQ(menutest::PcAttr(x.rig, 17, 4), 0x70);
+  EXPECT_EQ(menutest::Cells(x.rig, 9, 3, 7), "ny Font");
+  EXPECT_EQ(menutest::PcAttr(x.rig, 9, 3), 0x70);
   // No input window (columns 11..73, rows 5..7) is left over the pull-down.
-  EXPECT_EQ(menutest::Cells(rig, 8, 5, 21), "\xBAHent font          \xBA");
-  EXPECT_EQ(menutest::Cells(rig, 8, 6, 21), "\xBAGem font           \xBA");
-  EXPECT_EQ(menutest::Cells(rig, 73, 5, 1), " ");
-  EXPECT_EQ(menutest::Cells(rig, 73, 7, 1), " ");
+  EXPECT_EQ(menutest::Cells(x.rig, 8, 5, 21), "\xBAHent font          \xBA");
+  EXPECT_EQ(menutest::Cells(x.rig, 8, 6, 21), "\xBAGem font           \xBA");
+  EXPECT_EQ(menutest::Cells(x.rig, 73, 5, 1), " ");
+  EXPECT_EQ(menutest::Cells(x.rig, 73, 7, 1), " ");
 }
 
 TEST(MenuRun, TheTypedCharacterInputStoresOnlyWhatItsVariableHolds) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, {"t", "t", "^Y", "xy", "Enter"});
-  ASSERT_TRUE(Menu());
-  EXPECT_EQ(t.typedChar, std::string_view("x"));
+  Started<> x;
+  ASSERT_TRUE(x.Run({"t", "t", "^Y", "xy", "Enter"}));
+  EXPECT_EQ(x.t.typedChar, std::string_view("x"));
   // The action ended the run: an empty code, as Escape on the bar gives.
   EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
   EXPECT_EQ(menutest::Actions.typedChar, 1);
@@ -158,17 +139,13 @@ TEST(MenuRun, TheTypedCharacterInputStoresOnlyWhatItsVariableHolds) {
 }
 
 TEST(MenuRun, AnActionThatDoesNotEndTheRunLeavesThePullDownOpen) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
-  Press(rig, {"t", "t", "q", "Esc", "a", "^Y", "$41", "Enter"});
-  ASSERT_TRUE(Menu());
+  Started<> x;
+  ASSERT_TRUE(x.Run({"t", "t", "q", "Esc", "a", "^Y", "$41", "Enter"}));
   EXPECT_EQ(menutest::Actions.typedChar, 1);  // called after Escape too
   EXPECT_EQ(menutest::Actions.keyAtTypedChar, 27);
-  EXPECT_EQ(t.typedChar, std::string_view("A"));
+  EXPECT_EQ(x.t.typedChar, std::string_view("A"));
   EXPECT_EQ(menutest::Actions.typedCode, 1);
-  EXPECT_EQ(t.typedCode, 65);
+  EXPECT_EQ(x.t.typedCode, 65);
   EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
 }
 
@@ -193,17 +170,13 @@ TEST(MenuRun, TheCodeInputTakesFourDigitsAndStaysOnAFailedNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
-    rig.StartGraf();
-    EditorTable t;
-    t.Define();
-    Press(rig, c.keys);
-    ASSERT_TRUE(Menu());
-    EXPECT_EQ(t.typedCode, c.value);
+    Started<> x;
+    ASSERT_TRUE(x.Run(c.keys));
+    EXPECT_EQ(x.t.typedCode, c.value);
     EXPECT_EQ(Mn.ConversionError, c.error);
     EXPECT_EQ(menutest::Actions.typedCode, c.actions);
     EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
-    EXPECT_TRUE(rig.m.keys.empty());
+    EXPECT_TRUE(x.rig.m.keys.empty());
   }
 }
 
@@ -217,34 +190,24 @@ void CountAndEnd() {
 }
 
 TEST(MenuRun, AnActionOnACommandIsNeverCalled) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
+  Started<> x;
   menu::BindAction(Count, "FH");
   menu::BindAction(Count, "+");
   calls = 0;
-  Press(rig, {"f", "h"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"f", "h"}));
   EXPECT_EQ(Mn.ChosenCode, std::string_view("FH"));
-  Press(rig, {"+"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"+"}));
   EXPECT_EQ(Mn.ChosenCode, std::string_view("+"));
   EXPECT_EQ(calls, 0);
 }
 
 TEST(MenuRun, AnActionOnAPullDownRunsWhenItEndsButNotAfterEscape) {
-  Rig rig;
-  rig.StartGraf();
-  EditorTable t;
-  t.Define();
+  Started<> x;
   menu::BindAction(Count, "R");
   calls = 0;
-  Press(rig, {"r", "Esc", "Esc"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"r", "Esc", "Esc"}));
   EXPECT_EQ(calls, 0);
-  Press(rig, {"r", "t"});
-  ASSERT_TRUE(Menu());
+  ASSERT_TRUE(x.Run({"r", "t"}));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Mn.ChosenCode, std::string_view("RT"));
   EXPECT_EQ(Mn.PendingAction, &Count);
@@ -282,22 +245,6 @@ TEST(MenuRun, TheTitleIsShownOnlyOnTheBar) {
   EXPECT_EQ(rig.TextRow(0).find("Titel"), 38u);
   for (int r = 1; r < 25; ++r) EXPECT_EQ(rig.TextRow(r).find("Titel"), std::string::npos) << r;
 }
-
-struct Chain {
-  std::array<std::array<menu::ResourceItem, 1>, 9> menus{};
-  // A bar and pull-downs at codes of 1 to levels - 1 letters, one item each.
-  void Define(int levels) {
-    menu::ResourceRoot* root = nullptr;
-    menu::InitResources(root, 0, 0, "");
-    for (auto& m : menus) m[0] = menu::ResourceItem{'A', "Aaa"};
-    menu::DefineMenu(1, menus[0].data(), "", menu::KindMenuBar);
-    std::string code;
-    for (int d = 1; d < levels; ++d) {
-      code += 'A';
-      menu::DefineMenu(1, menus[static_cast<std::size_t>(d)].data(), code, menu::KindPullDown);
-    }
-  }
-};
 
 TEST(MenuRun, ACommandOnTheEighthLevelIsChosen) {
   Rig rig;
