@@ -21,8 +21,6 @@ using testsupport::ReadFile;
 using testsupport::Rig;
 using testsupport::WriteFile;
 
-constexpr uint8_t CtrlY = 25;
-
 // A glyph pattern that differs for every code: row r of code c.
 uint8_t PatternRow(int c, int r) { return static_cast<uint8_t>((c * 7 + r * 37 + 1) & 0xFF); }
 bool Pattern(int c, int x, int y) { return (PatternRow(c, y) & (0x80 >> (x % 8))) != 0; }
@@ -35,15 +33,27 @@ struct EditorRig : Rig {
     WriteFile(Path(name), MakeFontFile(w, h, first, last, pixel));
   }
   machine::RunResult RunEditor() { return Run(&editor::Program, false); }
-  void CtrlKey(uint8_t code) { Event(code, machine::LetterScans[code - 1]); }
 };
+
+// The code the editor edits after the keys, run on an 8 x 8 font of the codes
+// first..last (the editor's state stays for the caller to look at).
+int16_t CodeAfter(int first, int last, std::initializer_list<std::string_view> keys) {
+  EditorRig rig;
+  rig.Font("normal.set", 8, 8, first, last);
+  rig.Press(keys);
+  rig.RunEditor();
+  return editor::E.CurrentCode;
+}
+
+void ExpectEndsWithStatus0(const machine::RunResult& r) {
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+}
 
 TEST(EditorStartUp, WithoutNormalSetEndsWithGrafError6) {
   EditorRig rig;
   std::filesystem::remove(rig.Path("normal.set"));
-  auto r = rig.RunEditor();
-  EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 0);
+  ExpectEndsWithStatus0(rig.RunEditor());
   EXPECT_TRUE(rig.m.textShown);
   EXPECT_EQ(rig.TextRow(0).substr(0, 34), "Fejl ved anvendelsen af KAV-graf :");
   EXPECT_EQ(rig.TextRow(1).substr(0, 47), "KAV-font: Fonten findes ikke i aktive bibliotek");
@@ -52,9 +62,7 @@ TEST(EditorStartUp, WithoutNormalSetEndsWithGrafError6) {
 TEST(EditorStartUp, WithoutSystemFontEndsWithGrafError1) {
   EditorRig rig;
   std::filesystem::remove(rig.Path("8x8font.SET"));
-  auto r = rig.RunEditor();
-  EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 0);
+  ExpectEndsWithStatus0(rig.RunEditor());
   EXPECT_NE(rig.m.transcript.find("KAV-graf: Systemfonten findes ikke i aktive bibliotek"),
             std::string::npos);
 }
@@ -62,9 +70,7 @@ TEST(EditorStartUp, WithoutSystemFontEndsWithGrafError1) {
 TEST(EditorStartUp, AfslutEndsWithExitCodeZeroOnTheTextScreen) {
   EditorRig rig;
   rig.Type("fa");
-  auto r = rig.RunEditor();
-  EXPECT_TRUE(r.ended);
-  EXPECT_EQ(r.status, 0);
+  ExpectEndsWithStatus0(rig.RunEditor());
   EXPECT_TRUE(rig.m.textShown);
   EXPECT_EQ(graf::G.TextMode, 1);
 }
@@ -118,15 +124,8 @@ TEST(EditorScreen, InfoPanelLines) {
 TEST(EditorEditing, ReturnTogglesThePixelAndGemFontSavesIt) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("rt");
-  rig.Key("Enter");  // cell (4, 4)
-  rig.Key("Esc");
-  rig.Type("fn");
-  rig.CtrlKey(CtrlY);
-  rig.Type("abc");
-  rig.Key("Enter");
-  rig.Type("g");
-  rig.Type("fa");
+  rig.Press({"rt", "Enter",  // cell (4, 4)
+             "Esc", "fn", "^Y", "abc", "Enter", "g", "fa"});
   auto r = rig.RunEditor();
   EXPECT_EQ(r.status, 0);
   std::string f = ReadFile(rig.Path("abc.set"));
@@ -139,8 +138,7 @@ TEST(EditorEditing, ReturnTogglesThePixelAndGemFontSavesIt) {
 TEST(EditorEditing, ToggledPixelShowsInThePreviewAndTheCursorLook) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("rt");
-  rig.Key("Enter");
+  rig.Press({"rt", "Enter"});
   auto r = rig.RunEditor();
   EXPECT_FALSE(r.ended);
   // The preview draws clear pixels on a set background: world x 2 is window
@@ -201,31 +199,23 @@ INSTANTIATE_TEST_SUITE_P(
         CursorCase{"letters act like the keys of their codes", {"H", "M", "K", "K", "P"}, 3, 4}));
 
 TEST(EditorEditing, F1IgnoresEscapeAndTakesKeyCodes) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("rt");
-  rig.Key("F1");
-  rig.Key("Esc");  // 27 lies outside 32..127: ignored
-  rig.Key("Up");   // 72: H
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 72);
+  EXPECT_EQ(CodeAfter(32, 127,
+                      {"rt", "F1", "Esc",  // 27 lies outside 32..127: ignored
+                       "Up"}),             // 72: H
+            72);
   EditorRig again;
   again.Font("normal.set", 8, 8, 32, 127);
-  again.Type("rt");
-  again.Key("F1");
-  again.Key("F1");  // 59: ;
+  again.Press({"rt", "F1", "F1"});  // 59: ;
   again.RunEditor();
   EXPECT_EQ(editor::E.CurrentCode, 59);
   EXPECT_EQ(testsupport::GraphicsText(again, 70, 34, 10, true), "Ascii:  59");
 }
 
 TEST(EditorEditing, PlusAndMinusStopAtTheEndsOfTheRange) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 65, 66);
-  rig.Type("-");  // the menu's "-1 tegn" on the first code
-  rig.Type("rt++");
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 66);
+  EXPECT_EQ(CodeAfter(65, 66,
+                      {"-",  // the menu's "-1 tegn" on the first code
+                       "rt++"}),
+            66);
 }
 
 TEST(EditorEditing, RowShiftsAtTheTopRow) {
@@ -233,9 +223,8 @@ TEST(EditorEditing, RowShiftsAtTheTopRow) {
   rig.Font("normal.set", 8, 8, 65, 65, [](int, int, int y) { return y < 2; });
   rig.Type("rt");
   for (int i = 0; i < 4; ++i) rig.Key("Up");  // the top row, 8
-  rig.Key("F3");  // inserting at the top row changes nothing
-  rig.Key("Esc");
-  rig.Type("fgfa");
+  rig.Press({"F3",  // inserting at the top row changes nothing
+             "Esc", "fgfa"});
   rig.RunEditor();
   std::string f = ReadFile(rig.Path("normal.set"));
   EXPECT_EQ(static_cast<uint8_t>(f[7]), 0xFF);
@@ -244,9 +233,8 @@ TEST(EditorEditing, RowShiftsAtTheTopRow) {
   del.Font("normal.set", 8, 8, 65, 65, [](int, int, int y) { return y < 2; });
   del.Type("rt");
   for (int i = 0; i < 4; ++i) del.Key("Up");
-  del.Key("F2");  // deleting the top row clears only it
-  del.Key("Esc");
-  del.Type("fgfa");
+  del.Press({"F2",  // deleting the top row clears only it
+             "Esc", "fgfa"});
   del.RunEditor();
   f = ReadFile(del.Path("normal.set"));
   EXPECT_EQ(static_cast<uint8_t>(f[7]), 0x00);
@@ -258,9 +246,8 @@ TEST(EditorEditing, ColumnShiftsAtTheRightColumn) {
   rig.Font("normal.set", 8, 8, 65, 65, [](int, int x, int) { return x >= 6; });
   rig.Type("rt");
   for (int i = 0; i < 4; ++i) rig.Key("Right");  // column 8
-  rig.Key("F4");  // clears the rightmost column
-  rig.Key("Esc");
-  rig.Type("fgfa");
+  rig.Press({"F4",  // clears the rightmost column
+             "Esc", "fgfa"});
   rig.RunEditor();
   std::string f = ReadFile(rig.Path("normal.set"));
   for (int r = 0; r < 8; ++r) EXPECT_EQ(static_cast<uint8_t>(f[7 + r]), 0x02) << r;
@@ -274,16 +261,10 @@ TEST(EditorCommands, CopyAndPasteAcrossFontsOfDifferentSizes) {
   for (int i = 0; i < 4; ++i) rig.Key("End");  // to (1, 1)... (4,4) - 3 steps, then stops
   rig.Key("Enter");
   for (int i = 0; i < 8; ++i) rig.Key("PgUp");  // to (8, 8)
-  rig.Key("Enter");
-  rig.Key("Esc");
-  rig.Type("rk");  // copy
-  rig.Type("fn");
-  rig.CtrlKey(CtrlY);
-  rig.Type("big");
-  rig.Key("Enter");
-  rig.Type("h");  // load big.set
-  rig.Type("rp");  // paste
-  rig.Type("fgfa");
+  rig.Press({"Enter", "Esc", "rk",  // copy
+             "fn", "^Y", "big", "Enter", "h",  // load big.set
+             "rp",  // paste
+             "fgfa"});
   auto r = rig.RunEditor();
   EXPECT_EQ(r.status, 0);
   std::string f = ReadFile(rig.Path("big.set"));
@@ -296,17 +277,10 @@ TEST(EditorCommands, CopyAndPasteAcrossFontsOfDifferentSizes) {
 TEST(EditorCommands, NewFontFromTheDialog) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("ff");
-  rig.Key("Enter");  // the name stays
-  rig.CtrlKey(CtrlY);
-  rig.Type("12");
-  rig.Key("Enter");
-  rig.CtrlKey(CtrlY);
-  rig.Type("10");
-  rig.Key("Enter");
-  rig.Key("Enter");  // 32
-  rig.Key("Enter");  // 127
-  rig.Key("Enter");  // OK
+  rig.Press({"ff", "Enter",  // the name stays
+             "^Y", "12", "Enter", "^Y", "10", "Enter", "Enter",  // 32
+             "Enter",  // 127
+             "Enter"});  // OK
   rig.RunEditor();
   const auto& slot = font::F.FontTable[1];
   EXPECT_EQ(slot.header.size, 1927);
@@ -320,15 +294,8 @@ TEST(EditorCommands, NewFontFromTheDialog) {
 TEST(EditorCommands, RejectedDialogLeavesTheFontAndRingsTheBell) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 32, 127, Pattern);
-  rig.Type("ff");
-  rig.Key("Enter");
-  rig.CtrlKey(CtrlY);
-  rig.Type("40");  // wider than the grid
-  rig.Key("Enter");
-  rig.Key("Enter");
-  rig.Key("Enter");
-  rig.Key("Enter");
-  rig.Key("Enter");  // OK
+  rig.Press({"ff", "Enter", "^Y", "40",  // wider than the grid
+             "Enter", "Enter", "Enter", "Enter", "Enter"});  // OK
   auto bellsBefore = rig.m.bells;
   rig.RunEditor();
   EXPECT_GT(rig.m.bells, bellsBefore);
@@ -357,18 +324,12 @@ TEST(EditorCommands, AMessageLeavesThePromptRowAsItFoundIt) {
       SCOPED_TRACE(std::string(c.name) + (thenF1 ? " then F1" : ""));
       EditorRig rig(machine::Config{.heapSize = c.heap});
       rig.Font("normal.set", 8, 8, 32, 127);
-      rig.Type("ff");
-      rig.Key("Enter");  // the name stays
-      for (const std::string& v : c.values) {
-        rig.CtrlKey(CtrlY);
-        rig.Type(v);
-        rig.Key("Enter");
-      }
+      rig.Press({"ff", "Enter"});  // the name stays
+      for (const std::string& v : c.values) rig.Press({"^Y", v, "Enter"});
       rig.Key("Enter");  // OK
       if (thenF1) {
-        rig.Key("Esc");  // the message goes
-        rig.Type("rt");
-        rig.Key("F1");
+        rig.Press({"Esc",  // the message goes
+                   "rt", "F1"});
       }
       rig.RunEditor();
       EXPECT_EQ(font::F.FontTable[1].header.width, 8);
@@ -383,7 +344,7 @@ TEST(EditorScreen, TheInfoPanelShowsOnlyTheNewName) {
   struct Case {
     const char* name;
     bool fileExists;
-    std::vector<std::string> keys;  // "^Y" for Ctrl-Y, "Enter", or typed characters
+    std::initializer_list<std::string_view> keys;
   };
   const Case cases[] = {
       {"Loaded", true, {"fn", "^Y", "ab", "Enter", "h"}},
@@ -395,14 +356,7 @@ TEST(EditorScreen, TheInfoPanelShowsOnlyTheNewName) {
     EditorRig rig;
     rig.Font("normal.set", 8, 8, 32, 127);
     if (c.fileExists) rig.Font("ab.set", 8, 8, 32, 127);
-    for (const std::string& k : c.keys) {
-      if (k == "^Y")
-        rig.CtrlKey(CtrlY);
-      else if (k == "Enter")
-        rig.Key(k);
-      else
-        rig.Type(k);
-    }
+    rig.Press(c.keys);
     rig.RunEditor();
     ASSERT_EQ(editor::E.FontName, std::string_view("ab"));
     // The panel's interior: columns 70..88, the name on row 32.
@@ -416,11 +370,7 @@ TEST(EditorCommands, AFailedHentFontRingsTheBell) {
     EditorRig rig;
     rig.Font("normal.set", 8, 8, 32, 127);
     if (exists) rig.Font("other.set", 12, 10, 65, 90);
-    rig.Type("fn");
-    rig.CtrlKey(CtrlY);
-    rig.Type("other");
-    rig.Key("Enter");
-    rig.Type("h");
+    rig.Press({"fn", "^Y", "other", "Enter", "h"});
     rig.RunEditor();
     EXPECT_EQ(rig.m.bells, exists ? 0u : 1u);
     EXPECT_EQ(editor::E.FontName, std::string_view("other"));
@@ -451,9 +401,8 @@ TEST(EditorCommands, SampleClosesOnReturnWithTheGridIntact) {
     EditorRig rig;
     rig.Font("normal.set", 36, 36, 32, 127, Pattern);
     if (sample) {
-      rig.Type("pu");
-      rig.Type("x");  // ignored
-      rig.Key("Enter");
+      rig.Press({"pu", "x",  // ignored
+                 "Enter"});
     }
     rig.RunEditor();
     uint32_t base = static_cast<uint32_t>(machine::FrameSegmentOf(rig.m)) << 4;
@@ -463,43 +412,20 @@ TEST(EditorCommands, SampleClosesOnReturnWithTheGridIntact) {
 }
 
 TEST(EditorCommands, TypedCharacterAndCode) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("ttB");
-  rig.Key("Enter");
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 66);
+  EXPECT_EQ(CodeAfter(32, 127, {"ttB", "Enter"}), 66);
   EXPECT_EQ(menu::Mn.ChosenCode.size(), 0u);
-
-  EditorRig code;
-  code.Font("normal.set", 8, 8, 32, 127);
-  code.Type("ta300");  // outside the font: nothing changes, the input's pull-down stays
-  code.Key("Enter");
-  code.Type("a");
-  code.CtrlKey(CtrlY);
-  code.Type("100");
-  code.Key("Enter");
-  code.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 100);
+  EXPECT_EQ(CodeAfter(32, 127,
+                      {"ta300",  // outside the font: nothing changes, the input's pull-down stays
+                       "Enter", "a", "^Y", "100", "Enter"}),
+            100);
 }
 
 TEST(EditorCommands, EscapeInTheTypedCharacterInputChangesNothing) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("ttB");
-  rig.Key("Esc");
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 32);
+  EXPECT_EQ(CodeAfter(32, 127, {"ttB", "Esc"}), 32);
 }
 
 TEST(EditorCommands, EmptyTypedCharacterChangesNothing) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 0, 255);
-  rig.Type("tt");
-  rig.CtrlKey(CtrlY);
-  rig.Key("Enter");
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 0);
+  EXPECT_EQ(CodeAfter(0, 255, {"tt", "^Y", "Enter"}), 0);
   EXPECT_TRUE(editor::E.TypedChar.empty());
 }
 
@@ -508,10 +434,7 @@ TEST(EditorCommands, FailedSaveRingsTheBellAndKeepsTheOldFile) {
   rig.Font("normal.set", 8, 8, 32, 127);
   std::string old = ReadFile(rig.Path("normal.set"));
   rig.m.faults.failWriteRecord = 2;
-  rig.Type("rt");
-  rig.Key("Enter");
-  rig.Key("Esc");
-  rig.Type("fg");
+  rig.Press({"rt", "Enter", "Esc", "fg"});
   rig.RunEditor();
   EXPECT_TRUE(editor::E.SaveFailed);
   EXPECT_GE(rig.m.bells, 1u);
@@ -525,12 +448,7 @@ namespace {
 TEST(EditorCommands, ANameWithADotIsUsedUnchanged) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("fn");
-  rig.CtrlKey(CtrlY);
-  rig.Type("abc.fnt");
-  rig.Key("Enter");
-  rig.Type("g");
-  rig.Type("fa");
+  rig.Press({"fn", "^Y", "abc.fnt", "Enter", "g", "fa"});
   EXPECT_EQ(rig.RunEditor().status, 0);
   EXPECT_TRUE(std::filesystem::exists(rig.Path("abc.fnt")));
   EXPECT_FALSE(std::filesystem::exists(rig.Path("abc.fnt.set")));
@@ -539,10 +457,8 @@ TEST(EditorCommands, ANameWithADotIsUsedUnchanged) {
 TEST(EditorScreen, GridShowsTheCodeItselfWherePreviewMapsIt) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 0, 255, Pattern);
-  rig.Type("ta");
-  rig.CtrlKey(CtrlY);
-  rig.Type("145");  // æ
-  rig.Key("Enter");
+  rig.Press({"ta", "^Y", "145",  // æ
+             "Enter"});
   rig.RunEditor();
   ASSERT_EQ(editor::E.CurrentCode, 145);
   // The grid: cell (x, y) as an 8 x 4 block at (9x + 1, 5y + 1), set when the
@@ -556,39 +472,22 @@ TEST(EditorScreen, GridShowsTheCodeItselfWherePreviewMapsIt) {
 }
 
 TEST(EditorCommands, TypedCharacterOutsideTheFontChangesNothing) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 65, 90);
-  rig.Type("tt1");
-  rig.Key("Enter");
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 65);
+  EXPECT_EQ(CodeAfter(65, 90, {"tt1", "Enter"}), 65);
   EXPECT_FALSE(menu::Mn.MenuDone);  // the run goes on in the pull-down
 }
 
 TEST(EditorEditing, F1InAFontOfCodeZeroAloneEndsOnEscape) {
-  EditorRig rig;
-  rig.Font("normal.set", 8, 8, 0, 0);
-  rig.Type("rt");
-  rig.Key("F1");
-  rig.Key("Esc");  // ends the prompt: no key could ever read as code 0
-  rig.Key("Up");   // moves the cursor in the editing loop again
-  rig.RunEditor();
-  EXPECT_EQ(editor::E.CurrentCode, 0);
+  EXPECT_EQ(CodeAfter(0, 0,
+                      {"rt", "F1", "Esc",  // ends the prompt: no key could ever read as code 0
+                       "Up"}),             // moves the cursor in the editing loop again
+            0);
   EXPECT_EQ(editor::E.CursorY, 5);
 }
 
 TEST(EditorCommands, HentFontOfAMissingFileKeepsTheFontAndResetsTheEditor) {
   EditorRig rig;
   rig.Font("normal.set", 8, 8, 32, 127);
-  rig.Type("rt");
-  rig.Key("Up");
-  rig.Key("Esc");
-  rig.Type("+");
-  rig.Type("fn");
-  rig.CtrlKey(CtrlY);
-  rig.Type("missing");
-  rig.Key("Enter");
-  rig.Type("h");
+  rig.Press({"rt", "Up", "Esc", "+", "fn", "^Y", "missing", "Enter", "h"});
   rig.RunEditor();
   EXPECT_EQ(editor::E.CurrentCode, 32);
   EXPECT_EQ(editor::E.CursorY, 4);

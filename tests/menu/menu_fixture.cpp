@@ -71,19 +71,7 @@ void EditorTable::Define(bool withActions) {
   }
 }
 
-void Press(testsupport::Rig& rig, std::initializer_list<std::string_view> keys) {
-  for (std::string_view k : keys) {
-    if (machine::FindNamedKey(k)) {
-      rig.Key(k);
-    } else if (k.size() == 2 && k[0] == '@') {
-      rig.Event(0, static_cast<uint8_t>(k[1]));  // a key without a character
-    } else if (k.size() == 2 && k[0] == '^' && k[1] >= 'A' && k[1] <= 'Z') {
-      rig.Event(static_cast<uint8_t>(k[1] - '@'), machine::LetterScans[static_cast<std::size_t>(k[1] - 'A')]);
-    } else {
-      rig.Type(k);
-    }
-  }
-}
+void Press(testsupport::Rig& rig, std::initializer_list<std::string_view> keys) { rig.Press(keys); }
 
 bool Menu() {
   try {

@@ -88,8 +88,9 @@ extern ActionLog Actions;
 void OnTypedChar();
 void OnTypedCode();
 
-// Keys for the run: a named key ("Enter", "Up", ...), a control key ("^Y"),
-// an extended code ("@F": the code of F with no character), or characters typed (code page 865).
+// Keys for the run, as Rig::Press takes them: a named key ("Enter", "Up",
+// ...), a control key ("^Y"), an extended code ("@F": the code of F with no
+// character), or characters typed (code page 865).
 void Press(testsupport::Rig& rig, std::initializer_list<std::string_view> keys);
 
 // Runs the menu; false when the keys ran out before it ended (the levels then

@@ -37,6 +37,20 @@ void Rig::Type(std::string_view cp865) {
 
 void Rig::Event(uint8_t ch, uint8_t scan) { machine::PushKey(m, ch, scan); }
 
+void Rig::Press(std::initializer_list<std::string_view> keys) {
+  for (std::string_view k : keys) {
+    if (machine::FindNamedKey(k)) {
+      Key(k);
+    } else if (k.size() == 2 && k[0] == '@') {
+      Event(0, static_cast<uint8_t>(k[1]));
+    } else if (k.size() == 2 && k[0] == '^' && k[1] >= 'A' && k[1] <= 'Z') {
+      Event(static_cast<uint8_t>(k[1] - '@'), machine::LetterScans[static_cast<std::size_t>(k[1] - 'A')]);
+    } else {
+      Type(k);
+    }
+  }
+}
+
 std::string Rig::TextRow(int row) const {
   std::string s;
   for (int col = 0; col < 80; ++col) s += static_cast<char>(machine::TextCell(m, col, row).ch);

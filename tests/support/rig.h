@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ struct Rig {
   void Key(std::string_view name);
   void Type(std::string_view cp865);
   void Event(uint8_t ch, uint8_t scan);
+  // Keys in turn, each a named key, "^A" .. "^Z" (a control key, with its
+  // letter's scan code), "@c" (no character, the scan code c) or characters
+  // typed.
+  void Press(std::initializer_list<std::string_view> keys);
 
   // The text screen's row as the machine shows it (code page 865 bytes), and
   // its attribute byte as stored at (col, row).
