@@ -242,11 +242,7 @@ TEST(LineEditor, InsertModeIsTheCallersAndOutlivesACall) {
     std::vector<std::string> texts;
     std::vector<bool> modes;
     auto r = rig.Run([&] {
-      graf::InitGraf();
-      if (graphics) graf::EnterGraphics();
-      graf::WindowRef w;
-      graf::DefineTextWindow(w, WinCol, WinCol + 9, WinRow, WinRow);
-      graf::OpenWindow(w);
+      StartWindow(graphics);
       graf::KeySet terminators;
       terminators.set(9).set(13).set(27);
       bool changed = false, insert = false;
@@ -344,20 +340,11 @@ TEST(LineEditor, GraphicsModeLeavesTheConsoleCursorAlone) {
   uint8_t colBefore = 0, rowBefore = 0;
   uint16_t shapeBefore = 0;
   auto r = rig.Run([&] {
-    graf::InitGraf();
-    graf::EnterGraphics();
-    graf::WindowRef w;
-    graf::DefineTextWindow(w, WinCol, WinCol + 9, WinRow, WinRow);
-    graf::OpenWindow(w);
+    StartWindow(true);
     colBefore = rig.m.cursorCol;
     rowBefore = rig.m.cursorRow;
     shapeBefore = rig.m.cursorShape;
-    machine::Str text("abc");
-    graf::KeySet terminators;
-    terminators.set(13);
-    int16_t cursor = 0;
-    bool changed = false, insert = false;
-    graf::EditLine(text, terminators, cursor, 0, 0, 99, changed, insert);
+    EditToReturn("abc", 0);
   });
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(col, colBefore);
@@ -373,18 +360,8 @@ TEST(LineEditor, TheTextStartsAtTheGivenColumnAndRow) {
     Press(rig, {"End", "!", "Enter"});
     std::string text;
     auto r = rig.Run([&] {
-      graf::InitGraf();
-      if (graphics) graf::EnterGraphics();
-      graf::WindowRef w;
-      graf::DefineTextWindow(w, WinCol, WinCol + 9, WinRow, WinRow + 2);
-      graf::OpenWindow(w);
-      machine::Str t("abc");
-      graf::KeySet terminators;
-      terminators.set(13);
-      int16_t cursor = 0;
-      bool changed = false, insert = false;
-      graf::EditLine(t, terminators, cursor, 2, 1, 99, changed, insert);
-      text = t.str();
+      StartWindow(graphics, 3);
+      text = EditToReturn("abc", 0, 2, 1);
     });
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(text, "abc!");

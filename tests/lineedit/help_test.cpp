@@ -194,22 +194,12 @@ TEST(LineEditorHelp, EditingGoesOnInTheEditedWindowWhenAnotherIsOnTop) {
     std::string otherBefore;
     std::string text;
     auto r = rig.Run([&] {
-      graf::InitGraf();
-      if (graphics) graf::EnterGraphics();
-      graf::WindowRef edited, other;
-      graf::DefineTextWindow(edited, WinCol, WinCol + 9, WinRow, WinRow);
-      graf::OpenWindow(edited);
+      graf::WindowRef edited = StartWindow(graphics), other;
       graf::DefineTextWindow(other, 0, 5, 20, 20);
       graf::OpenWindow(other);
       graf::SelectWindow(edited);
       otherBefore = Shown(rig, graphics, 0, 20, 6);
-      machine::Str t("abc");
-      graf::KeySet terminators;
-      terminators.set(13);
-      int16_t cursor = 3;
-      bool changed = false, insert = false;
-      graf::EditLine(t, terminators, cursor, 0, 0, 99, changed, insert);
-      text = t.str();
+      text = EditToReturn("abc", 3);
     });
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(text, "abcy");

@@ -16,17 +16,29 @@ using testsupport::Rig;
 
 void Press(Rig& rig, const std::vector<std::string>& keys) {
   for (const auto& k : keys) {
-    if (machine::FindNamedKey(k)) {
-      rig.Key(k);
-    } else if (k == "Rubout") {
+    if (k == "Rubout")
       rig.Event(0, 127);
-    } else if (k.size() == 2 && k[0] == '^') {
-      auto c = static_cast<uint8_t>(k[1] - 'A' + 1);
-      rig.Event(c, machine::LetterScans[static_cast<std::size_t>(k[1] - 'A')]);
-    } else {
-      rig.Type(k);
-    }
+    else
+      rig.Press({k});
   }
+}
+
+graf::WindowRef StartWindow(bool graphics, int rows) {
+  graf::InitGraf();
+  if (graphics) graf::EnterGraphics();
+  graf::WindowRef w;
+  graf::DefineTextWindow(w, WinCol, WinCol + 9, WinRow, static_cast<int16_t>(WinRow + rows - 1));
+  graf::OpenWindow(w);
+  return w;
+}
+
+std::string EditToReturn(std::string_view text, int16_t cursor, int16_t col, int16_t row) {
+  machine::Str t(text);
+  graf::KeySet terminators;
+  terminators.set(13);
+  bool changed = false, insert = false;
+  graf::EditLine(t, terminators, cursor, col, row, 99, changed, insert);
+  return t.str();
 }
 
 void Script(Rig& rig, std::vector<std::function<void()>> steps) {

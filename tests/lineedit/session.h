@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graf/types.h"
 #include "tests/support/rig.h"
 
 namespace lineedit_test {
@@ -56,6 +57,14 @@ void LookBeforeEachKey(testsupport::Rig& rig, const std::function<void()>& look,
                        const std::vector<std::string>& keys);
 
 Outcome Edit(testsupport::Rig& rig, const Setup& s);
+
+// Inside a run: graf started (then graphics mode when graphics) and a window
+// of 10 columns and `rows` rows open at screen cell (WinCol, WinRow).
+graf::WindowRef StartWindow(bool graphics, int rows = 1);
+// Inside a run: one EditLine of text with Return its only terminator, from
+// the cursor at `cursor`, the text at the window's cell (col, row). Returns
+// the text as the call left it.
+std::string EditToReturn(std::string_view text, int16_t cursor, int16_t col = 0, int16_t row = 0);
 
 // What the screen shows in cells col .. col + n - 1 of a row: the text
 // screen's characters in text mode; in graphics mode the system-font
