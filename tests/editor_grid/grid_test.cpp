@@ -17,6 +17,7 @@
 #include "machine/memory.h"
 #include "tests/font/fontbytes.h"
 #include "tests/support/rig.h"
+#include "tests/support/setfile.h"
 
 namespace {
 
@@ -279,11 +280,7 @@ TEST_F(Grid, ShiftsOutsideTheRegionChangeNothing) {
 TEST_F(Grid, InitInstallsTheCellFontInSlot3) {
   font::SelectFont(3);
   const auto& c = F.CurrentFont;
-  EXPECT_EQ(c.first, 0);
-  EXPECT_EQ(c.last, 4);
-  EXPECT_EQ(c.width, 8);
-  EXPECT_EQ(c.height, 4);
-  EXPECT_EQ(c.bytesPerGlyph, 4);
+  EXPECT_EQ(testsupport::ShapeOf(c), (testsupport::Shape{0, 4, 8, 4, 4}));
   EXPECT_EQ(c.BytesPerRow, 1);
   EXPECT_EQ(c.direction, 1);
   for (int code = 0; code <= 4; ++code) EXPECT_EQ(c.GlyphOffsets[static_cast<std::size_t>(code)], 4 * code);

@@ -15,6 +15,7 @@
 #include "graf/state.h"
 #include "machine/memory.h"
 #include "tests/font/fontbytes.h"
+#include "tests/font/glyphfixture.h"
 #include "tests/support/framelayout.h"
 #include "tests/support/rig.h"
 
@@ -27,17 +28,10 @@ using testsupport::Rig;
 
 using testsupport::FrameLayout;
 
-class GlyphPlaces : public ::testing::Test {
+class GlyphPlaces : public fonttest::GlyphFixture {
  protected:
-  Rig rig;
-  FrameLayout lay{};
   std::mt19937 random{20240611};
 
-  void Start() {
-    rig.StartGraf();
-    font::InitFontTable();
-    lay = testsupport::FrameLayoutOf(rig.m);
-  }
   int Any(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
   // A font in slot 1 whose glyph bytes are random, the bits beyond the
@@ -45,13 +39,9 @@ class GlyphPlaces : public ::testing::Test {
   void UseFont(const Shape& s) {
     std::vector<uint8_t> bytes(static_cast<std::size_t>(s.Codes() * s.GlyphBytes()));
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(Any(0, 255));
-    testsupport::WriteFile(rig.Path("r.set"), FontFile(s, [&](int code, int i) {
-                             return bytes[static_cast<std::size_t>((code - s.first) * s.GlyphBytes() + i)];
-                           }));
-    bool failed = true;
-    font::LoadFont(1, "r.set", failed);
-    ASSERT_FALSE(failed);
-    font::SelectFont(1);
+    UseFontOf(s, [&](int code, int i) {
+      return bytes[static_cast<std::size_t>((code - s.first) * s.GlyphBytes() + i)];
+    });
   }
 
   // An x near the left or right edge or anywhere between; with the span's
@@ -135,10 +125,7 @@ TEST_F(GlyphPlaces, EveryWidthAndModeMatchesThePixelModel) {
 }
 
 TEST_F(GlyphPlaces, OnTheSmallScreenToo) {
-  machine::Config small = rig.m.config;
-  small.largeScreen = false;
-  machine::Reset(rig.m, small);
-  Start();
+  StartOnTheSmallScreen();
   ASSERT_EQ(lay.width, 560);
   for (const Shape& s : {Shape{32, 127, 8, 4}, Shape{32, 127, 13, 9}, Shape{32, 90, 36, 36}}) {
     SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);

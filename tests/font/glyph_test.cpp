@@ -13,6 +13,7 @@
 #include "graf/windows.h"
 #include "machine/memory.h"
 #include "tests/font/fontbytes.h"
+#include "tests/font/glyphfixture.h"
 #include "tests/support/framelayout.h"
 #include "tests/support/rig.h"
 
@@ -43,25 +44,12 @@ uint8_t Trimmed(const Shape& s, int code, int i) {
   return b;
 }
 
-class Glyphs : public ::testing::Test {
+class Glyphs : public fonttest::GlyphFixture {
  protected:
-  Rig rig;
-  FrameLayout lay{};
   void SetUp() override { Start(); }
-  void Start() {
-    rig.StartGraf();
-    font::InitFontTable();
-    lay = FrameLayoutOf(rig.m);
-  }
   // Loads a font into slot 1 and selects it.
   void UseFont(const Shape& s, bool trimmed = true) {
-    testsupport::WriteFile(rig.Path("t.set"), FontFile(s, [&](int c, int i) {
-                             return trimmed ? Trimmed(s, c, i) : Pattern(c, i);
-                           }));
-    bool failed = true;
-    font::LoadFont(1, "t.set", failed);
-    ASSERT_FALSE(failed);
-    font::SelectFont(1);
+    UseFontOf(s, [&](int c, int i) { return trimmed ? Trimmed(s, c, i) : Pattern(c, i); });
   }
   std::string GlyphOf(int code) const {
     const auto& c = F.CurrentFont;
@@ -187,10 +175,7 @@ TEST_F(Glyphs, WhatLiesOffTheScreenIsDropped) {
 }
 
 TEST_F(Glyphs, SmallScreenEdgesToo) {
-  machine::Config small = rig.m.config;
-  small.largeScreen = false;
-  machine::Reset(rig.m, small);
-  Start();
+  StartOnTheSmallScreen();
   ASSERT_EQ(lay.width, 560);
   UseFont({32, 127, 12, 4});
   for (int x : {555, 552, 548, 559, -4})

@@ -40,6 +40,14 @@ struct Files : ::testing::Test {
     for (const auto& p : pieces) graf::WriteFontBytes(static_cast<uint16_t>(p.size()), Bytes(p));
     return graf::CloseFontFile(true);
   }
+
+  // Writes the file in.set and opens it for reading; true when it opened.
+  bool OpenToRead(const std::string& data) {
+    WriteFile(rig.Path("in.set"), data);
+    bool failed = true;
+    graf::OpenFontFile("in.set", false, failed);
+    return !failed;
+  }
 };
 
 TEST_F(Files, SizeOf1927IsSixteenRecordsWithAZeroTail) {
@@ -73,10 +81,7 @@ TEST_F(Files, TailsAreZeroAfterAFullerSave) {
 
 TEST_F(Files, ReadsAcrossRecordsInAnyPieces) {
   const std::string data = Pattern(300);
-  WriteFile(rig.Path("in.set"), data);
-  bool failed = true;
-  graf::OpenFontFile("in.set", false, failed);
-  ASSERT_FALSE(failed);
+  ASSERT_TRUE(OpenToRead(data));
   std::string got(300, '\0');
   auto* dst = reinterpret_cast<uint8_t*>(got.data());
   graf::ReadFontBytes(7, dst);
@@ -88,10 +93,7 @@ TEST_F(Files, ReadsAcrossRecordsInAnyPieces) {
 
 TEST_F(Files, ReadingPastTheEndGivesZerosAndFails) {
   const std::string data = Pattern(128);
-  WriteFile(rig.Path("in.set"), data);
-  bool failed = true;
-  graf::OpenFontFile("in.set", false, failed);
-  ASSERT_FALSE(failed);
+  ASSERT_TRUE(OpenToRead(data));
   std::string got(200, '\x55');
   graf::ReadFontBytes(200, reinterpret_cast<uint8_t*>(got.data()));
   EXPECT_EQ(got, data + std::string(72, '\0'));
@@ -100,11 +102,8 @@ TEST_F(Files, ReadingPastTheEndGivesZerosAndFails) {
 }
 
 TEST_F(Files, ReadErrorFails) {
-  WriteFile(rig.Path("in.set"), Pattern(256));
-  rig.m.faults.failRead = true;
-  bool failed = true;
-  graf::OpenFontFile("in.set", false, failed);
-  ASSERT_FALSE(failed);
+  rig.m.faults.failRead = true;  // the machine's reads; the file is written beside it
+  ASSERT_TRUE(OpenToRead(Pattern(256)));
   std::string got(10, '\x55');
   graf::ReadFontBytes(10, reinterpret_cast<uint8_t*>(got.data()));
   EXPECT_EQ(got, std::string(10, '\0'));
@@ -191,11 +190,7 @@ std::string SystemFontFile(size_t glyphBytes = 2048, std::string header = {}) {
 void ExpectLoaded(const Rig& rig, const std::string& file) {
   const auto& h = G.SystemFontHeader;
   EXPECT_EQ(h.size, 2055);
-  EXPECT_EQ(h.last, 255);
-  EXPECT_EQ(h.first, 0);
-  EXPECT_EQ(h.width, 8);
-  EXPECT_EQ(h.height, 8);
-  EXPECT_EQ(h.bytesPerGlyph, 8);
+  EXPECT_EQ(testsupport::ShapeOf(h), (testsupport::Shape{0, 255, 8, 8, 8}));
   ASSERT_FALSE(G.SystemGlyphs.IsNil());
   const uint8_t* glyphs = &rig.m.memory[G.SystemGlyphs.Linear()];
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(glyphs), 2048), file.substr(7, 2048));

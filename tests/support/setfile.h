@@ -4,6 +4,7 @@
 // glyphs of codes first to last, rows from the top.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,14 @@ inline std::string SetFile(int width, int height, int first, int last,
     for (int i = 0; i < glyphBytes; ++i) f += static_cast<char>(byte(c, i));
   if (padded) f.resize((f.size() + 127) / 128 * 128, '\0');
   return f;
+}
+
+// A font's codes and glyph size: first, last, width, height and bytes per
+// glyph, of a font header or of the current font, to compare at once.
+using Shape = std::array<int, 5>;
+template <class Header>
+Shape ShapeOf(const Header& h) {
+  return {h.first, h.last, h.width, h.height, h.bytesPerGlyph};
 }
 
 }  // namespace testsupport
