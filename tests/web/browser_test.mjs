@@ -508,16 +508,29 @@ const resumeCases = [
       const native = nativeJournal(unsavedKeys, 'nativeJournal');
       const small = nativeJournal(unsavedKeys, 'smallJournal', ['--screen', 'small']);
       const damaged = { name: '20000101-000000.000000000-1.journal', bytes: Buffer.from('not a journal at all\n') };
+      const torn = { name: '20100101-000000.000000000-2.journal', bytes: native.bytes.subarray(0, native.bytes.length - 3) };
+      // Its header's replay version one lower, its checksum made anew.
+      const older = { name: '20100101-000000.000000000-3.journal', bytes: Buffer.from(native.bytes) };
+      const headerEnd = 4 + older.bytes.readUInt32LE(0), version = older.bytes.indexOf('tegn replay 1');
+      if (version < 0 || version > headerEnd) throw new Error('the journal\'s header no longer holds "tegn replay 1"');
+      older.bytes.write('tegn replay 0', version, 'latin1');
+      older.bytes.writeUInt32LE(zlib.crc32(older.bytes.subarray(4, headerEnd)), headerEnd);
       const p = await openPage(context);
       // The headless host's journal in 70 pieces, as a long run leaves it.
       const pieceKey = (j, at) => '.tegn-journal/' + j.name + '/' + String(at).padStart(10, '0');
       const step = Math.ceil(native.bytes.length / 70), pieces = {};
       for (let at = 0; at < native.bytes.length; at += step) pieces[pieceKey(native, at)] = native.bytes.subarray(at, at + step);
-      await storeBeside(p.page, { ...pieces, [pieceKey(small, 0)]: small.bytes, [pieceKey(damaged, 0)]: damaged.bytes });
+      await storeBeside(p.page, { ...pieces, ...Object.fromEntries([small, damaged, torn, older].map((j) => [pieceKey(j, 0), j.bytes])) });
       await reloaded(p);
       const st = await stateOf(p.page);
-      check([native, small, damaged].every((j) => st.resume.runs.includes(j.name)) && /^3 unsaved runs can be resumed:$/.test(st.resume.line),
-            'three journals in the store: the page offers three runs: ' + JSON.stringify(st.resume));
+      check([native, small, damaged, torn, older].every((j) => st.resume.runs.includes(j.name)) &&
+            /^5 unsaved runs can be resumed:$/.test(st.resume.line),
+            'five journals in the store: the page offers five runs: ' + JSON.stringify(st.resume));
+      const tornText = await p.page.evaluate((n) => [...document.querySelectorAll('#resume-pick option')].find((o) => o.value === n)?.textContent, torn.name);
+      check(/ cut off \(torn tail dropped\)$/.test(tornText || ''), 'a journal with a torn tail is offered with it dropped: ' + JSON.stringify(tornText));
+      const refusedOlder = await pressResume(p, older.name);
+      check(refusedOlder.resume.line === `the journal /tegn/.tegn-journal/${older.name} was written by another version of tegn (tegn replay 0); it is kept`,
+            'a journal of another version is refused in one line: ' + JSON.stringify(refusedOlder.resume.line));
       const refusedDamaged = await pressResume(p, damaged.name);
       check(refusedDamaged.resume.line === `the file /tegn/.tegn-journal/${damaged.name} is not a tegn journal; it is kept`,
             'a damaged journal is refused in one line: ' + JSON.stringify(refusedDamaged.resume.line));
@@ -525,11 +538,12 @@ const resumeCases = [
       check(refusedSmall.resume.line === `the journal /tegn/.tegn-journal/${small.name} was made on another machine (--screen small); it is kept`,
             'a journal of another machine is refused in one line: ' + JSON.stringify(refusedSmall.resume.line));
       const kept = await storedJournals(p.page);
-      check(equal(kept.get(damaged.name), damaged.bytes) && equal(kept.get(small.name), small.bytes), 'the refused journals are kept as they were');
+      check([damaged, small, older].every((j) => equal(kept.get(j.name), j.bytes)), 'the refused journals are kept as they were');
       const nativeKeys = [...(await storedFolder(p.page)).keys()].filter((k) => k.startsWith('.tegn-journal/' + native.name + '/'));
       check(nativeKeys.length === 1 && equal(kept.get(native.name), native.bytes),
             `a journal read in 70 pieces is stored anew in one, the same bytes (${nativeKeys.length} pieces)`);
-      check(!refusedSmall.resume.resumed && refusedSmall.resume.runs.join() === native.name, 'the notice still offers the other run');
+      check(!refusedSmall.resume.resumed && refusedSmall.resume.runs.join() === [native.name, torn.name].join(),
+            'the notice still offers the other runs: ' + JSON.stringify(refusedSmall.resume.runs));
       const resumed = await pressResume(p, native.name);
       check(resumed.resume.resumed === native.name, 'the headless host\'s journal resumes on the page');
       sameAsDump(await canvasPixels(p.page), headless(freshDir('nativeShown', fontsDir), unsavedKeys, 'nativeShown').pbm,
