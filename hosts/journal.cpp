@@ -306,7 +306,7 @@ std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status) {
   std::error_code ec;
   // A run that leaves nothing unsaved keeps no journal.
   if (saved && t.on && !w.failed) fs::remove(w.path, ec);
-  PruneJournals(w.path.parent_path().parent_path(), KeptJournals);
+  if (w.prunes) PruneJournals(w.path.parent_path().parent_path(), KeptJournals);
   fs::remove(w.path.parent_path(), ec);  // the folder too, when no journal is left in it
   return w.error;
 }

@@ -48,6 +48,7 @@ std::filesystem::path JournalFolder(const std::filesystem::path& dir);
 struct JournalWriter {
   bool background = true;  // a writer thread syncs; else every record is written at once, never synced
   std::string tag;         // what follows the time in the journal's name (the process id when empty)
+  bool prunes = true;      // the run's end removes all but the newest journals no run writes
   int fd = -1;
   std::filesystem::path path;
   std::mutex lock;
@@ -75,8 +76,9 @@ bool StartJournal(JournalWriter& w, const std::filesystem::path& dir, const Jour
 // bytes) cut off first.
 bool ContinueJournal(JournalWriter& w, const std::filesystem::path& path, uint64_t valid, Timeline& t,
                      std::string& why);
-// The run is over: how it ended is written and made durable, and the
-// journal removed when everything was saved. Returns the error, if any.
+// The run is over: how it ended is written and made durable, the journal
+// removed when everything was saved, and the folder's journals pruned (when
+// the writer prunes). Returns the error, if any.
 std::string EndJournal(JournalWriter& w, Timeline& t, bool ended, int status);
 // Closes the journal without a word more (a resume that did not replay).
 void AbandonJournal(JournalWriter& w);

@@ -189,6 +189,9 @@ machine::RunResult RunOnce(WebHost& w, machine::Machine& m, const RewindHost& ho
   JournalWriter journal;
   journal.background = false;  // the page stores the journal as it grows
   journal.tag = PageId();
+  // The page prunes the journals at its start: here it cannot tell those
+  // other tabs write, nor keep the one chosen to resume next.
+  journal.prunes = false;
   std::string why;
   const bool kept = resumed ? ContinueJournal(journal, w.resumePath, w.resume.valid, w.rewind, why)
                             : StartJournal(journal, ProgramDir, HeaderFor(w.config), w.rewind, why);

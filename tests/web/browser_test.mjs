@@ -508,7 +508,8 @@ const resumeCases = [
       const native = nativeJournal(unsavedKeys, 'nativeJournal');
       const small = nativeJournal(unsavedKeys, 'smallJournal', ['--screen', 'small']);
       const damaged = { name: '20000101-000000.000000000-1.journal', bytes: Buffer.from('not a journal at all\n') };
-      const torn = { name: '20100101-000000.000000000-2.journal', bytes: native.bytes.subarray(0, native.bytes.length - 3) };
+      // Cut inside its last record, the run's end; the oldest.
+      const torn = { name: '19990101-000000.000000000-2.journal', bytes: native.bytes.subarray(0, native.bytes.length - 3) };
       // Its header's replay version one lower, its checksum made anew.
       const older = { name: '20100101-000000.000000000-3.journal', bytes: Buffer.from(native.bytes) };
       const headerEnd = 4 + older.bytes.readUInt32LE(0), version = older.bytes.indexOf('tegn replay 1');
@@ -544,14 +545,20 @@ const resumeCases = [
             `a journal read in 70 pieces is stored anew in one, the same bytes (${nativeKeys.length} pieces)`);
       check(!refusedSmall.resume.resumed && refusedSmall.resume.runs.join() === [native.name, torn.name].join(),
             'the notice still offers the other runs: ' + JSON.stringify(refusedSmall.resume.runs));
-      const resumed = await pressResume(p, native.name);
-      check(resumed.resume.resumed === native.name, 'the headless host\'s journal resumes on the page');
+      // The fresh run left with an edit: six journals, the one chosen the oldest.
+      await typed(p, '"rt" Enter Esc');
+      const resumed = await pressResume(p, torn.name);
+      check(resumed.resume.resumed === torn.name, 'the headless host\'s journal, torn, resumes on the page');
       sameAsDump(await canvasPixels(p.page), headless(freshDir('nativeShown', fontsDir), unsavedKeys, 'nativeShown').pbm,
                  'the headless host\'s run resumed on the page');
       await typed(p, '"fg"');
       await p.page.waitForFunction(() => window.tegn.saves > 0, { timeout: 10000, polling: 20 });
       const got = await download(p.page, p.cdp, fontName, fs.mkdtempSync(path.join(tmp, 'dl-')));
       check(equal(got, saved.get(fontName)), `... and its "Gem font" saves ${fontName} byte for byte as the headless host`);
+      await journalStored(p);
+      const after = await storedJournals(p.page);
+      check(after.size === 6 && after.get(torn.name).length > torn.bytes.length,
+            `the journal resumed goes on in the store beside the other five (${after.size} journals)`);
     },
   },
   {
