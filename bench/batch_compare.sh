@@ -85,37 +85,45 @@ def timed(cmd, out, ending):
     return t
 
 
+def script(name, text):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
 # The loops of one process a file run in sh, which adds its own fork and
 # exec to each, the same for both programs.
-tegn_loop = os.path.join(work, "tegn_loop.sh")
-with open(tegn_loop, "w") as f:
-    f.write('tool=$1; out=$2; shift 2\n'
-            'for f in "$@"; do b=${f##*/}; "$tool" "$f" "$out/${b%.bdf}.psf" 2>/dev/null || exit 1; done\n')
-bdf2psf_loop = os.path.join(work, "bdf2psf_loop.sh")
-with open(bdf2psf_loop, "w") as f:
-    f.write('out=$1; eq=$2; shift 2\n'
-            'for f in "$@"; do b=${f##*/}; b=${b%.bdf}\n'
-            '  n=$(grep -c "^STARTCHAR" "$f")\n'
-            '  bdf2psf --fb "$f" "$eq" "${f%.bdf}.symbols" $n "$out/$b.psf" 2>/dev/null || exit 1; done\n')
-ff_script = os.path.join(work, "convert.pe")
-with open(ff_script, "w") as f:
-    f.write('i = 2\nwhile (i < $argc)\n  Open($argv[i])\n'
-            '  Generate($argv[1] + "/" + $fontname + ".otb", "otb")\n  Close()\n  i++\nendloop\n')
-py_script = os.path.join(work, "convert.py")
-with open(py_script, "w") as f:
-    f.write('import sys, fontforge\nfor p in sys.argv[2:]:\n    f = fontforge.open(p)\n'
-            '    f.generate(sys.argv[1] + "/" + f.fontname + ".otb", "otb")\n    f.close()\n')
+tegn_loop = script("tegn_loop.sh",
+                   'tool=$1; out=$2; shift 2\n'
+                   'for f in "$@"; do b=${f##*/}; "$tool" "$f" "$out/${b%.bdf}.psf" 2>/dev/null || exit 1; done\n')
+bdf2psf_loop = script("bdf2psf_loop.sh",
+                      'out=$1; eq=$2; shift 2\n'
+                      'for f in "$@"; do b=${f##*/}; b=${b%.bdf}\n'
+                      '  n=$(grep -c "^STARTCHAR" "$f")\n'
+                      '  bdf2psf --fb "$f" "$eq" "${f%.bdf}.symbols" $n "$out/$b.psf" 2>/dev/null || exit 1; done\n')
+ff_script = script("convert.pe",
+                   'i = 2\nwhile (i < $argc)\n  Open($argv[i])\n'
+                   '  Generate($argv[1] + "/" + $fontname + ".otb", "otb")\n  Close()\n  i++\nendloop\n')
+py_script = script("convert.py",
+                   'import sys, fontforge\nfor p in sys.argv[2:]:\n    f = fontforge.open(p)\n'
+                   '    f.generate(sys.argv[1] + "/" + f.fontname + ".otb", "otb")\n    f.close()\n')
 
 runners, outputs = {}, {}
 
 
-def batch(to, base=work, name=None):
-    name = name or "tegn-" + to
+def runner(name, command, ending, base=work):
+    """Runs command(d) with d a fresh folder `name` under base, which must
+    then hold a file ending in `ending` for each input."""
     def run():
         d = fresh(name, base)
         outputs[name] = d
-        return timed([tool, "--to", to, "--out-dir", d] + inputs, d, "." + to)
+        return timed(command(d), d, ending)
     return run
+
+
+def batch(to, base=work, name=None):
+    return runner(name or "tegn-" + to, lambda d: [tool, "--to", to, "--out-dir", d] + inputs, "." + to, base)
 
 
 runners["batch"] = batch("psf")
@@ -127,29 +135,16 @@ if shm:
     runners["batch-memory"] = batch("psf", memory, "tegn-memory")
 
 
-def per_process():
-    d = fresh("tegn-one")
-    outputs["tegn-one"] = d
-    return timed(["sh", tegn_loop, tool, d] + inputs, d, ".psf")
-
-
-runners["process"] = per_process
+runners["process"] = runner("tegn-one", lambda d: ["sh", tegn_loop, tool, d] + inputs, ".psf")
 missing = []
 if shutil.which("bdf2psf"):
-    def bdf2psf():
-        d = fresh("bdf2psf")
-        outputs["bdf2psf"] = d
-        return timed(["sh", bdf2psf_loop, d, os.path.join(work, "none.equivalents")] + inputs, d, ".psf")
-    runners["bdf2psf"] = bdf2psf
+    equivalents = os.path.join(work, "none.equivalents")
+    runners["bdf2psf"] = runner("bdf2psf", lambda d: ["sh", bdf2psf_loop, d, equivalents] + inputs, ".psf")
 else:
     missing.append("bdf2psf")
 if shutil.which("fontforge"):
     def fontforge(name, cmd):
-        def run():
-            d = fresh(name)
-            outputs[name] = d
-            return timed(cmd + [d] + inputs, d, ".otb")
-        return run
+        return runner(name, lambda d: cmd + [d] + inputs, ".otb")
     runners["ff"] = fontforge("ff", ["fontforge", "-lang=ff", "-script", ff_script])
     if subprocess.run(["/usr/bin/python3", "-c", "import fontforge"], capture_output=True).returncode == 0:
         runners["py"] = fontforge("py", ["/usr/bin/python3", py_script])

@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/plain.h"
 #include "font/fonttable.h"
 #include "font/glyph.h"
 #include "graf/display.h"
@@ -35,6 +36,9 @@
 
 namespace {
 
+using bench::Copy;
+using bench::Repeat;
+using bench::Set;
 using graf::G;
 
 // A machine with graf up in graphics mode, the system font in slot 0 and a
@@ -139,15 +143,6 @@ class Stores {
   std::size_t bytes_ = 0;
 };
 
-// Runs f once an iteration, what it stores kept.
-template <class F>
-void Repeat(benchmark::State& state, F f) {
-  for (auto _ : state) {
-    f();
-    benchmark::ClobberMemory();
-  }
-}
-
 // The stores of a drawing written again and again.
 void Reference(benchmark::State& state, const std::function<void()>& draw) {
   const Stores stores(draw);
@@ -178,22 +173,6 @@ void Glyph(benchmark::State& state, int16_t slot, int16_t x) {
 void GlyphRef(benchmark::State& state, int16_t slot, int16_t x) {
   Bench();
   Reference(state, GlyphDraw(slot, x));
-}
-
-void Copy(benchmark::State& state, std::size_t n) {
-  std::vector<uint8_t> a(n, 1), b(n);
-  Repeat(state, [&] {
-    std::memcpy(b.data(), a.data(), n);
-    benchmark::DoNotOptimize(b.data());
-  });
-}
-
-void Set(benchmark::State& state, std::size_t n) {
-  std::vector<uint8_t> b(n);
-  Repeat(state, [&] {
-    std::memset(b.data(), static_cast<int>(state.iterations() & 0xFF), n);
-    benchmark::DoNotOptimize(b.data());
-  });
 }
 
 void DrawGlyph8Aligned(benchmark::State& s) { Glyph(s, 0, 64); }
@@ -348,32 +327,30 @@ bool StridedCopiesAgree(benchmark::State& state) {
   return agree;
 }
 
-void SaveGraphicsAreaScreen(benchmark::State& state) {
+// The whole screen saved into its image (from a frame with a pattern) or
+// restored from it, by the primitive or, as the reference, by the plain
+// strided copy.
+void WholeScreenArea(benchmark::State& state, bool save, bool reference) {
   Bench();
-  PatternFrame();
+  if (reference && !StridedCopiesAgree(state)) return;
+  if (save) PatternFrame();
   const machine::FarPtr image = ScreenImage();
-  Repeat(state, [&] { graf::SaveGraphicsArea(image, 0, 0, G.MaxX, G.MaxY); });
+  uint8_t* bytes = machine::Ptr(image);
+  if (reference && save)
+    Repeat(state, [&] { SaveStrided(bytes); });
+  else if (reference)
+    Repeat(state, [&] { RestoreStrided(bytes); });
+  else if (save)
+    Repeat(state, [&] { graf::SaveGraphicsArea(image, 0, 0, G.MaxX, G.MaxY); });
+  else
+    Repeat(state, [&] { graf::RestoreGraphicsArea(image, 0, 0, G.MaxX, G.MaxY); });
 }
-void SaveGraphicsAreaScreen_ref(benchmark::State& state) {
-  Bench();
-  if (!StridedCopiesAgree(state)) return;
-  PatternFrame();
-  uint8_t* image = machine::Ptr(ScreenImage());
-  Repeat(state, [&] { SaveStrided(image); });
-}
-void SaveGraphicsAreaScreen_memcpy(benchmark::State& s) { Copy(s, 90 * 344); }
 
-void RestoreGraphicsAreaScreen(benchmark::State& state) {
-  Bench();
-  const machine::FarPtr image = ScreenImage();
-  Repeat(state, [&] { graf::RestoreGraphicsArea(image, 0, 0, G.MaxX, G.MaxY); });
-}
-void RestoreGraphicsAreaScreen_ref(benchmark::State& state) {
-  Bench();
-  if (!StridedCopiesAgree(state)) return;
-  const uint8_t* image = machine::Ptr(ScreenImage());
-  Repeat(state, [&] { RestoreStrided(image); });
-}
+void SaveGraphicsAreaScreen(benchmark::State& s) { WholeScreenArea(s, true, false); }
+void SaveGraphicsAreaScreen_ref(benchmark::State& s) { WholeScreenArea(s, true, true); }
+void SaveGraphicsAreaScreen_memcpy(benchmark::State& s) { Copy(s, 90 * 344); }
+void RestoreGraphicsAreaScreen(benchmark::State& s) { WholeScreenArea(s, false, false); }
+void RestoreGraphicsAreaScreen_ref(benchmark::State& s) { WholeScreenArea(s, false, true); }
 void RestoreGraphicsAreaScreen_memcpy(benchmark::State& s) { Copy(s, 90 * 344); }
 
 // Opening a full-screen window (once open and closed, so it has its Image)

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/folder.h"
+#include "bench/plain.h"
 #include "editor/program.h"
 #include "editor/state.h"
 #include "graf/state.h"
@@ -164,14 +165,7 @@ void NextPrevious(benchmark::State& s, bool large) {
 }
 
 // What a key is measured against: copying one full screen.
-void ScreenCopy(benchmark::State& state) {
-  std::vector<uint8_t> a(ScreenBytes, 1), b(ScreenBytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), ScreenBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
+void ScreenCopy(benchmark::State& state) { bench::Copy(state, ScreenBytes); }
 
 void KeyCursor8x12(benchmark::State& s) { Cursor(s, false); }
 void KeyCursor36x36(benchmark::State& s) { Cursor(s, true); }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/plain.h"
 #include "hosts/picture.h"
 #include "machine/machine.h"
 
@@ -74,25 +75,13 @@ void Path(benchmark::State& state, bool whole) {
 void FramePathWholeScreen(benchmark::State& state) { Path(state, true); }
 void FramePathCursorMove(benchmark::State& state) { Path(state, false); }
 
+// The window's pixels, 4 bytes each, at the scale.
 void FramePathWholeScreen_ref(benchmark::State& state) {
-  auto s = static_cast<std::size_t>(state.range(0));
-  std::vector<uint32_t> px(720 * 344 * s * s);
-  uint32_t v = 0;
-  for (auto _ : state) {
-    std::memset(px.data(), static_cast<int>(++v & 0xFF), px.size() * 4);
-    benchmark::DoNotOptimize(px.data());
-    benchmark::ClobberMemory();
-  }
+  const auto s = static_cast<std::size_t>(state.range(0));
+  bench::Set(state, 720 * 344 * s * s * 4);
 }
 
-void FramePathCursorMove_ref(benchmark::State& state) {
-  std::vector<uint8_t> a(FrameBytes, 1), b(FrameBytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), FrameBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
+void FramePathCursorMove_ref(benchmark::State& state) { bench::Copy(state, FrameBytes); }
 
 }  // namespace
 

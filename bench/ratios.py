@@ -9,6 +9,8 @@ line. Reads Google Benchmark's JSON (--benchmark_format=json, without
 --benchmark_report_aggregates_only) on stdin; each row with a reference also
 goes to the results table (bench/paired.py).
 Usage: bench_X --benchmark_format=json ... | ratios.py [GROUP]"""
+import contextlib
+import io
 import json
 import os
 import statistics
@@ -102,6 +104,14 @@ def label(name):
     return "/".join(parts)
 
 
+def record(*args, **kwargs):
+    """A row of the results table (bench/paired.py), when bench/run.sh
+    collects them; what paired.record prints is left out here."""
+    if os.environ.get("TEGN_BENCH_RESULTS"):
+        with contextlib.redirect_stdout(io.StringIO()):
+            paired.record(*args, **kwargs)
+
+
 status = 0
 print(f"{'benchmark':38} {'time':>10} {'reference':>10} {'ratio':>6} {'min–max':>12}")
 for name in sorted(set(runs) | set(errors)):
@@ -128,14 +138,10 @@ for name in sorted(set(runs) | set(errors)):
         c = statistics.median(cpu)
         ratios = [v / cpu_goal[0] for v in cpu]
         print(f"{name + ', CPU':38} {c:8.1f}µs  (goal {cpu_goal[0]:g} µs or less)")
-        if os.environ.get("TEGN_BENCH_RESULTS"):
-            import io
-            import contextlib
-            with contextlib.redirect_stdout(io.StringIO()):
-                paired.record(label(name) + ", CPU a key", f"{c:.1f} µs", f"goal {cpu_goal[0]:g} µs",
-                              (statistics.median(ratios), min(ratios), max(ratios)), goal="≤ 1", group=group,
-                              note="the host process's CPU (schedstat) a key: reading the key, the program's "
-                                   "work, the frame's comparison and the bytes written")
+        record(label(name) + ", CPU a key", f"{c:.1f} µs", f"goal {cpu_goal[0]:g} µs",
+               (statistics.median(ratios), min(ratios), max(ratios)), goal="≤ 1", group=group,
+               note="the host process's CPU (schedstat) a key: reading the key, the program's "
+                    "work, the frame's comparison and the bytes written")
     ref = reference(name, "_ref")
     mem = reference(name, "_memcpy")
     extra = rates
@@ -148,11 +154,7 @@ for name in sorted(set(runs) | set(errors)):
     r = statistics.median(runs[ref])
     m, lo, hi = ratio(name, ref)
     print(f"{name:38} {paired.fmt_time(t):>10} {paired.fmt_time(r):>10} {m:6.2f} {lo:5.2f}–{hi:<6.2f} {extra}".rstrip())
-    if os.environ.get("TEGN_BENCH_RESULTS"):
-        import io
-        import contextlib
-        with contextlib.redirect_stdout(io.StringIO()):
-            what, text = note(name)
-            paired.record(label(name), paired.fmt_time(t), (what + " " if what else "") + paired.fmt_time(r),
-                          (m, lo, hi), group=group, note=text)
+    what, text = note(name)
+    record(label(name), paired.fmt_time(t), (what + " " if what else "") + paired.fmt_time(r), (m, lo, hi),
+           group=group, note=text)
 sys.exit(status)
