@@ -562,6 +562,34 @@ const resumeCases = [
     },
   },
   {
+    what: 'a journal whose replay does not come to its run',
+    async run(context) {
+      // The headless host's journal with the hash of its last edit's state
+      // changed (and that record's checksum made anew): whole, but not the run.
+      const j = nativeJournal(unsavedKeys, 'differsJournal'), bytes = Buffer.from(j.bytes);
+      let last = -1;
+      for (let at = 0; at + 5 <= bytes.length; at += 4 + bytes.readUInt32LE(at) + 4)
+        if (bytes[at + 4] === 'W'.charCodeAt(0) && bytes[at + 5 + 8] === 1) last = at;  // a step done that was an edit
+      if (last < 0) throw new Error('the journal has no edit this test can change');
+      const size = bytes.readUInt32LE(last);
+      bytes[last + 5 + 9] ^= 0xFF;  // the hash after the edit
+      bytes.writeUInt32LE(zlib.crc32(bytes.subarray(last + 4, last + 4 + size)), last + 4 + size);
+      const fresh = headless(freshDir('differsFresh', fontsDir), '', 'differsFresh').pbm;
+      const p = await openPage(context);
+      await storeBeside(p.page, { ['.tegn-journal/' + j.name + '/0000000000']: bytes });
+      await reloaded(p);
+      await pressResume(p, j.name);
+      await p.page.waitForFunction(() => /does not replay/.test(window.tegn.resume.line), { timeout: 20000, polling: 20 });
+      await idle(p.page);
+      const st = await stateOf(p.page);
+      check(st.resume.line === `the journal /tegn/.tegn-journal/${j.name} does not replay (the program's work differs); it is kept` &&
+            !st.resume.resumed && !st.ended, 'a journal whose replay differs is refused in one line: ' + JSON.stringify(st.resume.line));
+      sameAsDump(await canvasPixels(p.page), fresh, 'after the refused replay the page is a fresh start');
+      await p.page.waitForFunction(() => window.tegn.journal.unstored === 0, { timeout: 10000, polling: 20 });
+      check(equal((await storedJournals(p.page)).get(j.name), bytes), 'the journal that did not replay is kept as it was');
+    },
+  },
+  {
     what: 'Afslut without saving, then resume',
     async run(context) {
       const saved = headlessFolder(readScript('create.keys'), 'quitSaved').files;
