@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/plain.h"
-#include "hosts/picture.h"
+#include "hosts/core/picture.h"
 #include "machine/machine.h"
 
 namespace {

@@ -24,9 +24,9 @@
 
 #include "bench/folder.h"
 #include "editor/program.h"
-#include "hosts/session.h"
-#include "hosts/journal.h"
-#include "hosts/keyscript.h"
+#include "hosts/core/journal.h"
+#include "hosts/core/keyscript.h"
+#include "hosts/core/session.h"
 
 namespace {
 

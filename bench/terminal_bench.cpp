@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/termscreen.h"
+#include "hosts/terminal/termscreen.h"
 #include "machine/machine.h"
 
 namespace {

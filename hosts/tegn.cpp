@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/installed.h"
-#include "hosts/terminal.h"
+#include "hosts/core/app.h"
+#include "hosts/core/installed.h"
+#include "hosts/terminal/terminal.h"
 #ifdef TEGN_WINDOW_HOST
-#include "hosts/window.h"
+#include "hosts/window/window.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "hosts/openfont.h"
+#include "hosts/core/openfont.h"
 #include "machine/codepage.h"
 #include "tools/convert/errors.h"
 #include "tools/convert/formats.h"

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/picture.h"
-#include "hosts/editwatch.h"
-#include "hosts/journal.h"
-#include "hosts/rewind.h"
+#include "hosts/core/editwatch.h"
+#include "hosts/core/journal.h"
+#include "hosts/core/picture.h"
+#include "hosts/core/rewind.h"
 #include "hosts/web/fontfiles.h"
 #include "hosts/web/page.h"
 #include "hosts/web/resume.h"

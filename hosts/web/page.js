@@ -588,7 +588,7 @@ var tegnPage = (function () {
   // ---- The journals ----
   //
   // Each run writes its journal into the folder in memory (.tegn-journal/NAME,
-  // hosts/journal.h). The page stores what is new of it at most JournalDelay
+  // hosts/core/journal.h). The page stores what is new of it at most JournalDelay
   // ms after it was written, as a piece under ".tegn-journal/NAME/OFFSET"
   // (the offset in ten digits) in one transaction, so that a burst of keys
   // costs one write and what is stored is never written again; a journal

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/journal.h"
+#include "hosts/core/journal.h"
 #include "machine/machine.h"
 
 namespace hosts::web {

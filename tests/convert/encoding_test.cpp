@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
+#include "hosts/core/app.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/screenread.h"
 

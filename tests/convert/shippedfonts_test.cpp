@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/systemfont.h"
+#include "hosts/core/systemfont.h"
 #include "tests/convert/convert_support.h"
 #include "tests/support/setfile.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "editor/program.h"
-#include "hosts/app.h"
+#include "hosts/core/app.h"
 #include "machine/runtime.h"
 #include "tests/support/headless.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/journal.h"
-#include "hosts/rewind.h"
+#include "hosts/core/journal.h"
+#include "hosts/core/rewind.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/keyscript.h"
+#include "hosts/core/keyscript.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/termkeys.h"
+#include "hosts/terminal/termkeys.h"
 
 namespace {
 

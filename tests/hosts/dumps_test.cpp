@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "hosts/dumps.h"
+#include "hosts/core/dumps.h"
 #include "machine/machine.h"
 #include "tests/hosts/programs.h"
 #include "tests/support/rig.h"

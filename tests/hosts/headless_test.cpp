@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "hosts/app.h"
-#include "hosts/dumps.h"
+#include "hosts/core/app.h"
+#include "hosts/core/dumps.h"
 #include "tests/hosts/programs.h"
 #include "tests/support/rig.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/journal.h"
+#include "hosts/core/app.h"
+#include "hosts/core/journal.h"
 #include "tests/support/headless.h"
 #include "tests/support/keytable.h"
 #include "tests/support/rig.h"

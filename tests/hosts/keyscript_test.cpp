@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "hosts/keyscript.h"
+#include "hosts/core/keyscript.h"
 #include "machine/keynames.h"
 #include "tests/support/rig.h"
 

@@ -1,9 +1,9 @@
 // The window's note strip: the note in the system's glyphs, cut at the end.
 #include <gtest/gtest.h>
 
-#include "hosts/notestrip.h"
-#include "hosts/screenimage.h"
-#include "hosts/systemfont.h"
+#include "hosts/core/screenimage.h"
+#include "hosts/core/systemfont.h"
+#include "hosts/window/notestrip.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/session.h"
-#include "hosts/keyscript.h"
-#include "hosts/openfont.h"
+#include "hosts/core/app.h"
+#include "hosts/core/keyscript.h"
+#include "hosts/core/openfont.h"
+#include "hosts/core/session.h"
 #include "tests/support/rig.h"
 #include "tools/convert/errors.h"
 #include "tools/convert/files.h"

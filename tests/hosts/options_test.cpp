@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/options.h"
+#include "hosts/core/options.h"
 #include "tests/support/rig.h"
 
 namespace {

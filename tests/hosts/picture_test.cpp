@@ -6,8 +6,8 @@
 
 #include <random>
 
-#include "hosts/picture.h"
-#include "hosts/screenimage.h"
+#include "hosts/core/picture.h"
+#include "hosts/core/screenimage.h"
 #include "tests/hosts/programs.h"
 #include "tests/support/framelayout.h"
 

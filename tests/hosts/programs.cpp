@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "hosts/app.h"
-#include "hosts/terminal.h"
+#include "hosts/core/app.h"
+#include "hosts/terminal/terminal.h"
 #include "machine/registers.h"
 #include "machine/runtime.h"
 #include "screen/console.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/session.h"
+#include "hosts/core/app.h"
+#include "hosts/core/session.h"
 #include "machine/record.h"
 #include "tests/support/headless.h"
 #include "tests/support/keytable.h"

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "hosts/app.h"
-#include "hosts/options.h"
-#include "hosts/sdlapi.h"
-#include "hosts/window.h"
+#include "hosts/core/app.h"
+#include "hosts/core/options.h"
+#include "hosts/window/sdlapi.h"
+#include "hosts/window/window.h"
 #include "tests/hosts/programs.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/sounddevice.h"
+#include "hosts/window/sounddevice.h"
 #include "tests/support/rig.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/journal.h"
-#include "hosts/termscreen.h"
+#include "hosts/core/app.h"
+#include "hosts/core/journal.h"
+#include "hosts/terminal/termscreen.h"
 #include "machine/codepage.h"
 #include "tests/hosts/programs.h"
 #include "tests/support/rig.h"

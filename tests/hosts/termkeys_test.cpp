@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hosts/termkeys.h"
+#include "hosts/terminal/termkeys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "hosts/termscreen.h"
+#include "hosts/terminal/termscreen.h"
 #include "tests/support/framelayout.h"
 
 namespace {

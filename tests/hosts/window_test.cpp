@@ -19,12 +19,12 @@
 #endif
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/journal.h"
-#include "hosts/notestrip.h"
-#include "hosts/screenimage.h"
-#include "hosts/systemfont.h"
-#include "hosts/window.h"
+#include "hosts/core/app.h"
+#include "hosts/core/journal.h"
+#include "hosts/core/screenimage.h"
+#include "hosts/core/systemfont.h"
+#include "hosts/window/notestrip.h"
+#include "hosts/window/window.h"
 #include "machine/registers.h"
 #include "machine/runtime.h"
 #include "screen/console.h"

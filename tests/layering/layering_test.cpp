@@ -10,6 +10,10 @@
 // reader and writer. A format folder stands on the top of tools/convert/ (the
 // model, the encodings, the format table) and not on another format's folder,
 // unless the table below names the dependency; the top may use every format.
+//
+// The hosts have a folder for each target (terminal/, window/, web/) and one
+// for what they all use (core/). A target's folder may use core/ and not
+// another target's; core/ uses no target; tegn.cpp at the top uses them all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +43,7 @@ const std::map<std::string, std::set<std::string>> MayInclude = {
     {"menu", {"graf", "machine"}},
     {"editor", {"font", "menu", "graf", "machine"}},
     {"tools", {"machine", "screen", "graf", "font", "menu", "editor"}},
+    {"hosts", {"machine", "screen", "graf", "font", "menu", "editor", "tools"}},
 };
 
 // The format folders of tools/convert/ and the other format folders each one
@@ -50,6 +55,11 @@ const std::map<std::string, std::set<std::string>> FormatMayInclude = {
     {"psf", {}},  {"setfile", {}}, {"sfnt", {}},          {"yaff", {}},
 };
 
+// The folders of hosts/: what every host uses, and the targets.
+const std::string HostsFolder = "hosts";
+const std::string HostCore = "core";
+const std::set<std::string> HostTargets = {"terminal", "window", "web"};
+
 struct Include {
   std::string file;    // as the tree names it: "graf/text.cpp"
   int line = 0;
@@ -58,16 +68,17 @@ struct Include {
 
 std::string TopFolder(const std::string& path) { return path.substr(0, path.find('/')); }
 
-// The format folder of a path under tools/convert/ ("bdf" for
-// "tools/convert/bdf/bdfread.cpp"), or "" for the top of tools/convert/ and
-// for every path outside it.
-std::string FormatFolder(const std::string& path) {
-  const std::string prefix = ConvertFolder + "/";
+// The folder of a path under a top folder ("bdf" for
+// "tools/convert/bdf/bdfread.cpp" under tools/convert), or "" for the top
+// itself and for every path outside it.
+std::string FolderUnder(const std::string& top, const std::string& path) {
+  const std::string prefix = top + "/";
   if (path.compare(0, prefix.size(), prefix) != 0) return "";
   const std::string rest = path.substr(prefix.size());
   const std::size_t slash = rest.find('/');
   return slash == std::string::npos ? "" : rest.substr(0, slash);
 }
+std::string FormatFolder(const std::string& path) { return FolderUnder(ConvertFolder, path); }
 
 // Whether an include from one format folder reaches another that the table
 // does not let it use.
@@ -76,6 +87,14 @@ bool CrossesFormats(const Include& i) {
   if (from.empty() || to.empty() || from == to) return false;
   const auto allowed = FormatMayInclude.find(from);
   return allowed == FormatMayInclude.end() || allowed->second.count(to) == 0;
+}
+
+// Whether an include from one of the hosts' folders reaches a target's
+// folder other than its own: only the top of hosts/ may.
+bool CrossesTargets(const Include& i) {
+  const std::string from = FolderUnder(HostsFolder, i.file), to = FolderUnder(HostsFolder, i.target);
+  if (from.empty() || to.empty() || from == to) return false;
+  return to != HostCore;
 }
 
 // The quoted includes of one file's text. An include without a folder
@@ -99,7 +118,7 @@ std::vector<std::string> Violations(const std::vector<Include>& includes) {
     const std::string from = TopFolder(i.file), to = TopFolder(i.target);
     const auto allowed = MayInclude.find(from);
     const bool layered = allowed == MayInclude.end() || from == to || allowed->second.count(to) != 0;
-    if (layered && !CrossesFormats(i)) continue;
+    if (layered && !CrossesFormats(i) && !CrossesTargets(i)) continue;
     out.push_back(i.file + ":" + std::to_string(i.line) + " includes " + i.target);
   }
   return out;
@@ -140,6 +159,7 @@ TEST(Layering, NoUnitOrToolIncludesAboveItsLayerOrAHost) {
   const std::vector<Include> includes = TreeIncludes(files);
   for (const std::string& u : Units) EXPECT_GT(files[u], 0) << "no sources read in " << u << "/";
   EXPECT_GT(files["tools"], 0);
+  EXPECT_GT(files["hosts"], 0);
   const std::vector<std::string> wrong = Violations(includes);
   std::string list;
   for (const std::string& w : wrong) list += "\n  " + w;
@@ -168,6 +188,25 @@ TEST(Layering, EveryFormatFolderOfTheConverterIsInTheTable) {
   }
 }
 
+// Every folder of hosts/ that holds sources is core/ or a target of the
+// list, and every one of them is a folder with sources.
+TEST(Layering, EveryFolderOfTheHostsIsCoreOrATarget) {
+  const fs::path top = fs::path(TEGN_SOURCE_DIR) / HostsFolder;
+  std::set<std::string> withSources;
+  for (const auto& entry : fs::directory_iterator(top)) {
+    if (!entry.is_directory()) continue;
+    const auto files = fs::directory_iterator(entry.path());
+    if (std::any_of(fs::begin(files), fs::end(files), [](const fs::directory_entry& e) { return IsSource(e.path()); }))
+      withSources.insert(entry.path().filename().string());
+  }
+  for (const std::string& name : withSources)
+    EXPECT_TRUE(name == HostCore || HostTargets.count(name) == 1) << HostsFolder << "/" << name
+                                                                  << "/ is neither core/ nor a target of HostTargets";
+  EXPECT_EQ(withSources.count(HostCore), 1U) << HostsFolder << "/" << HostCore << "/ holds no source";
+  for (const std::string& name : HostTargets)
+    EXPECT_EQ(withSources.count(name), 1U) << "HostTargets names " << name << ", which is no folder of sources in " << top;
+}
+
 // The check itself, on includes written here: every arrow that points up, skips
 // past a layer it may not reach, or reaches a host is found, with its line.
 TEST(Layering, TheCheckFindsEveryArrowTheOrderDoesNotAllow) {
@@ -184,10 +223,10 @@ TEST(Layering, TheCheckFindsEveryArrowTheOrderDoesNotAllow) {
       {"editor/program.cpp", "#include \"screen/console.h\"\n", {"editor/program.cpp:1 includes screen/console.h"}},
       {"font/a.cpp", "#include \"menu/run.h\"\n", {"font/a.cpp:1 includes menu/run.h"}},
       {"menu/a.cpp", "#include \"font/glyph.h\"\n", {"menu/a.cpp:1 includes font/glyph.h"}},
-      {"editor/a.cpp", "#include \"hosts/app.h\"\n#include \"tools/x/y.h\"\n",
-       {"editor/a.cpp:1 includes hosts/app.h", "editor/a.cpp:2 includes tools/x/y.h"}},
+      {"editor/a.cpp", "#include \"hosts/core/app.h\"\n#include \"tools/x/y.h\"\n",
+       {"editor/a.cpp:1 includes hosts/core/app.h", "editor/a.cpp:2 includes tools/x/y.h"}},
       {"tools/convert/a.cpp", "#include \"font/fonttable.h\"\n#include \"tools/convert/b.h\"\n", {}},
-      {"tools/convert/a.cpp", "#include \"hosts/options.h\"\n", {"tools/convert/a.cpp:1 includes hosts/options.h"}},
+      {"tools/convert/a.cpp", "#include \"hosts/core/options.h\"\n", {"tools/convert/a.cpp:1 includes hosts/core/options.h"}},
       {"tools/convert/bdf/a.cpp",
        "#include \"tools/convert/formats.h\"\n#include \"tools/convert/bdf/b.h\"\n#include \"font/fonttable.h\"\n"
        "#include \"tools/outfile/outfile.h\"\n",
@@ -201,8 +240,18 @@ TEST(Layering, TheCheckFindsEveryArrowTheOrderDoesNotAllow) {
       {"tools/convert/new/a.cpp", "#include \"tools/convert/psf/psflayout.h\"\n",
        {"tools/convert/new/a.cpp:1 includes tools/convert/psf/psflayout.h"}},
       {"tools/convert/a.cpp", "#include \"tools/convert/sfnt/sfnt.h\"\n#include \"tools/convert/psf/psflayout.h\"\n", {}},
-      {"tools/convert/png/a.cpp", "#include \"hosts/options.h\"\n", {"tools/convert/png/a.cpp:1 includes hosts/options.h"}},
+      {"tools/convert/png/a.cpp", "#include \"hosts/core/options.h\"\n", {"tools/convert/png/a.cpp:1 includes hosts/core/options.h"}},
       {"hosts/a.cpp", "#include \"editor/main.h\"\n#include \"tools/outfile/outfile.h\"\n", {}},
+      {"hosts/tegn.cpp",
+       "#include \"hosts/core/app.h\"\n#include \"hosts/terminal/terminal.h\"\n#include \"hosts/window/window.h\"\n", {}},
+      {"hosts/terminal/a.cpp",
+       "#include \"hosts/core/session.h\"\n#include \"hosts/terminal/b.h\"\n#include \"editor/program.h\"\n", {}},
+      {"hosts/window/a.cpp", "#include \"hosts/terminal/termscreen.h\"\n",
+       {"hosts/window/a.cpp:1 includes hosts/terminal/termscreen.h"}},
+      {"hosts/web/a.cpp", "#include \"hosts/core/picture.h\"\n#include \"hosts/window/notestrip.h\"\n",
+       {"hosts/web/a.cpp:2 includes hosts/window/notestrip.h"}},
+      {"hosts/core/a.cpp", "#include \"hosts/core/b.h\"\n#include \"hosts/web/page.h\"\n",
+       {"hosts/core/a.cpp:2 includes hosts/web/page.h"}},
       {"graf/a.cpp", "#include <menu/state.h>\n#include \"local.inc\"\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Violations(Parse(c.file, c.text)), c.expected) << c.file << ": " << c.text;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
+#include "hosts/core/app.h"
 #include "tests/support/rig.h"
 #include "tests/support/screenread.h"
 

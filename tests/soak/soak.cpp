@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
-#include "hosts/session.h"
+#include "hosts/core/app.h"
+#include "hosts/core/session.h"
 #include "machine/machine.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "tests/support/keytable.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/program.h"
-#include "hosts/app.h"
+#include "hosts/core/app.h"
 #include "tests/support/rig.h"
 
 namespace testsupport {
