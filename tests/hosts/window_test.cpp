@@ -76,6 +76,15 @@ struct VirtualDisplay {
   std::optional<std::string> before;  // DISPLAY before it
 };
 
+// The window tests: each on a virtual display of its own.
+struct WindowHost : ::testing::Test {
+  VirtualDisplay display;
+  void SetUp() override {
+    if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+  }
+};
+
 // tegn with the window host and these arguments.
 int RunInWindow(const std::vector<std::string>& args, const std::function<void()>& program, hosts::HostIo io) {
   hosts::Hosts h;
@@ -115,11 +124,8 @@ struct Shot {
   uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y * width + x)]; }
 };
 
-TEST(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+TEST_F(WindowHost, ShowsTheScreenPixelForPixelAndTakesTheRealKeyboard) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
-  VirtualDisplay display;
-  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 
   TempDir dir;
   Shot text, graphics;
@@ -212,10 +218,7 @@ void BellProgram() {
   machine::Intr(0x16, r);
 }
 
-TEST(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
-  VirtualDisplay display;
-  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+TEST_F(WindowHost, HoldsTooLargeAScaleToTheDisplayAndBeepsForTheBell) {
   // SDL's silent audio driver where it can open one; an unknown driver
   // where no device opens: the bell is then counted and silent.
   struct Case {
@@ -268,11 +271,8 @@ std::vector<bool> HeadlessFrame(const std::string& dir, const std::string& scrip
   return px;
 }
 
-TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+TEST_F(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
-  VirtualDisplay display;
-  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
 
   TempDir dir, reference;
   for (const TempDir* d : {&dir, &reference})
@@ -346,11 +346,8 @@ TEST(WindowHost, AltBackspaceUndoesAnF2AndTheRowComesBack) {
 // An unsaved run in the folder is announced in the window's title, as the
 // window manager shows it, and nothing else changes; the first key takes the
 // notice away again.
-TEST(WindowHost, AnUnsavedRunIsAnnouncedInTheTitleUntilTheFirstKey) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
+TEST_F(WindowHost, AnUnsavedRunIsAnnouncedInTheTitleUntilTheFirstKey) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed (tools/deps.sh installs it)";
-  VirtualDisplay display;
-  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
   TempDir dir;
   for (const char* name : {"8x8font.SET", "normal.set"})
     std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
@@ -400,10 +397,7 @@ TEST(WindowHost, AnUnsavedRunIsAnnouncedInTheTitleUntilTheFirstKey) {
 // Without a sound card or sound server the bell is counted and silent, and
 // nothing but tegn's own words reaches standard error (no audio library
 // complaining that it found no card).
-TEST(WindowHost, WithoutASoundDeviceTheBellIsCountedAndStandardErrorQuiet) {
-  if (!Have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs it)";
-  VirtualDisplay display;
-  ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+TEST_F(WindowHost, WithoutASoundDeviceTheBellIsCountedAndStandardErrorQuiet) {
   TempDir dir, run;
   for (const char* name : {"8x8font.SET", "normal.set"})
     std::filesystem::copy_file(testsupport::FontsDir() / name, dir.path / name);
