@@ -7,6 +7,7 @@
 #include "machine/memory.h"
 #include "machine/runtime.h"
 #include "tests/graf_core/core.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ TEST_P(Corner, PixelLandsInItsByteAndBit) {
   EXPECT_EQ(d.CountSetPixels(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, Corner, ::testing::ValuesIn(cornerCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Display, Corner, ::testing::ValuesIn(cornerCases), testsupport::CaseName{});
 
 TEST(Display, GeometryAndOffsetTablesOfBothScreens) {
   {

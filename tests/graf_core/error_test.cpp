@@ -10,6 +10,7 @@
 #include "machine/runtime.h"
 #include "screen/console.h"
 #include "tests/graf_core/core.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ TEST_P(Error, InGraphicsModeClearsAndWritesHeadingAndMessage) {
   EXPECT_EQ(Trimmed(rig.TextRow(2)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, Error, ::testing::ValuesIn(errorCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, Error, ::testing::ValuesIn(errorCases), testsupport::CaseName{});
 
 TEST(Errors, InTextModeWritesAtTheCursorWithoutClearing) {
   Rig rig({}, false);

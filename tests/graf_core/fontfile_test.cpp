@@ -10,6 +10,7 @@
 #include "machine/memory.h"
 #include "tests/graf_core/core.h"
 #include "tests/support/setfile.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedSave,
                                            WriteFault{"LastRecord", {.failWriteRecord = 15}},
                                            WriteFault{"DiskFull", {.diskFull = true}},
                                            WriteFault{"Close", {.failClose = true}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::CaseName{});
 
 // ---- The system font.
 
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(SystemFont, BadSystemFont, ::testing::Values(
     BadFont{"Width9",        SystemFontFile(2048, Header(2055, 255, 0, 9, 8, 8)), true},
     BadFont{"Height7",       SystemFontFile(2048, Header(2055, 255, 0, 8, 7, 8)), true},
     BadFont{"BytesPerGlyph9",SystemFontFile(2048, Header(2055, 255, 0, 8, 8, 9)), true}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::CaseName{});
 // clang-format on
 
 TEST(SystemFont, ReadErrorIsGrafError1) {

@@ -5,6 +5,7 @@
 #include "graf/keys.h"
 #include "graf/state.h"
 #include "tests/support/rig.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -66,7 +67,6 @@ TEST_P(Key, LastKeyAndPrefix) {
   EXPECT_EQ(G.KeyPrefix, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Key, ::testing::ValuesIn(keyCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, Key, ::testing::ValuesIn(keyCases), testsupport::CaseName{});
 
 }  // namespace

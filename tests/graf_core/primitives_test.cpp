@@ -11,6 +11,7 @@
 #include "machine/heap.h"
 #include "machine/memory.h"
 #include "tests/graf_core/core.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ TEST_P(Line, PlotsExactlyItsPoints) {
   EXPECT_EQ(ChangedOutside(before, d.m(), [&](uint32_t a) { return d.IsScreenByte(a); }), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Primitives, Line, ::testing::ValuesIn(lineCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Primitives, Line, ::testing::ValuesIn(lineCases), testsupport::CaseName{});
 
 // The pattern turns one bit per point from the first end, so it shows the
 // order in which the points come: 0x5555 draws the 1st and 3rd of four.
@@ -155,8 +155,7 @@ TEST_P(Rectangle, DrawsTheSidesThatStayInTheWindow) {
   EXPECT_EQ(ChangedOutside(before, d.m(), [&](uint32_t a) { return d.IsScreenByte(a); }), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Primitives, Rectangle, ::testing::ValuesIn(rectCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Primitives, Rectangle, ::testing::ValuesIn(rectCases), testsupport::CaseName{});
 
 // Above or below the window the clipping leaves the bottom edge above the top
 // one; the remaining sides are drawn between them all the same, out of the
@@ -283,8 +282,7 @@ TEST_P(Row, FillStaysOnTheScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Primitives, Row, ::testing::ValuesIn(rowCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Primitives, Row, ::testing::ValuesIn(rowCases), testsupport::CaseName{});
 
 TEST(Fills, HugeBlockCoversTheScreenAndNoMore) {
   Display d;
@@ -445,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Primitives, TextRestore, ::testing::Values(
     RestoreCase{"Narrower",    4,  5, 6,  5},
     RestoreCase{"Wider",      20,  5, 6, 10},
     RestoreCase{"NoRows",      9, -1, 0,  0}),
-    [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::CaseName{});
 // clang-format on
 
 // Cells beyond column 79 or line 24 read as 0 and are never written: the

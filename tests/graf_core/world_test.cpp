@@ -6,6 +6,7 @@
 
 #include "graf/state.h"
 #include "graf/world.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ TEST_P(World, MapsToWindowPixels) {
   EXPECT_EQ(graf::WorldToPixelY(t.world), t.pixel);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorldCoordinates, World, ::testing::ValuesIn(worldCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(WorldCoordinates, World, ::testing::ValuesIn(worldCases), testsupport::CaseName{});
 
 TEST(WorldCoordinates, AxesUseTheirOwnValues) {
   G = graf::GrafState{};

@@ -15,6 +15,7 @@
 #include "machine/heap.h"
 #include "machine/memory.h"
 #include "tests/graf_windows/fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ TEST_P(DefinePixels, Bounds) {
   EXPECT_EQ(Rec(w).WorldYW, t.bounds.MaxY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DefinePixels, ::testing::ValuesIn(pixelCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DefinePixels, ::testing::ValuesIn(pixelCases), testsupport::CaseName{});
 
 TEST(DefineWindow, ANewWindowIsBlankAndHeadsClosedList) {
   Screen s(true);
@@ -141,8 +141,7 @@ TEST_P(DefineCells, Bounds) {
   ExpectBounds(Rec(w).Bounds, t.bounds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DefineCells, ::testing::ValuesIn(cellCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DefineCells, ::testing::ValuesIn(cellCases), testsupport::CaseName{});
 
 TEST(DefineLinesWindow, TwoCellsLargerWithItsLinesAndOptions) {
   Screen s(false);
@@ -243,7 +242,6 @@ TEST_P(OrderError, StopsWithMessageSevenAndMakesNoRecord) {
   EXPECT_EQ(G.ClosedList, closedBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OrderError, ::testing::ValuesIn(orderCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OrderError, ::testing::ValuesIn(orderCases), testsupport::CaseName{});
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "machine/heap.h"
 #include "machine/memory.h"
 #include "tests/graf_windows/fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -165,8 +166,7 @@ TEST_P(InitStop, WithItsMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitStop, ::testing::ValuesIn(stopCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InitStop, ::testing::ValuesIn(stopCases), testsupport::CaseName{});
 
 TEST(InitGraf, JustEnoughMemoryStarts) {
   // The buffer (32 784 in granules), two records and the free block that the

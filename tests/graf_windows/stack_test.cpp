@@ -21,6 +21,7 @@
 #include "machine/heap.h"
 #include "machine/memory.h"
 #include "tests/graf_windows/fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -376,8 +377,7 @@ TEST_P(Overlap, BothWays) {
   EXPECT_EQ(graf::RectsOverlap(b, a), t.overlap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rects, Overlap, ::testing::ValuesIn(overlapCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rects, Overlap, ::testing::ValuesIn(overlapCases), testsupport::CaseName{});
 
 // ---- Images.
 
@@ -418,8 +418,7 @@ TEST_P(Image, SizeAndHeapBlock) {
   EXPECT_EQ(Rec(w).ImageSize, t.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Image, ::testing::ValuesIn(imageCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, Image, ::testing::ValuesIn(imageCases), testsupport::CaseName{});
 
 // ---- Options and setters.
 
@@ -605,8 +604,7 @@ TEST_P(StackError, StopsWithItsMessage) {
   EXPECT_TRUE(gw::ShowsGrafError(rig, t.message));
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, StackError, ::testing::ValuesIn(errorCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, StackError, ::testing::ValuesIn(errorCases), testsupport::CaseName{});
 
 TEST(StackErrorFree, ReleasingNilAndOpeningScreenWindowAreHarmless) {
   testsupport::Rig rig;

@@ -17,6 +17,7 @@
 #include "machine/memory.h"
 #include "screen/console.h"
 #include "tests/graf_windows/fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -120,8 +121,7 @@ TEST_P(GraphicsText, Cells) {
   ExpectCells(s, before, t.cells);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GraphicsText, ::testing::ValuesIn(graphicsTextCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GraphicsText, ::testing::ValuesIn(graphicsTextCases), testsupport::CaseName{});
 
 TEST(GraphicsText, DrawSystemTextStartsAtTheNextCell) {
   GraphicsWindow s;
@@ -161,8 +161,7 @@ TEST_P(GraphicsTextMode, CombinesWholeBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GraphicsTextMode, ::testing::ValuesIn(modeCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, GraphicsTextMode, ::testing::ValuesIn(modeCases), testsupport::CaseName{});
 
 // ---- PutSystemText: only the cells on the screen are drawn.
 
@@ -210,8 +209,7 @@ TEST_P(PutText, DropsWhatIsOffTheScreen) {
   ExpectOnlyChanged(s, before, addresses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PutText, ::testing::ValuesIn(putCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PutText, ::testing::ValuesIn(putCases), testsupport::CaseName{});
 
 // ---- Text mode: a window of 10 x 3 cells at screen cell (20, 5).
 
@@ -252,8 +250,7 @@ TEST_P(TextModeText, Cells) {
   ExpectOnlyChanged(s, before, ExpectTextAt(s, t.screenCol, t.screenRow, t.written));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextModeText, ::testing::ValuesIn(textCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextModeText, ::testing::ValuesIn(textCases), testsupport::CaseName{});
 
 TEST(TextModeText, ATextCutToNothingStillPlacesTheCursor) {
   struct Case {
@@ -355,8 +352,7 @@ TEST_P(TextEdge, NoWrapNoScroll) {
   EXPECT_EQ(s.m().transcript.substr(transcriptBefore), t.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextEdge, ::testing::ValuesIn(edgeCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextEdge, ::testing::ValuesIn(edgeCases), testsupport::CaseName{});
 
 // ---- Numbers.
 
@@ -406,8 +402,7 @@ TEST_P(Number, Formatted) {
   EXPECT_EQ(graf::FormatNumber(t.value, t.width, t.decimals).str(), t.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Number, ::testing::ValuesIn(numberCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Number, ::testing::ValuesIn(numberCases), testsupport::CaseName{});
 
 TEST(Number, WriteNumberWritesTheFormattedText) {
   Screen s(false);

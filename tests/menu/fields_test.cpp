@@ -8,6 +8,7 @@
 
 #include "graf/state.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -62,29 +63,33 @@ TEST(MenuFields, ARealFieldShowsItsFixedPointValueAndConvertsOnReturn) {
 // What the real-number field and the switch hold after their keys: the real
 // field stores the conversion of every Return; the switch flips with Space
 // and stores only on Return. Each case runs to the end of the menu.
-struct StoreCase {
-  const char* name;
-  std::initializer_list<std::string_view> keys;
+// What the bar's variables hold afterwards, and the conversion's error.
+struct Stored {
   double real;
   uint8_t flag;
   int16_t error;
+};
+struct StoreCase {
+  const char* name;
+  std::initializer_list<std::string_view> keys;
+  Stored stored;
 };
 void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const StoreCase realCases[] = {
-    {"Decimal",     {"r", "^Y", "2.5", "Enter", "Esc"},                    2.5,     0, 0},
-    {"Exponent",    {"r", "^Y", "-1e2", "Enter", "Esc"},                   -100.0,  0, 0},
-    {"Comma",       {"r", "^Y", "1,5", "Enter", "Esc", "Esc"},             0.0,     0, 2},
-    {"Mended",      {"r", "^Y", "7x", "Enter", "Backspace", "Enter", "Esc"}, 7.0,   0, 0},
-    {"EscapeKeeps", {"r", "^Y", "9", "Esc", "Esc"},                        3.14159, 0, 0},
+    {"Decimal",     {"r", "^Y", "2.5", "Enter", "Esc"},                      {2.5, 0, 0}},
+    {"Exponent",    {"r", "^Y", "-1e2", "Enter", "Esc"},                     {-100.0, 0, 0}},
+    {"Comma",       {"r", "^Y", "1,5", "Enter", "Esc", "Esc"},               {0.0, 0, 2}},
+    {"Mended",      {"r", "^Y", "7x", "Enter", "Backspace", "Enter", "Esc"}, {7.0, 0, 0}},
+    {"EscapeKeeps", {"r", "^Y", "9", "Esc", "Esc"},                          {3.14159, 0, 0}},
 };
 const StoreCase switchCases[] = {
-    {"Escape",          {"s", "Space", "Esc", "Esc"},               3.14159, 0, 0},
-    {"Return",          {"s", "Space", "Enter", "Esc"},             3.14159, 1, 0},
-    {"TwiceThenReturn", {"s", "Space", "Space", "Enter", "Esc"},    3.14159, 0, 0},
-    {"Tab",             {"s", "Space", "Tab", "Esc"},               3.14159, 0, 0},
-    {"OtherKeysWait",   {"s", "x", "Up", "Space", "Enter", "Esc"}, 3.14159, 1, 0},
+    {"Escape",          {"s", "Space", "Esc", "Esc"},               {3.14159, 0, 0}},
+    {"Return",          {"s", "Space", "Enter", "Esc"},             {3.14159, 1, 0}},
+    {"TwiceThenReturn", {"s", "Space", "Space", "Enter", "Esc"},    {3.14159, 0, 0}},
+    {"Tab",             {"s", "Space", "Tab", "Esc"},               {3.14159, 0, 0}},
+    {"OtherKeysWait",   {"s", "x", "Up", "Space", "Enter", "Esc"}, {3.14159, 1, 0}},
 };
 // clang-format on
 
@@ -95,16 +100,14 @@ TEST_P(MenuFieldStores, WhatItsKeysLeave) {
   Started<FieldBar> x;
   ASSERT_TRUE(x.Run(c.keys));
   EXPECT_TRUE(x.rig.m.keys.empty());
-  EXPECT_DOUBLE_EQ(x.t.real, c.real);
-  EXPECT_EQ(x.t.flag, c.flag);
-  EXPECT_EQ(Mn.ConversionError, c.error);
+  EXPECT_DOUBLE_EQ(x.t.real, c.stored.real);
+  EXPECT_EQ(x.t.flag, c.stored.flag);
+  EXPECT_EQ(Mn.ConversionError, c.stored.error);
   EXPECT_EQ(Mn.ChosenCode, std::string_view(""));
 }
 
-INSTANTIATE_TEST_SUITE_P(RealField, MenuFieldStores, ::testing::ValuesIn(realCases),
-                         [](const auto& i) { return std::string(i.param.name); });
-INSTANTIATE_TEST_SUITE_P(Switch, MenuFieldStores, ::testing::ValuesIn(switchCases),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(RealField, MenuFieldStores, ::testing::ValuesIn(realCases), testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Switch, MenuFieldStores, ::testing::ValuesIn(switchCases), testsupport::CaseName{});
 
 TEST(MenuFields, ASwitchShowsFraAndTil) {
   Started<FieldBar> x(machine::Config{.vpcQueue = true});

@@ -8,6 +8,7 @@
 #include "machine/heap.h"
 #include "machine/memory.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -325,8 +326,7 @@ TEST_P(Refused, StopsWithItsGrafErrorAndLeavesTheItemsAlone) {
   EXPECT_EQ(t.file[2].Data, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(MenuTable, Refused, ::testing::ValuesIn(refusals),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(MenuTable, Refused, ::testing::ValuesIn(refusals), testsupport::CaseName{});
 
 // ---- The depth of the tree: eight levels of letters at most.
 

@@ -8,6 +8,7 @@
 
 #include "graf/state.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ TEST_P(MenuChoice, EndsWithTheChosenCodeAndPutsTheScreenBack) {
   EXPECT_EQ(Screen(x.rig), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Menu, MenuChoice, ::testing::ValuesIn(choices),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, MenuChoice, ::testing::ValuesIn(choices), testsupport::CaseName{});
 
 TEST(MenuRun, EscapeOnTheBarLeavesLastKey27AndTheRunCanBeRepeated) {
   Started<> x;

@@ -8,6 +8,7 @@
 #include "graf/display.h"
 #include "graf/state.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_P(MenuTextScreen, TheNewFontFormWithItsLabelsValuesAndOk) {
 INSTANTIATE_TEST_SUITE_P(Menu, MenuTextScreen,
                          ::testing::Values(TextScreen{"ColoursUnmapped", {.greyMapping = false}},
                                            TextScreen{"Vpc", {.vpcQueue = true}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::CaseName{});
 
 TEST(MenuGraphicsScreen, TheBarAndAPullDownInTheSystemFont) {
   Started<> x;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/screen/console.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ TEST_P(Mapping, CellShowsTheMappedPair) {
   EXPECT_EQ(cell.blink, (t.attr & 0x80) != 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attributes, Mapping, ::testing::ValuesIn(mapCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attributes, Mapping, ::testing::ValuesIn(mapCases), testsupport::CaseName{});
 
 TEST(Attributes, StartUpAttributeTakesEntryZeroWithItsBlink) {
   // Machine attribute 0x0C: entry 1 (0x07 there) with blink.

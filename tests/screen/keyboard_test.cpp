@@ -4,6 +4,7 @@
 
 #include "machine/memory.h"
 #include "tests/screen/console.h"
+#include "tests/support/casename.h"
 
 namespace {
 
@@ -83,8 +84,7 @@ TEST_P(ReadLineKeys, EditsTheLine) {
   EXPECT_TRUE(con.m().keys.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ReadLineKeys, ::testing::ValuesIn(lineCases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ReadLineKeys, ::testing::ValuesIn(lineCases), testsupport::CaseName{});
 
 TEST(Keys, ReadLineKeepsToItsLimitAndStillEndsTheLine) {
   // Up to 126 characters are stored and shown; the line end always gets the
@@ -160,7 +160,7 @@ TEST_P(CtrlBreak, EndsTheProgramWith255AfterCaretC) {
 INSTANTIATE_TEST_SUITE_P(Keys, CtrlBreak,
                          ::testing::Values(BreakCase{"OnKeyRead", true, "^C\r\nbye", "bye "},
                                            BreakCase{"OnOutput", false, "x^C\r\nbye", "xbye"}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         testsupport::CaseName{});
 
 TEST(Keys, BreakHandlerOnlyRecordsTheKey) {
   Console con;
