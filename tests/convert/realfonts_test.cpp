@@ -47,15 +47,23 @@ TEST(ConsoleFonts, EveryOneGoesToBdfAndBackWithItsBitmapsAndUnicodeTable) {
     GTEST_SKIP() << "console-setup-linux is not installed (no " << ConsoleFonts << "/*.psf.gz)";
   }
   testsupport::TempDir dir;
+  // One converter run for the package to BDF and one for the BDFs back to
+  // PSF: each output holds the bytes a conversion of its own would write.
+  const fs::path bdf = dir.path / "bdf", psf = dir.path / "psf";
+  fs::create_directories(bdf);
+  fs::create_directories(psf);
+  std::vector<std::string> originals, bdfs;
+  for (const fs::path& font : fonts) {
+    originals.push_back(font.string());
+    bdfs.push_back((bdf / font.stem().stem()).string() + ".bdf");
+  }
+  ASSERT_EQ(ConvertAll(dir.path, "bdf", bdf.string(), originals), "");
+  ASSERT_EQ(ConvertAll(dir.path, "psf", psf.string(), bdfs), "");
   std::size_t checked = 0, withTables = 0;
   for (const fs::path& font : fonts) {
     SCOPED_TRACE(font.string());
-    const Outcome out = RunConvert(dir.path, {font.string(), "x.bdf"});
-    ASSERT_EQ(out.status, 0) << out.err;
-    const Outcome back = RunConvert(dir.path, {"x.bdf", "x.psf"});
-    ASSERT_EQ(back.status, 0) << back.err;
     const convert::Font original = ReadBack(font);
-    const convert::Font result = ReadBack(dir.path / "x.psf");
+    const convert::Font result = ReadBack((psf / font.stem().stem()).string() + ".psf");
     EXPECT_EQ(Differences(original, result), "");
     ++checked;
     if (convert::CarriesUnicode(original)) ++withTables;
