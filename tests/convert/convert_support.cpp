@@ -1,6 +1,7 @@
 #include "tests/convert/convert_support.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,12 +28,35 @@ void Limit(int resource, uint64_t value) {
   setrlimit(resource, &limit);
 }
 
+// The program started by posix_spawnp in the folder, with the folder's
+// .stdin, .stdout and .stderr as its standard files; -1 when it could not be.
+pid_t Spawned(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t files;
+  if (posix_spawn_file_actions_init(&files) != 0) return -1;
+  int failed = posix_spawn_file_actions_addchdir_np(&files, dir.c_str());
+  failed |= posix_spawn_file_actions_addopen(&files, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  failed |= posix_spawn_file_actions_addopen(&files, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  failed |= posix_spawn_file_actions_addopen(&files, 0, (dir / ".stdin").c_str(), O_RDONLY, 0);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (failed != 0 || posix_spawnp(&pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
 Outcome Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
               const Limits& limits, const std::string& input = "") {
   const fs::path outPath = dir / ".stdout", errPath = dir / ".stderr", inPath = dir / ".stdin";
   // Standard input is a file of the folder's own: empty unless a test gives it bytes.
   WriteBytes(inPath, input);
-  const pid_t pid = fork();
+  // Without limits posix_spawn starts it, sharing the test's memory until the
+  // exec instead of copying its page tables (large under the sanitizers);
+  // limits, or a start that fails, take the fork, which gives the status.
+  pid_t pid = limits.fileBytes || limits.addressBytes || limits.cpuSeconds ? -1 : Spawned(dir, program, args);
+  if (pid < 0) pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);

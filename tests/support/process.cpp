@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,39 @@ fs::path OutputFile(const char* what) {
   static std::atomic<int> counter{0};
   return fs::temp_directory_path() /
          ("tegn-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "." + what);
+}
+
+// The child started by posix_spawn with the standard files, folder and
+// SIGPIPE that the fork in Start gives it; -1 when it could not be.
+pid_t Spawned(const Launch& l, const Started& s, char* const* argv, char* const* envp,
+              const std::vector<std::string>& steps) {
+  // A descriptor given as one of the standard three is left to the fork.
+  if ((l.in >= 0 && l.in <= 2) || (l.out >= 0 && l.out <= 2)) return -1;
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  if (::posix_spawn_file_actions_init(&files) != 0) return -1;
+  if (::posix_spawnattr_init(&attributes) != 0) {
+    ::posix_spawn_file_actions_destroy(&files);
+    return -1;
+  }
+  int failed = l.in >= 0 ? ::posix_spawn_file_actions_adddup2(&files, l.in, 0)
+                         : ::posix_spawn_file_actions_addopen(&files, 0, s.inFile.c_str(), O_RDONLY, 0);
+  failed |= l.out >= 0 ? ::posix_spawn_file_actions_adddup2(&files, l.out, 1)
+                       : ::posix_spawn_file_actions_addopen(&files, 1, s.outFile.c_str(),
+                                                            O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  failed |= ::posix_spawn_file_actions_addopen(&files, 2, s.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  failed |= ::posix_spawn_file_actions_addclosefrom_np(&files, 3);
+  for (const std::string& step : steps) failed |= ::posix_spawn_file_actions_addchdir_np(&files, step.c_str());
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  failed |= ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  failed |= ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  if (failed != 0 || ::posix_spawn(&pid, argv[0], &files, &attributes, argv, envp) != 0) pid = -1;
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&files);
+  return pid;
 }
 
 }  // namespace
@@ -59,6 +93,13 @@ Started Start(const Launch& l) {
     if (l.cwd.is_absolute()) steps.push_back("/");
     for (const fs::path& part : l.cwd.relative_path())
       if (!part.empty()) steps.push_back(part.string());
+  }
+  // posix_spawn first: it shares the test's memory until the exec instead of
+  // copying its page tables, which under the sanitizers are large. Where it
+  // fails the fork below runs the child again and gives its exit status.
+  if (const pid_t spawned = Spawned(l, s, argv.data(), envp.data(), steps); spawned > 0) {
+    s.pid = spawned;
+    return s;
   }
   const pid_t pid = ::fork();
   if (pid < 0) return s;
