@@ -293,6 +293,13 @@ TEST_F(Scripts, AnEndlessPipeRunsInConstantMemoryAndTouchesNoDisk) {
   Launch l = Tegn("-");
   l.in = fds[0];
   l.env = {{"TMPDIR", tmp.path.string()}};
+  if (Sanitized()) {
+    // AddressSanitizer holds freed memory back (its quarantine) up to far
+    // more than the bound, so a run's peak would grow with the keys it got
+    // through in the time; without it the peak is tegn's own.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    l.env.emplace_back("ASAN_OPTIONS", std::string(options ? options : "") + ":quarantine_size_mb=0");
+  }
   testsupport::Started s = testsupport::Start(l);
   ASSERT_GT(s.pid, 0);
   ::close(fds[0]);
