@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/convert/convert_support.h"
@@ -53,16 +54,22 @@ std::string Unquote(std::string v) {
   return v;
 }
 
+// The lines are looked at in place: most are a glyph's rows, and the sweep
+// reads two BDF files of every X11 font.
 BdfText ParseBdf(const std::string& text) {
   BdfText b;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
+  const std::string_view all = text;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = std::min(all.find('\n', at), all.size());
+    const std::string_view line = all.substr(at, end - at);
+    at = end + 1;
     const std::size_t space = line.find(' ');
-    const std::string key = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
-    if (key == "CHARSET_REGISTRY") b.registry = Unquote(value);
-    if (key == "CHARSET_ENCODING") b.encoding = Unquote(value);
-    if (key == "FAMILY_NAME") b.family = Unquote(value);
-    if (key == "ENCODING") b.codes.push_back(std::stoll(value));
+    const std::string_view key = line.substr(0, space);
+    const auto value = [&] { return std::string(space == std::string_view::npos ? "" : line.substr(space + 1)); };
+    if (key == "CHARSET_REGISTRY") b.registry = Unquote(value());
+    if (key == "CHARSET_ENCODING") b.encoding = Unquote(value());
+    if (key == "FAMILY_NAME") b.family = Unquote(value());
+    if (key == "ENCODING") b.codes.push_back(std::stoll(value()));
   }
   return b;
 }
