@@ -91,17 +91,19 @@ std::vector<std::string> MissingFiles(const std::string& dir, const std::vector<
   return missing;
 }
 
+// Names as a sentence lists them: "a", "a and b", "a, b and c".
+std::string NameList(const std::vector<std::string>& v) {
+  std::string t;
+  for (std::size_t i = 0; i < v.size(); ++i) t += (i == 0 ? "" : i + 1 == v.size() ? " and " : ", ") + v[i];
+  return t;
+}
+
 std::string MissingFilesLine(const std::string& dir, const std::vector<std::string>& needed,
                              const std::vector<std::string>& missing) {
-  auto list = [](const std::vector<std::string>& v) {
-    std::string t;
-    for (std::size_t i = 0; i < v.size(); ++i) t += (i == 0 ? "" : i + 1 == v.size() ? " and " : ", ") + v[i];
-    return t;
-  };
   std::error_code ec;
   std::filesystem::path where = std::filesystem::absolute(dir, ec);
   if (ec) where = dir;
-  return "tegn: no " + list(missing) + " in " + where.string() + ": tegn needs " + list(needed) +
+  return "tegn: no " + NameList(missing) + " in " + where.string() + ": tegn needs " + NameList(needed) +
          " in the folder it runs in; `make run` puts them in work/ and starts tegn there, and later "
          "`build/tegn --dir work` finds them\n";
 }
@@ -109,12 +111,10 @@ std::string MissingFilesLine(const std::string& dir, const std::vector<std::stri
 // The same for an installed tegn, which also looked in its shared folder.
 std::string MissingSharedFilesLine(const std::string& dir, const std::filesystem::path& shared,
                                    const std::vector<std::string>& missing) {
-  std::string names;
-  for (std::size_t i = 0; i < missing.size(); ++i) names += (i == 0 ? "" : " and ") + missing[i];
   std::error_code ec;
   std::filesystem::path where = std::filesystem::canonical(dir, ec);
   if (ec) where = dir;
-  return "tegn: no " + names + " in " + where.string() + " nor in " + shared.string() +
+  return "tegn: no " + NameList(missing) + " in " + where.string() + " nor in " + shared.string() +
          ": put them in the folder tegn runs in, or install tegn again\n";
 }
 
