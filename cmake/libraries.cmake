@@ -50,3 +50,16 @@ else()
   set_target_properties(tegn::png PROPERTIES INTERFACE_LINK_LIBRARIES PNG::PNG)
   set_target_properties(tegn::freetype PROPERTIES INTERFACE_LINK_LIBRARIES Freetype::Freetype)
 endif()
+
+# Boost.Context's stack switch (the rewind's fibers): from its archive where
+# the others come from theirs, else the shared library.
+find_path(TEGN_BOOST_CONTEXT_INCLUDE boost/context/detail/fcontext.hpp REQUIRED)
+if(use_static)
+  find_library(TEGN_BOOST_CONTEXT NAMES libboost_context.a boost_context REQUIRED)
+else()
+  find_library(TEGN_BOOST_CONTEXT NAMES boost_context REQUIRED)
+endif()
+add_library(tegn::context INTERFACE IMPORTED GLOBAL)
+set_target_properties(tegn::context PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${TEGN_BOOST_CONTEXT_INCLUDE}"
+  INTERFACE_LINK_LIBRARIES "${TEGN_BOOST_CONTEXT}")

@@ -4,6 +4,7 @@
 # one command to run and fails.
 set -e
 need="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev xvfb xdotool tmux python3"
+need="$need libboost-context-dev"  # the rewind's checkpoints: a stack switch
 # The font converter's tests on real fonts: console fonts, X11 fonts, and the
 # tools that Debian converts them with.
 need="$need console-setup-linux xfonts-base xfonts-75dpi xfonts-100dpi xfonts-terminus pcf2bdf bdf2psf"

@@ -49,6 +49,7 @@ bool Observe(Timeline& t, const machine::Machine& m) {
 
 void Cut(Timeline& t, std::size_t p) {
   if (p >= Steps(t)) return;
+  DropCheckpointsAfter(t.checkpoints, p);
   t.keys.resize(StepStart(t, p));
   t.steps = p;
   while (!t.wideSteps.empty() && t.wideSteps.back().first >= p) t.wideSteps.pop_back();
@@ -254,6 +255,7 @@ void GoLive(Timeline& t, machine::Machine& m, const RewindHost& host, bool faile
     machine::Stop(RewindStatus);
   }
   if (failed) {
+    DropCheckpoints(t.checkpoints);  // the run did not replay the same: none of them is sure
     if (host.report)
       host.report("the replay did not come to the same state (" + why + "); " +
                   (t.recovering ? "going on from where it is" : "going on without the rewind"));
@@ -296,23 +298,28 @@ void Rewind(Timeline& t, machine::Machine& m) {
   t.note = std::to_string(n) + (n == 1 ? " key " : " keys ") + (request < 0 ? "undone" : "redone");
   t.from = t.position;
   t.target = target;
-  if (target < t.position) {
+  if (target < t.position)
     t.undoneSaves += machine::CreatesBetween(t.journal, JournalBefore(t, target), JournalBefore(t, t.position));
-    machine::Stop(RewindStatus);
-  }
-  // Forward: the live machine is given the recorded steps, quietly.
+  // From the nearest checkpoint before the target, when there is one the
+  // live machine has not passed; else back from the start, or forward on
+  // the live machine.
+  Checkpoint* k = CanRestore(t.checkpoints, m) ? CheckpointAtOrBefore(t.checkpoints, target) : nullptr;
+  if (k && target > t.position && k->position <= t.position) k = nullptr;
+  if (!k && target < t.position) machine::Stop(RewindStatus);
+  const std::size_t from = k ? k->position : t.position;
   t.replaying = true;
-  t.replayed = t.position;
-  machine::BeginReplayAt(t.journal, JournalBefore(t, t.position));
+  t.replayed = from;
+  machine::BeginReplayAt(t.journal, JournalBefore(t, from));
   t.heldTranscript = std::move(m.onTranscript);
   t.heldSaved = std::move(m.onSaved);
   m.onTranscript = nullptr;
   m.onSaved = nullptr;
+  if (k) RestoreCheckpoint(t.checkpoints, m, *k);
 }
 
 // The machine's keyboard hook: the replay's next step, or the host's keys
 // recorded, or a rewind.
-void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
+void Give(Timeline& t, machine::Machine& m, const RewindHost& host) {
   if (t.replaying) {
     bool failed = false;
     std::string why;
@@ -337,10 +344,21 @@ void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
   if (t.request != 0) Rewind(t, m);
 }
 
+// Each wait may be a checkpoint (and a checkpoint resumed goes on from here).
+void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
+  bool resumed = false;
+  AtWait(t.checkpoints, m, t.replaying ? t.replayed : t.position, resumed);
+  Give(t, m, host);
+  LeaveWait(t.checkpoints);
+}
+
 }  // namespace
 
-machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
-                                 const RewindHost& host) {
+namespace {
+
+// The run, and again after each abandoned one, replayed from the start.
+machine::RunResult RunReplaying(Timeline& t, machine::Machine& m, const std::function<void()>& program,
+                                const RewindHost& host) {
   machine::RunResult r;
   for (bool replay = t.resuming;; replay = true) {
     if (replay) {
@@ -362,6 +380,24 @@ machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::fu
     if (r.ended || r.status != RewindStatus) break;
   }
   m.journal = nullptr;
+  return r;
+}
+
+}  // namespace
+
+machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
+                                 const RewindHost& host) {
+  machine::RunResult r;
+  Checkpoints& c = t.checkpoints;
+  DropCheckpoints(c);
+  c.on = t.on && c.program && c.policy.enabled && StackCopiesWork();
+  const std::function<void()> run = [&t, &m, &program, &host, &r] { r = RunReplaying(t, m, program, host); };
+  if (!(c.on && RunWithCheckpoints(c, run))) {
+    c.on = false;
+    run();
+  }
+  DropCheckpoints(c);
+  c.on = false;
   return r;
 }
 

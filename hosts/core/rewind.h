@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/core/checkpoint.h"
 #include "machine/machine.h"
 #include "machine/record.h"
 
@@ -109,6 +110,11 @@ struct Timeline {
   // A redo carries the live machine forward: its output hooks wait here.
   std::function<void(uint8_t)> heldTranscript;
   std::function<void(const std::filesystem::path&)> heldSaved;
+
+  // Checkpoints of the run, when `checkpoints.program` names the program's
+  // globals: a rewind resumes the nearest one before its target and replays
+  // only the steps after it (else it replays from the start).
+  Checkpoints checkpoints;
 
   uint32_t undoneSaves = 0;  // files created by keys that an undo stepped back over
   int request = 0;  // set by a host: -1 undo, +1 redo (0: none)

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hosts/core/dumps.h"
+#include "hosts/core/editorglobals.h"
 #include "hosts/core/editwatch.h"
 #include "hosts/core/report.h"
 #include "machine/codepage.h"
@@ -144,6 +145,8 @@ machine::Config StartRun(Session& s, machine::Machine& m, Device* device) {
   s.rewind.on = s.record && !endless;
   s.rewind.config = config;
   s.rewind.watch = s.watch ? s.watch : &EditorWatch;
+  s.rewind.checkpoints.program = s.watch ? nullptr : &EditorGlobals;
+  s.rewind.checkpoints.policy = CheckpointPolicyFromEnvironment();
   return config;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -54,17 +55,24 @@ TEST_F(Ending, TheCounterSeesAThrow) {
 }
 
 TEST_F(Ending, AfslutThrowsNothing) {
-  // Also after a saved font, and after an undo, which abandons the run once
-  // to replay it (its one throw) before the replayed run ends.
+  // Also after a saved font, and after an undo: it resumes the run at a
+  // checkpoint, and without checkpoints it abandons the run once to replay
+  // it (its one throw) before the replayed run ends.
   struct Case {
     std::string script;
+    const char* checkpoints;  // TEGN_CHECKPOINTS
     int throws;
   };
-  for (const Case& c : {Case{"\"fa\"", 0}, Case{"\"fg\" \"fa\"", 0}, Case{"\"fg\" Undo \"a\"", 1}}) {
+  for (const Case& c : {Case{"\"fa\"", nullptr, 0}, Case{"\"fg\" \"fa\"", nullptr, 0},
+                        Case{"\"fg\" Undo \"a\"", nullptr, 0}, Case{"\"fg\" Undo \"a\"", "every", 0},
+                        Case{"\"fg\" Undo \"a\"", "off", 1}}) {
     const std::string& script = c.script;
+    if (c.checkpoints) setenv("TEGN_CHECKPOINTS", c.checkpoints, 1);
+    else unsetenv("TEGN_CHECKPOINTS");
     int thrown = -1;
     EXPECT_EQ(Run(script, thrown), 0) << script;
-    EXPECT_EQ(thrown, c.throws) << script;
+    unsetenv("TEGN_CHECKPOINTS");
+    EXPECT_EQ(thrown, c.throws) << script << " " << (c.checkpoints ? c.checkpoints : "");
     EXPECT_EQ(err, "");
     EXPECT_NE(ReadFile(Path("report.json")).find("\"ended\": true, \"exit_code\": 0,"), std::string::npos);
     // The exit chain ran: graf's handler gave the text screen back.
