@@ -65,6 +65,12 @@ inline std::size_t StackInUse(const Fiber& f, const FiberContext& at) {
 void CopyStackOut(const Fiber& f, const FiberContext& at, uint8_t* out);
 void CopyStackIn(Fiber& f, const FiberContext& at, const uint8_t* in);
 
+#else
+
+struct FiberContext {
+  const uint8_t* low = nullptr;
+};
+
 #endif
 
 // False where a suspended fiber's frames cannot be copied and resumed (no
