@@ -286,6 +286,7 @@ bool RunWithCheckpoints(Checkpoints& c, const std::function<void()>& body) {
       auto t0 = Clock::now();
       Take(c, k, *c.machine);
       Thin(c, &k);
+      c.peakBytes = std::max(c.peakBytes, CheckpointBytes(c));
       c.takeTime += Clock::now() - t0;
     } else {
       Put(c, k, *c.machine);

@@ -79,6 +79,7 @@ struct Checkpoints {
   machine::Machine* machine = nullptr;
   // Counts, for tests and the benchmarks.
   uint64_t taken = 0, restored = 0, dropped = 0;
+  std::size_t peakBytes = 0;  // the most they held once thinned
   std::chrono::nanoseconds takeTime{};  // spent taking them
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/program.h"
@@ -34,6 +35,25 @@ struct Outcome {
 };
 
 using testsupport::SeedFonts;
+
+// The checkpoints' policy (TEGN_CHECKPOINTS, TEGN_CHECKPOINT_BUDGET) for the
+// runs of a scope; null leaves a variable unset.
+struct CheckpointMode {
+  CheckpointMode(const char* every, const char* budget = nullptr) {
+    Set("TEGN_CHECKPOINTS", every);
+    Set("TEGN_CHECKPOINT_BUDGET", budget);
+  }
+  ~CheckpointMode() {
+    ::unsetenv("TEGN_CHECKPOINTS");
+    ::unsetenv("TEGN_CHECKPOINT_BUDGET");
+  }
+  CheckpointMode(const CheckpointMode&) = delete;
+  CheckpointMode& operator=(const CheckpointMode&) = delete;
+  static void Set(const char* name, const char* value) {
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+};
 
 std::string Without(std::string report, const char* field) {
   auto a = report.find(std::string("\"") + field + "\"");
@@ -137,6 +157,62 @@ TEST(Rewind, ByEditEndsAsTheScriptWithoutTheUndoneKeys) {
     EXPECT_EQ(undone.timeline.note, c.note) << c.name;
     EXPECT_EQ(undone.err, plain.err) << c.name;
   }
+}
+
+TEST(Rewind, ACheckpointResumedEndsAsTheReplayFromTheStart) {
+  // Checkpoints at every wait: each undo and redo resumes one (the redo one
+  // ahead of the live position) and ends as the replay without any.
+  for (const ByEdit& c : ByEditCases) {
+    Outcome fromStart, resumed;
+    {
+      CheckpointMode off("off");
+      fromStart = RunScript(c.script);
+    }
+    {
+      CheckpointMode every("every");
+      resumed = RunScript(c.script);
+    }
+    ExpectSameEnd(resumed, fromStart, true, c.name);
+    EXPECT_EQ(resumed.timeline.note, fromStart.timeline.note) << c.name;
+    EXPECT_EQ(resumed.err, fromStart.err) << c.name;
+    EXPECT_EQ(fromStart.timeline.checkpoints.taken, 0u) << c.name;
+    // Moved: by the last undo or redo, or by an undo before a "nothing to redo".
+    const std::string_view note = c.note;
+    const bool moved = note.find("nothing") == std::string_view::npos ||
+                       (std::string_view(c.script).find("Undo") != std::string_view::npos && note != "nothing to undo");
+    EXPECT_EQ(resumed.timeline.checkpoints.restored > 0, moved) << c.name;
+  }
+}
+
+TEST(Rewind, CheckpointsThinOutWithinTheirBudget) {
+  // 3,000 keys of editing with a checkpoint at every wait and room for a
+  // few dozen: the oldest give way, and undos far back and redos forward
+  // still end as the replay from the start.
+  std::mt19937 random(11);
+  const char* keys[] = {"Up", "Down", "Left", "Right", "Enter", "Enter", "F2", "F3", "F4", "F5", "PgDn"};
+  std::string script = "\"rt\"\n";
+  for (int i = 0; i < 3000; ++i) script += std::string(keys[random() % std::size(keys)]) + "\n";
+  for (int i = 0; i < 40; ++i) script += "Undo\n";
+  script += "Redo\nRedo\nRedo\nUndo\nUp\nEnter\n";
+  Outcome fromStart, thinned;
+  {
+    CheckpointMode off("off");
+    fromStart = RunScript(script);
+  }
+  constexpr std::size_t Budget = 2 << 20;
+  {
+    CheckpointMode every("every", "2097152");
+    thinned = RunScript(script);
+  }
+  ExpectSameEnd(thinned, fromStart, true, "thinned checkpoints");
+  EXPECT_EQ(thinned.timeline.note, fromStart.timeline.note);
+  const hosts::Checkpoints& c = thinned.timeline.checkpoints;
+  EXPECT_GT(c.taken, 3000u);
+  EXPECT_GT(c.dropped, 2000u);
+  EXPECT_GT(c.restored, 40u);
+  // Over the budget only by what is never dropped: the first, the last and
+  // the one just taken.
+  EXPECT_LE(c.peakBytes, Budget + (1u << 20)) << c.peakBytes;
 }
 
 TEST(Rewind, UndoOfF2BringsTheRowBack) {
@@ -257,6 +333,10 @@ constexpr int ScriptsPerShard = 250;
 #endif
 
 TEST_P(RandomScripts, EndAsTheKeysThatRemain) {
+  // Two shards each: checkpoints at every wait within a small budget, at
+  // every wait, as a run takes them, and none (a replay from the start).
+  static const char* const modes[][2] = {{"every", "1048576"}, {"every", nullptr}, {nullptr, nullptr}, {"off", nullptr}};
+  CheckpointMode mode(modes[GetParam() % 4][0], modes[GetParam() % 4][1]);
   std::mt19937 random(static_cast<uint32_t>(1000 + GetParam()));
   int comparedFiles = 0;
   for (int n = 0; n < ScriptsPerShard; ++n) {
