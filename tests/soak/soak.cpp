@@ -270,10 +270,27 @@ Ended RunSession(const fs::path& dir, const std::string& script) {
   return e;
 }
 
+uint64_t checkpointsResumed = 0;
+
+// The rewinds' checkpoints, by turns: at every wait within a small budget,
+// at every wait, as a run takes them, and none (replays from the start).
+void PickCheckpoints() {
+  static const char* const modes[][2] = {{"every", "1048576"}, {"every", nullptr}, {nullptr, nullptr}, {"off", nullptr}};
+  const auto* mode = modes[soak.random() % 4];
+  if (mode[0]) ::setenv("TEGN_CHECKPOINTS", mode[0], 1);
+  else ::unsetenv("TEGN_CHECKPOINTS");
+  if (mode[1]) ::setenv("TEGN_CHECKPOINT_BUDGET", mode[1], 1);
+  else ::unsetenv("TEGN_CHECKPOINT_BUDGET");
+}
+
 void UndoScript(int n) {
   const std::string script = RandomScript(n, true);
   Headless a("undo"), b("plain");
+  PickCheckpoints();
   Ended undone = RunSession(a.dir, script);
+  ::unsetenv("TEGN_CHECKPOINTS");
+  ::unsetenv("TEGN_CHECKPOINT_BUDGET");
+  checkpointsResumed += undone.timeline.checkpoints.restored;
   Ended plain = RunTegn(b.dir, Taken(undone.timeline), {});
   // A save that was undone stays on the disk, where a later load may read it.
   Same(undone, plain, undone.timeline.undoneSaves == 0, "Undo and Redo", script);
@@ -352,9 +369,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(soak.breaks));
   RewindPhase(soak.limit / 10);
   std::printf("tegn-soak: %llu keys more in %llu scripts with Undo and Redo and %llu resumed runs, each as the "
-              "run without them (%llu runs cut where nothing was unsaved, %llu ended before the cut)\n",
+              "run without them (%llu runs cut where nothing was unsaved, %llu ended before the cut; %llu "
+              "checkpoints resumed)\n",
               static_cast<unsigned long long>(rewindKeys), static_cast<unsigned long long>(undoScripts),
               static_cast<unsigned long long>(resumes), static_cast<unsigned long long>(nothingKept),
-              static_cast<unsigned long long>(ended));
+              static_cast<unsigned long long>(ended), static_cast<unsigned long long>(checkpointsResumed));
   return 0;
 }
