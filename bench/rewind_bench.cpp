@@ -7,7 +7,11 @@
 //   Undo1MKeysScript    the same keys and one Undo at the end, beside the
 //                       keys alone (the whole script's time)
 //   UndoAfter1e3/1e5/1e7 the time of one undo after that many keys, beside
-//                       the live run of those keys (an undo replays them)
+//                       the live run of those keys (an undo resumes the
+//                       checkpoint before it and replays the keys after it;
+//                       checkpoints, checkpoint_MiB and checkpoint_us tell
+//                       how many were taken, the most they held, and the
+//                       time each took)
 //   ResumeAfter1e6      tegn --resume of a journal of 1,000,000 keys up to
 //                       the first live key, beside the live run of the keys
 #include <benchmark/benchmark.h>
@@ -64,7 +68,15 @@ struct Timing {
   double wholeSeconds = 0;  // start to end
   std::size_t recordBytes = 0;
   bool undone = false;
+  // The checkpoints: how many were taken, the most they held, the time each took.
+  double checkpoints = 0, checkpointMiB = 0, checkpointMicros = 0;
 };
+
+void CountCheckpoints(benchmark::State& state, const Timing& t) {
+  state.counters["checkpoints"] = t.checkpoints;
+  state.counters["checkpoint_MiB"] = t.checkpointMiB;
+  state.counters["checkpoint_us"] = t.checkpointMicros;
+}
 
 // Gives the keys, then (when undo) asks for one undo once they are used up,
 // and ends when the program waits again.
@@ -102,6 +114,10 @@ Timing RunKeys(const std::vector<hosts::ScriptItem>& items, bool record, bool un
   machine::Machine m;
   hosts::RunSession(s, m, &editor::Program, &d);
   t.wholeSeconds = Since(start);
+  const hosts::Checkpoints& c = s.rewind.checkpoints;
+  t.checkpoints = static_cast<double>(c.taken);
+  t.checkpointMiB = static_cast<double>(c.peakBytes) / (1024.0 * 1024.0);
+  if (c.taken) t.checkpointMicros = std::chrono::duration<double, std::micro>(c.takeTime).count() / static_cast<double>(c.taken);
   return t;
 }
 
@@ -122,6 +138,7 @@ void Script(benchmark::State& state, bool undo) {
     Timing t = RunKeys(items, true, undo);
     if (undo && !t.undone) state.SkipWithError("the undo did not complete");
     state.SetIterationTime(t.wholeSeconds);
+    if (undo) CountCheckpoints(state, t);
   }
 }
 
@@ -131,6 +148,7 @@ void Undo(benchmark::State& state, int keys) {
     Timing t = RunKeys(items, true, true);
     if (!t.undone) state.SkipWithError("the undo did not complete");
     state.SetIterationTime(t.undoSeconds);
+    CountCheckpoints(state, t);
   }
 }
 
