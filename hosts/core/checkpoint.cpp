@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <string>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 namespace hosts {
 
@@ -43,17 +46,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The program's time is read at every wait, twice: from the system's coarse
-// clock where there is one (a few nanoseconds, in steps of some
-// milliseconds, which even out over the many waits between checkpoints).
-std::chrono::nanoseconds Now() {
-#if defined(CLOCK_MONOTONIC_COARSE)
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+// The program's time is read at every wait, twice: from the processor's
+// time-stamp counter where there is one (a few nanoseconds), else from the
+// system's clock.
+int64_t Ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return static_cast<int64_t>(__rdtsc());
 #else
-  return Clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 #endif
+}
+
+// The ticks in a nanosecond, from the ticks and the system's time since the
+// fiber started (once some milliseconds have passed).
+void Calibrate(Checkpoints& c) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - c.calibratedTime).count();
+  if (ns >= 1000000) c.ticksPerNs = static_cast<double>(Ticks() - c.calibratedAt) / static_cast<double>(ns);
+}
+
+int64_t SpacingTicks(const Checkpoints& c) {
+  return static_cast<int64_t>(static_cast<double>(c.policy.spacing.count()) * c.ticksPerNs);
 }
 
 // Room for the program's frames and for whatever the host does on the
@@ -180,7 +192,7 @@ void Put(Checkpoints& c, const Checkpoint& k, machine::Machine& m) {
   c.program->restore(k.program.get());
   CopyStackIn(c.fiber, *k.context, k.stack.data());
   c.work = k.work;
-  c.since = {};
+  c.since = 0;
   ++c.restored;
 }
 
@@ -193,9 +205,9 @@ void Thin(Checkpoints& c, const Checkpoint* keep) {
     double bestCost = 0;
     for (std::size_t i = 1; i + 1 < c.list.size(); ++i) {
       if (c.list[i].get() == keep) continue;
-      const double gap = static_cast<double>((c.list[i + 1]->work - c.list[i - 1]->work).count());
-      const auto age = c.work > c.list[i]->work ? c.work - c.list[i]->work : c.list[i]->work - c.work;
-      const double cost = gap / static_cast<double>((age + c.policy.spacing).count() + 1);
+      const auto gap = static_cast<double>(c.list[i + 1]->work - c.list[i - 1]->work);
+      const int64_t age = c.work > c.list[i]->work ? c.work - c.list[i]->work : c.list[i]->work - c.work;
+      const double cost = gap / static_cast<double>(age + SpacingTicks(c) + 1);
       if (best == 0 || cost < bestCost) {
         best = i;
         bestCost = cost;
@@ -220,24 +232,24 @@ void DropCheckpointsAfter(Checkpoints& c, std::size_t position) {
 
 void DropCheckpoints(Checkpoints& c) {
   while (!c.list.empty()) DropAt(c, c.list.size() - 1);
-  c.since = {};
+  c.since = 0;
 }
 
 void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position, bool& resumedHere) {
   resumedHere = false;
   if (!c.on) return;
   if (c.timing) {
-    const auto d = Now() - c.resumed;
+    const int64_t d = Ticks() - c.resumed;
     c.since += d;
     c.work += d;
     c.timing = false;
   }
-  if (!c.list.empty() && c.since < c.policy.spacing) return;
+  if (!c.list.empty() && c.since < SpacingTicks(c)) return;
   // Only at a plain wait: no file open, no exception being handled.
   if (AnyFileOpen(m) || std::current_exception() || std::uncaught_exceptions() != 0) return;
   Checkpoint* last = CheckpointAtOrBefore(c, position);
   if (last && last->position == position) {
-    c.since = {};
+    c.since = 0;
     return;
   }
   auto k = std::make_unique<Checkpoint>();
@@ -256,12 +268,12 @@ void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position, bool& res
   resumedHere = c.call == CheckpointCall::Restore;
   c.call = CheckpointCall::None;
   c.subject = nullptr;
-  c.since = {};
+  c.since = 0;
 }
 
 void LeaveWait(Checkpoints& c) {
   if (!c.on) return;
-  c.resumed = Now();
+  c.resumed = Ticks();
   c.timing = true;
 }
 
@@ -277,6 +289,8 @@ void RestoreCheckpoint(Checkpoints& c, machine::Machine& m, Checkpoint& k) {
 
 bool RunWithCheckpoints(Checkpoints& c, const std::function<void()>& body) {
   if (!MakeFiber(c.fiber, body, FiberStackBytes)) return false;
+  c.calibratedAt = Ticks();
+  c.calibratedTime = Clock::now();
   const FiberContext* next = &c.fiber.start;
   for (;;) {
     ResumeFiber(c.fiber, *next);
@@ -285,6 +299,7 @@ bool RunWithCheckpoints(Checkpoints& c, const std::function<void()>& body) {
     if (c.call == CheckpointCall::Take) {
       auto t0 = Clock::now();
       Take(c, k, *c.machine);
+      Calibrate(c);
       Thin(c, &k);
       c.peakBytes = std::max(c.peakBytes, CheckpointBytes(c));
       c.takeTime += Clock::now() - t0;

@@ -46,7 +46,7 @@ struct MemoryPage;
 
 struct Checkpoint {
   std::size_t position = 0;         // the steps given before the wait
-  std::chrono::nanoseconds work{};  // the program's time from its start to here
+  int64_t work = 0;                 // the program's time from its start to here (in clock ticks)
   machine::Machine machine;         // all but its memory and the host's fields
   std::vector<std::shared_ptr<const MemoryPage>> pages;
   std::shared_ptr<void> program;
@@ -68,11 +68,17 @@ struct Checkpoints {
   std::size_t pageBytes = 0;  // held by the pages of all of them (counted down as they go)
   std::size_t otherBytes = 0;
   std::vector<std::unique_ptr<Checkpoint>> list;  // by position
-  // The program's time since the last checkpoint taken or resumed, and in all.
-  std::chrono::nanoseconds since{};
-  std::chrono::nanoseconds work{};
-  std::chrono::nanoseconds resumed{};  // when the program last went on from a wait
+  // The program's time since the last checkpoint taken or resumed, and in
+  // all, in ticks of a clock read at every wait (the processor's time-stamp
+  // counter where there is one), and the ticks in a nanosecond (measured
+  // against the system's clock as the run goes).
+  int64_t since = 0;
+  int64_t work = 0;
+  int64_t resumed = 0;  // when the program last went on from a wait
   bool timing = false;
+  double ticksPerNs = 1;
+  int64_t calibratedAt = 0;
+  std::chrono::steady_clock::time_point calibratedTime{};
   // The call in progress.
   CheckpointCall call = CheckpointCall::None;
   Checkpoint* subject = nullptr;
