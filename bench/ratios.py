@@ -80,8 +80,9 @@ NOTES = [
     ("TerminalFrame", "a copy of the frame buffer", "the changed braille cells composed"),
     ("TerminalKeyToPty", "a pty round trip", "the key's bytes to the host, the program's work, the frame's "
      "bytes back through the pty"),
-    ("Undo1MKeysScript", "the same keys without the undo", "the undo replays the million keys"),
-    ("Undo", "the same keys given live", "an undo replays the run"),
+    ("Undo1MKeysScript", "the same keys without the undo", "the undo resumes a checkpoint near the end"),
+    ("Undo", "the same keys given live", "an undo resumes the checkpoint before it and replays the keys after it"),
+    ("Redo", "the same keys given live", "the redo of that undo: its keys given again to the live machine"),
     ("Record", "the same keys without the record", "the state an edit changes compared at each wait"),
     ("Journal", "the same keys recorded, no journal", "records made, written and synced by a thread"),
     ("Resume", "the same keys given live", "the journal read and the run replayed to its last key"),

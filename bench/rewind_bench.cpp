@@ -12,6 +12,8 @@
 //                       checkpoints, checkpoint_MiB and checkpoint_us tell
 //                       how many were taken, the most they held, and the
 //                       time each took)
+//   RedoAfter1e5/1e7    the time of the redo after that undo (back to where
+//                       the undoing began), beside the same live run
 //   ResumeAfter1e6      tegn --resume of a journal of 1,000,000 keys up to
 //                       the first live key, beside the live run of the keys
 #include <benchmark/benchmark.h>
@@ -65,9 +67,10 @@ hosts::HostIo Quiet() {
 struct Timing {
   double liveSeconds = 0;   // the keys, live
   double undoSeconds = 0;   // the undo asked for once they were used up
+  double redoSeconds = 0;   // the redo asked for after it
   double wholeSeconds = 0;  // start to end
   std::size_t recordBytes = 0;
-  bool undone = false;
+  bool undone = false, redone = false;
   // The checkpoints: how many were taken, the most they held, the time each took.
   double checkpoints = 0, checkpointMiB = 0, checkpointMicros = 0;
 };
@@ -79,9 +82,9 @@ void CountCheckpoints(benchmark::State& state, const Timing& t) {
 }
 
 // Gives the keys, then (when undo) asks for one undo once they are used up,
-// and ends when the program waits again.
+// (when redo) for a redo after it, and ends when the program waits again.
 Timing RunKeys(const std::vector<hosts::ScriptItem>& items, bool record, bool undo, bool journal = false,
-               const fs::path* dir = nullptr) {
+               const fs::path* dir = nullptr, bool redo = false) {
   Folder folder("rewind");
   hosts::Session s;
   s.options.dir = dir ? dir->string() : folder.path.string();
@@ -91,16 +94,22 @@ Timing RunKeys(const std::vector<hosts::ScriptItem>& items, bool record, bool un
   s.io = Quiet();
   Timing t;
   Clock::time_point start = Clock::now(), asked{};
-  bool first = true;
+  int asking = 0;  // rewinds asked for
   hosts::Device d;
   d.keepsJournal = false;
   d.wait = [&](machine::Machine&) {
-    if (first && undo) {
-      first = false;
+    if (asking == 0 && undo) {
+      asking = 1;
       t.liveSeconds = Since(start);
       t.recordBytes = hosts::RecordBytes(s.rewind);
       asked = Clock::now();
       s.rewind.request = -1;
+      return;
+    }
+    if (asking == 1 && redo && t.undone) {
+      asking = 2;
+      asked = Clock::now();
+      s.rewind.request = +1;
       return;
     }
     if (!undo) t.liveSeconds = Since(start);
@@ -108,8 +117,8 @@ Timing RunKeys(const std::vector<hosts::ScriptItem>& items, bool record, bool un
     machine::Stop(124);
   };
   d.rewound = [&](machine::Machine&, const std::string&) {
-    t.undoSeconds = Since(asked);
-    t.undone = true;
+    (asking == 1 ? t.undoSeconds : t.redoSeconds) = Since(asked);
+    (asking == 1 ? t.undone : t.redone) = true;
   };
   machine::Machine m;
   hosts::RunSession(s, m, &editor::Program, &d);
@@ -148,6 +157,17 @@ void Undo(benchmark::State& state, int keys) {
     Timing t = RunKeys(items, true, true);
     if (!t.undone) state.SkipWithError("the undo did not complete");
     state.SetIterationTime(t.undoSeconds);
+    CountCheckpoints(state, t);
+  }
+}
+
+// The redo of that undo: back to where the undoing began.
+void Redo(benchmark::State& state, int keys) {
+  const auto& items = EditingKeys(keys);
+  for (auto _ : state) {
+    Timing t = RunKeys(items, true, true, false, nullptr, true);
+    if (!t.redone) state.SkipWithError("the redo did not complete");
+    state.SetIterationTime(t.redoSeconds);
     CountCheckpoints(state, t);
   }
 }
@@ -211,6 +231,10 @@ BENCHMARK_CAPTURE(Undo, UndoAfter1e3, 1000)->Name("UndoAfter1e3")->UseManualTime
 BENCHMARK_CAPTURE(Live, UndoAfter1e3_ref, 1000)->Name("UndoAfter1e3_ref")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Undo, UndoAfter1e5, 100000)->Name("UndoAfter1e5")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Live, UndoAfter1e5_ref, 100000)->Name("UndoAfter1e5_ref")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Redo, RedoAfter1e5, 100000)->Name("RedoAfter1e5")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Live, RedoAfter1e5_ref, 100000)->Name("RedoAfter1e5_ref")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Redo, RedoAfter1e7, 10000000)->Name("RedoAfter1e7")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Live, RedoAfter1e7_ref, 10000000)->Name("RedoAfter1e7_ref")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Undo, UndoAfter1e7, 10000000)->Name("UndoAfter1e7")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Live, UndoAfter1e7_ref, 10000000)->Name("UndoAfter1e7_ref")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resume, ResumeAfter1e6, 1000000)->Name("ResumeAfter1e6")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
