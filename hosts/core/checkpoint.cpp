@@ -235,8 +235,7 @@ void DropCheckpoints(Checkpoints& c) {
   c.since = 0;
 }
 
-void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position, bool& resumedHere) {
-  resumedHere = false;
+void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position) {
   if (!c.on) return;
   if (c.timing) {
     const int64_t d = Ticks() - c.resumed;
@@ -265,7 +264,6 @@ void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position, bool& res
   c.machine = &m;
   YieldFiber(c.fiber, *at->context);
   // Copied; or, later, put back and resumed here.
-  resumedHere = c.call == CheckpointCall::Restore;
   c.call = CheckpointCall::None;
   c.subject = nullptr;
   c.since = 0;
@@ -321,7 +319,7 @@ bool RunWithCheckpoints(Checkpoints& c, const std::function<void()>& body) {
 Checkpoint* CheckpointAtOrBefore(Checkpoints&, std::size_t) { return nullptr; }
 void DropCheckpointsAfter(Checkpoints&, std::size_t) {}
 void DropCheckpoints(Checkpoints&) {}
-void AtWait(Checkpoints&, machine::Machine&, std::size_t, bool& resumedHere) { resumedHere = false; }
+void AtWait(Checkpoints&, machine::Machine&, std::size_t) {}
 void LeaveWait(Checkpoints&) {}
 bool CanRestore(const Checkpoints&, const machine::Machine&) { return false; }
 void RestoreCheckpoint(Checkpoints&, machine::Machine&, Checkpoint&) { std::terminate(); }

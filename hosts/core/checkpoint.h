@@ -104,9 +104,9 @@ void DropCheckpointsAfter(Checkpoints& c, std::size_t position);
 void DropCheckpoints(Checkpoints& c);
 
 // At a key wait with the keyboard empty, on the fiber: the program's time is
-// counted, and a checkpoint is taken when it is due. Returns a second time
-// (with `resumedHere` set) each time a checkpoint taken here is resumed.
-void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position, bool& resumedHere);
+// counted, and a checkpoint is taken when it is due. Returns again each time
+// a checkpoint taken here is resumed (the run's record says where it stands).
+void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position);
 // The program goes on from the wait: its time counts from now.
 void LeaveWait(Checkpoints& c);
 // True when the machine can be taken back to a checkpoint now (no files open).

@@ -346,15 +346,10 @@ void Give(Timeline& t, machine::Machine& m, const RewindHost& host) {
 
 // Each wait may be a checkpoint (and a checkpoint resumed goes on from here).
 void Poll(Timeline& t, machine::Machine& m, const RewindHost& host) {
-  bool resumed = false;
-  AtWait(t.checkpoints, m, t.replaying ? t.replayed : t.position, resumed);
+  AtWait(t.checkpoints, m, t.replaying ? t.replayed : t.position);
   Give(t, m, host);
   LeaveWait(t.checkpoints);
 }
-
-}  // namespace
-
-namespace {
 
 // The run, and again after each abandoned one, replayed from the start.
 machine::RunResult RunReplaying(Timeline& t, machine::Machine& m, const std::function<void()>& program,

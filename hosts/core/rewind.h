@@ -15,9 +15,11 @@
 // a few kilobytes, compared and not hashed, so that recording costs a
 // fraction of a microsecond a key. Undo goes back to just before the last
 // edit (the moves after it go too); redo forward again to just before the
-// next edit, and after the last one to where the undoing began. A redo
-// carries the live machine forward without starting it again. Files saved
-// by the undone keys stay on the disk as they were saved.
+// next edit, and after the last one to where the undoing began. A rewind
+// resumes the nearest checkpoint before its target (checkpoint.h) and
+// replays the steps after it; without one, an undo starts a fresh machine
+// and a redo carries the live machine forward. Files saved by the undone
+// keys stay on the disk as they were saved.
 #pragma once
 
 #include <cstddef>
@@ -177,12 +179,14 @@ struct RewindHost {
   std::function<void(const std::string& message)> report;
 };
 
-// Runs the program on a machine reset for t.config, rewinding it whenever a
-// host asks: an undo abandons the run and a fresh machine replays it quietly
-// up to the new position, a redo replays the steps forward on the live
-// machine; then the run goes on live. A timeline that is `resuming` is first
-// replayed up to `target` (a replay that ends the program stops before the
-// step that ended it). Returns the last run's result (never RewindStatus).
+// Runs the program on a machine reset for t.config (on a fiber, taking
+// checkpoints, when t.checkpoints names the program's globals), rewinding it
+// whenever a host asks: from a checkpoint, or (an undo without one) a fresh
+// machine replays the run quietly up to the new position, or (a redo) the
+// live machine is given the steps forward; then the run goes on live. A
+// timeline that is `resuming` is first replayed up to `target` (a replay
+// that ends the program stops before the step that ended it). Returns the
+// last run's result (never RewindStatus).
 machine::RunResult RunRewindable(Timeline& t, machine::Machine& m, const std::function<void()>& program,
                                  const RewindHost& host);
 
