@@ -270,7 +270,7 @@ Ended RunSession(const fs::path& dir, const std::string& script) {
   return e;
 }
 
-uint64_t checkpointsResumed = 0;
+uint64_t checkpointsResumed = 0, undoneSaves = 0;
 
 // The rewinds' checkpoints, by turns: at every wait within a small budget,
 // at every wait, as a run takes them, and none (replays from the start).
@@ -291,9 +291,21 @@ void UndoScript(int n) {
   ::unsetenv("TEGN_CHECKPOINTS");
   ::unsetenv("TEGN_CHECKPOINT_BUDGET");
   checkpointsResumed += undone.timeline.checkpoints.restored;
-  Ended plain = RunTegn(b.dir, Taken(undone.timeline), {});
-  // A save that was undone stays on the disk, where a later load may read it.
-  Same(undone, plain, undone.timeline.undoneSaves == 0, "Undo and Redo", script);
+  // A save that was undone stays on the disk, where a later load reads it;
+  // the run without the undone keys made no such file. When the two differ
+  // after such a save, the run without them goes again in a folder that
+  // holds, from its start, the files the undone run left.
+  const std::string taken = Taken(undone.timeline);
+  Ended plain = RunTegn(b.dir, taken, {});
+  const bool undidSave = undone.timeline.undoneSaves > 0;
+  if (undidSave && (plain.status != undone.status || plain.text != undone.text || plain.graphics != undone.graphics)) {
+    Headless c("seeded");
+    for (const auto& [name, bytes] : undone.files)
+      if (name != "out.txt" && name != "out.pbm") fuzzsupport::WriteFile(c.dir / name, bytes);
+    plain = RunTegn(c.dir, taken, {});
+    ++undoneSaves;
+  }
+  Same(undone, plain, !undidSave, "Undo and Redo", script);
   ++undoScripts;
 }
 
@@ -370,9 +382,10 @@ int main(int argc, char** argv) {
   RewindPhase(soak.limit / 10);
   std::printf("tegn-soak: %llu keys more in %llu scripts with Undo and Redo and %llu resumed runs, each as the "
               "run without them (%llu runs cut where nothing was unsaved, %llu ended before the cut; %llu "
-              "checkpoints resumed)\n",
+              "checkpoints resumed; %llu after an undone save compared in a folder with its files)\n",
               static_cast<unsigned long long>(rewindKeys), static_cast<unsigned long long>(undoScripts),
               static_cast<unsigned long long>(resumes), static_cast<unsigned long long>(nothingKept),
-              static_cast<unsigned long long>(ended), static_cast<unsigned long long>(checkpointsResumed));
+              static_cast<unsigned long long>(ended), static_cast<unsigned long long>(checkpointsResumed),
+              static_cast<unsigned long long>(undoneSaves));
   return 0;
 }
