@@ -1,6 +1,7 @@
 #include "hosts/core/checkpoint.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -15,13 +16,13 @@ namespace hosts {
 
 CheckpointPolicy CheckpointPolicyFromEnvironment() {
   CheckpointPolicy p;
+  // A whole decimal number, up to 2^40.
   auto number = [](const char* v, uint64_t& out) {
-    if (!v || !*v) return false;
+    if (!v) return false;
+    const char* end = v + std::strlen(v);
     uint64_t n = 0;
-    for (const char* c = v; *c; ++c) {
-      if (*c < '0' || *c > '9' || n > (uint64_t{1} << 40)) return false;
-      n = n * 10 + static_cast<uint64_t>(*c - '0');
-    }
+    const auto [at, error] = std::from_chars(v, end, n);
+    if (v == end || error != std::errc{} || at != end || n > (uint64_t{1} << 40)) return false;
     out = n;
     return true;
   };
@@ -132,10 +133,10 @@ bool AnyFileOpen(const machine::Machine& m) {
   return std::any_of(m.files.begin(), m.files.end(), [](const machine::OpenFile* f) { return f != nullptr; });
 }
 
-std::size_t IndexOf(const Checkpoints& c, const Checkpoint* k) {
-  for (std::size_t i = 0; i < c.list.size(); ++i)
-    if (c.list[i].get() == k) return i;
-  return c.list.size();
+// The first checkpoint after `position` (the list is by position).
+std::vector<std::unique_ptr<Checkpoint>>::iterator After(Checkpoints& c, std::size_t position) {
+  return std::upper_bound(c.list.begin(), c.list.end(), position,
+                          [](std::size_t p, const std::unique_ptr<Checkpoint>& k) { return p < k->position; });
 }
 
 void DropAt(Checkpoints& c, std::size_t i) {
@@ -147,16 +148,15 @@ void DropAt(Checkpoints& c, std::size_t i) {
 // Copies the suspended run into k: its stack, the program's globals, the
 // machine, and the pages of memory that differ from the checkpoint before.
 void Take(Checkpoints& c, Checkpoint& k, machine::Machine& m) {
-  k.stack.resize(StackInUse(c.fiber, *k.context));
-  CopyStackOut(c.fiber, *k.context, k.stack.data());
+  k.stack.resize(StackInUse(c.fiber, k.context));
+  CopyStackOut(c.fiber, k.context, k.stack.data());
   k.program = c.program->save();
 
   HostFields h = TakeHostFields(m);
   k.machine = m;
   PutHostFields(m, h);
 
-  const std::size_t i = IndexOf(c, &k);
-  const Checkpoint* before = i > 0 ? c.list[i - 1].get() : nullptr;
+  const Checkpoint* before = k.position > 0 ? CheckpointAtOrBefore(c, k.position - 1) : nullptr;
   const std::size_t n = m.memory.size() / PageBytes;
   k.pages.resize(n);
   for (std::size_t p = 0; p < n; ++p) {
@@ -190,7 +190,7 @@ void Put(Checkpoints& c, const Checkpoint& k, machine::Machine& m) {
     if (std::memcmp(now, was, PageBytes) != 0) std::memcpy(now, was, PageBytes);
   }
   c.program->restore(k.program.get());
-  CopyStackIn(c.fiber, *k.context, k.stack.data());
+  CopyStackIn(c.fiber, k.context, k.stack.data());
   c.work = k.work;
   c.since = 0;
   ++c.restored;
@@ -221,8 +221,7 @@ void Thin(Checkpoints& c, const Checkpoint* keep) {
 }  // namespace
 
 Checkpoint* CheckpointAtOrBefore(Checkpoints& c, std::size_t position) {
-  auto it = std::upper_bound(c.list.begin(), c.list.end(), position,
-                             [](std::size_t p, const std::unique_ptr<Checkpoint>& k) { return p < k->position; });
+  auto it = After(c, position);
   return it == c.list.begin() ? nullptr : std::prev(it)->get();
 }
 
@@ -246,23 +245,20 @@ void AtWait(Checkpoints& c, machine::Machine& m, std::size_t position) {
   if (!c.list.empty() && c.since < SpacingTicks(c)) return;
   // Only at a plain wait: no file open, no exception being handled.
   if (AnyFileOpen(m) || std::current_exception() || std::uncaught_exceptions() != 0) return;
-  Checkpoint* last = CheckpointAtOrBefore(c, position);
-  if (last && last->position == position) {
+  const auto where = After(c, position);
+  if (where != c.list.begin() && (*std::prev(where))->position == position) {
     c.since = 0;
     return;
   }
   auto k = std::make_unique<Checkpoint>();
   k->position = position;
   k->work = c.work;
-  k->context = std::make_unique<FiberContext>();
   Checkpoint* at = k.get();
-  auto where = std::upper_bound(c.list.begin(), c.list.end(), position,
-                                [](std::size_t p, const std::unique_ptr<Checkpoint>& e) { return p < e->position; });
   c.list.insert(where, std::move(k));
   c.call = CheckpointCall::Take;
   c.subject = at;
   c.machine = &m;
-  YieldFiber(c.fiber, *at->context);
+  YieldFiber(c.fiber, at->context);
   // Copied; or, later, put back and resumed here.
   c.call = CheckpointCall::None;
   c.subject = nullptr;
@@ -304,7 +300,7 @@ bool RunWithCheckpoints(Checkpoints& c, const std::function<void()>& body) {
     } else {
       Put(c, k, *c.machine);
     }
-    next = k.context.get();
+    next = &k.context;
   }
   std::exception_ptr failure = c.fiber.failure;
   FreeFiber(c.fiber);

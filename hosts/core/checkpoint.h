@@ -51,7 +51,7 @@ struct Checkpoint {
   std::vector<std::shared_ptr<const MemoryPage>> pages;
   std::shared_ptr<void> program;
   std::vector<uint8_t> stack;
-  std::unique_ptr<FiberContext> context;  // where the fiber waits (stable: the stack points at it)
+  FiberContext context;             // where the fiber waits
   std::size_t bytes = 0;            // held by this checkpoint alone, pages aside
 };
 
