@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "editor/program.h"
 #include "hosts/core/app.h"
 #include "machine/runtime.h"
+#include "tests/support/checkpointmode.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -67,11 +67,11 @@ TEST_F(Ending, AfslutThrowsNothing) {
                         Case{"\"fg\" Undo \"a\"", nullptr, 0}, Case{"\"fg\" Undo \"a\"", "every", 0},
                         Case{"\"fg\" Undo \"a\"", "off", 1}}) {
     const std::string& script = c.script;
-    if (c.checkpoints) setenv("TEGN_CHECKPOINTS", c.checkpoints, 1);
-    else unsetenv("TEGN_CHECKPOINTS");
     int thrown = -1;
-    EXPECT_EQ(Run(script, thrown), 0) << script;
-    unsetenv("TEGN_CHECKPOINTS");
+    {
+      testsupport::CheckpointMode mode(c.checkpoints);
+      EXPECT_EQ(Run(script, thrown), 0) << script;
+    }
     EXPECT_EQ(thrown, c.throws) << script << " " << (c.checkpoints ? c.checkpoints : "");
     EXPECT_EQ(err, "");
     EXPECT_NE(ReadFile(Path("report.json")).find("\"ended\": true, \"exit_code\": 0,"), std::string::npos);

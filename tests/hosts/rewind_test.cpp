@@ -14,6 +14,7 @@
 #include "hosts/core/app.h"
 #include "hosts/core/session.h"
 #include "machine/record.h"
+#include "tests/support/checkpointmode.h"
 #include "tests/support/headless.h"
 #include "tests/support/keytable.h"
 #include "tests/support/rig.h"
@@ -36,24 +37,7 @@ struct Outcome {
 
 using testsupport::SeedFonts;
 
-// The checkpoints' policy (TEGN_CHECKPOINTS, TEGN_CHECKPOINT_BUDGET) for the
-// runs of a scope; null leaves a variable unset.
-struct CheckpointMode {
-  CheckpointMode(const char* every, const char* budget = nullptr) {
-    Set("TEGN_CHECKPOINTS", every);
-    Set("TEGN_CHECKPOINT_BUDGET", budget);
-  }
-  ~CheckpointMode() {
-    ::unsetenv("TEGN_CHECKPOINTS");
-    ::unsetenv("TEGN_CHECKPOINT_BUDGET");
-  }
-  CheckpointMode(const CheckpointMode&) = delete;
-  CheckpointMode& operator=(const CheckpointMode&) = delete;
-  static void Set(const char* name, const char* value) {
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-};
+using testsupport::CheckpointMode;
 
 std::string Without(std::string report, const char* field) {
   auto a = report.find(std::string("\"") + field + "\"");
@@ -201,7 +185,7 @@ TEST(Rewind, CheckpointsThinOutWithinTheirBudget) {
   }
   constexpr std::size_t Budget = 2 << 20;
   {
-    CheckpointMode every("every", "2097152");
+    CheckpointMode every("every", std::to_string(Budget).c_str());
     thinned = RunScript(script);
   }
   ExpectSameEnd(thinned, fromStart, true, "thinned checkpoints");
@@ -333,10 +317,9 @@ constexpr int ScriptsPerShard = 250;
 #endif
 
 TEST_P(RandomScripts, EndAsTheKeysThatRemain) {
-  // Two shards each: checkpoints at every wait within a small budget, at
-  // every wait, as a run takes them, and none (a replay from the start).
-  static const char* const modes[][2] = {{"every", "1048576"}, {"every", nullptr}, {nullptr, nullptr}, {"off", nullptr}};
-  CheckpointMode mode(modes[GetParam() % 4][0], modes[GetParam() % 4][1]);
+  // Two shards for each of the checkpoints' policies.
+  const auto& policy = testsupport::CheckpointPolicies[GetParam() % 4];
+  CheckpointMode mode(policy[0], policy[1]);
   std::mt19937 random(static_cast<uint32_t>(1000 + GetParam()));
   int comparedFiles = 0;
   for (int n = 0; n < ScriptsPerShard; ++n) {

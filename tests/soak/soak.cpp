@@ -29,6 +29,7 @@
 #include "hosts/core/session.h"
 #include "machine/machine.h"
 #include "tests/fuzz/fuzzsupport.h"
+#include "tests/support/checkpointmode.h"
 #include "tests/support/keytable.h"
 
 namespace {
@@ -272,24 +273,16 @@ Ended RunSession(const fs::path& dir, const std::string& script) {
 
 uint64_t checkpointsResumed = 0, undoneSaves = 0;
 
-// The rewinds' checkpoints, by turns: at every wait within a small budget,
-// at every wait, as a run takes them, and none (replays from the start).
-void PickCheckpoints() {
-  static const char* const modes[][2] = {{"every", "1048576"}, {"every", nullptr}, {nullptr, nullptr}, {"off", nullptr}};
-  const auto* mode = modes[soak.random() % 4];
-  if (mode[0]) ::setenv("TEGN_CHECKPOINTS", mode[0], 1);
-  else ::unsetenv("TEGN_CHECKPOINTS");
-  if (mode[1]) ::setenv("TEGN_CHECKPOINT_BUDGET", mode[1], 1);
-  else ::unsetenv("TEGN_CHECKPOINT_BUDGET");
-}
-
 void UndoScript(int n) {
   const std::string script = RandomScript(n, true);
   Headless a("undo"), b("plain");
-  PickCheckpoints();
-  Ended undone = RunSession(a.dir, script);
-  ::unsetenv("TEGN_CHECKPOINTS");
-  ::unsetenv("TEGN_CHECKPOINT_BUDGET");
+  Ended undone;
+  {
+    // The rewinds' checkpoints, by turns.
+    const auto& policy = testsupport::CheckpointPolicies[soak.random() % 4];
+    testsupport::CheckpointMode mode(policy[0], policy[1]);
+    undone = RunSession(a.dir, script);
+  }
   checkpointsResumed += undone.timeline.checkpoints.restored;
   // A save that was undone stays on the disk, where a later load reads it;
   // the run without the undone keys made no such file. When the two differ
